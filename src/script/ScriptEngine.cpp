@@ -9,3 +9,7 @@ ScriptEngine::~ScriptEngine() = default;
 void ScriptEngine::update(float)
 {
 }
+
+void ScriptEngine::onMailRead(const std::string&)
+{
+}

@@ -18,6 +18,8 @@ public:
 
     // Deferred registry-watcher calls, then due script timers; none yet.
     void update(float dt);
+    // A mail was marked read (the shell's mailbox hook); nothing yet.
+    void onMailRead(const std::string& id);
 
     Shell& shell;
     std::string errorText;   // the error of the last failed run

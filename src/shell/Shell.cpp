@@ -1,28 +1,371 @@
 #include "shell/Shell.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <utility>
+#include <vector>
 
+#include "core/Font.h"
+#include "core/ResourceManager.h"
+#include "core/Theme.h"
+#include "core/UserPaths.h"
 #include "gui/AppManager.h"
+#include "gui/Application.h"
+#include "gui/ButtonWidget.h"
+#include "gui/MenuItem.h"
+#include "gui/StaticTextWidget.h"
+#include "gui/TickSource.h"
+#include "gui/Window.h"
+#include "gui/WindowManager.h"
+#include "script/ScriptEngine.h"
+#include "shell/DecimalText.h"
+#include "shell/Desktop.h"
+#include "shell/KorvelStatusBar.h"
+#include "shell/StartMenu.h"
+#include "shell/SystemTray.h"
+#include "shell/Taskbar.h"
+#include "state/GameClock.h"
+#include "state/GateContext.h"
 
-Shell::Shell(WindowManager& windowManager_, ResourceManager& resources_, GameClock& clock_,
-             std::function<void()> onChange)
-    : windowManager(windowManager_), resources(resources_), clock(clock_),
-      apps(std::make_unique<AppManager>(&windowManager_))
+namespace {
+
+constexpr float ClockSaveInterval = 5.0f;
+constexpr std::uint32_t GateInterval = 999;  // a check runs once more than this has passed
+constexpr std::int32_t ReminderBalloonMs = 10000;
+
+// The start menu's entries. Applications that are not built yet only log.
+std::vector<MenuItem> buildStartMenuItems(Shell& shell, AppManager&, ResourceManager&, VirtualFS&)
 {
-    (void)onChange;
-    apps->shell = this;
+    auto notYet = [](const char* label) {
+        return [label] { std::fprintf(stderr, "[shell] %s is not available yet\n", label); };
+    };
+    std::vector<MenuItem> items;
+    for (const char* label : {"MAIL", "DAVAZED", "TERMINAL", "EDIT", "CALC", "VIRADO"})
+        items.emplace_back(label, notYet(label));
+    MenuItem separator;
+    separator.separator = true;
+    items.push_back(std::move(separator));
+    items.emplace_back("SHUT DOWN", [&shell] { shell.requestShutdown(); });
+    return items;
 }
 
-Shell::~Shell() = default;
-
-void Shell::update(float)
+// A stored counter (session, current_day); `fallback` when it holds none.
+int readCounter(const SaveDatabase& db, const char* key, int fallback)
 {
+    int value = 0;
+    return parseStoredInt(db.getGameState(key, "1"), value) ? value : fallback;
+}
+
+// The clock rate as stored: a decimal number at the start of the text,
+// read the same whatever the process locale. Nothing readable, a value
+// out of float range or one that is not finite gives 10.
+float parseClockRate(const std::string& text)
+{
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    while (p < end && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    if (p < end && *p == '+') ++p;
+    float rate = 0.f;
+    const auto [last, ec] = std::from_chars(p, end, rate, std::chars_format::general);
+    if (ec != std::errc() || last == p || !std::isfinite(rate)) return 10.f;
+    return rate;
+}
+
+// "%f" of the rate, independent of the process locale.
+std::string formatClockRate(float rate)
+{
+    char buffer[64];
+    const auto [last, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(rate),
+                                          std::chars_format::fixed, 6);
+    if (ec != std::errc()) return "10.000000";
+    return std::string(buffer, last);
+}
+
+}  // namespace
+
+Shell::Shell(WindowManager& windowManager, ResourceManager& resources_, GameClock& clock_)
+    : resources(&resources_), clock(&clock_)
+{
+    apps_ = std::make_unique<AppManager>(&windowManager);
+    desktop_ = std::make_unique<Desktop>(windowManager, resources_, *apps_, vfs);
+    statusBar_ = std::make_unique<KorvelStatusBar>(windowManager, resources_);
+    startMenu_ = std::make_unique<StartMenu>(windowManager, resources_,
+                                             buildStartMenuItems(*this, *apps_, resources_, vfs));
+    launcher = startMenu_.get();
+    taskbar_ = std::make_unique<Taskbar>(windowManager, resources_, *startMenu_, registry);
+    panel = taskbar_.get();
+    systemTray = &taskbar_->tray;
+
+    apps_->tray = systemTray;
+    apps_->shell = this;
+    statusBar_->shell = this;
+    desktop_->activationHook = weakCallback(anchor_.weak(), [](Shell& s) {
+        if (s.panel) s.panel->markStartOpened();
+    });
+    mailStore.onRead = weakCallback(anchor_.weak(), [](Shell& s, const std::string& id) {
+        if (s.scriptEngine) s.scriptEngine->onMailRead(id);
+    });
+    nightOwl.registerTrayIcon(*systemTray, resources_);
+    applyWallpaper();
+}
+
+Shell::~Shell()
+{
+    // The taskbar and its tray go first; applications released after it
+    // must not reach back into the tray.
+    for (const auto& app : apps_->apps) app->tray = nullptr;
+    apps_->tray = nullptr;
+}
+
+float Shell::elapsedSeconds() const
+{
+    return static_cast<float>(clock->elapsedSeconds);
+}
+
+bool Shell::saveOpen() const
+{
+    return database && database->isOpen();
+}
+
+void Shell::update(float dt)
+{
+    if (panel) panel->update(dt);
+    if (statusBar_) statusBar_->update(dt);
+    if (sessionEnded || !saveOpen()) return;
+
+    clockSaveTimer += dt;
+    if (clockSaveTimer >= ClockSaveInterval) {
+        clock->save(*database);
+        clockSaveTimer = 0.f;
+    }
+
+    const std::uint32_t now = TickSource::now();
+    if (!windingDown && static_cast<std::uint32_t>(now - lastGateTick) > GateInterval) {
+        lastGateTick = now;
+        checkMailGates();
+    }
+
+    const bool fired = nightOwl.check(clock->hour, clock->minute);
+    if (nightOwl.pendingMessage.empty() || !panel) return;
+    std::fprintf(stderr, "[nightowl] Balloon: %s\n", nightOwl.pendingMessage.c_str());
+    panel->showBalloon("NightOwl", nightOwl.pendingMessage, fired ? ReminderBalloonMs : 0);
+    nightOwl.pendingMessage.clear();
 }
 
 void Shell::toggleStartMenu()
 {
+    if (launcher) launcher->toggle();
+    if (panel) panel->markStartOpened();
+}
+
+void Shell::flashStart()
+{
+    if (panel) panel->flashStart();
+}
+
+void Shell::stopFlashStart()
+{
+    if (panel) panel->stopFlashStart();
 }
 
 void Shell::hideBalloon()
 {
+    if (panel) panel->hideBalloon();
+}
+
+void Shell::applyWallpaper()
+{
+    const int colour = registry.getInt("Desktop", "BgColor", -1);
+    if (colour >= 0) desktop_->setBackgroundColor(static_cast<Pixel>(colour));
+    const std::string path = registry.get("Desktop", "Wallpaper", DefaultWallpaper);
+    if (path.empty()) return;
+    if (!desktop_->loadWallpaper(path) && path != DefaultWallpaper) desktop_->loadWallpaper(DefaultWallpaper);
+}
+
+// ---- saves ----
+
+std::string Shell::savePath(int slot)
+{
+    return getSavesDir() + "/save_" + std::to_string(slot) + ".db";
+}
+
+bool Shell::saveExists(int slot)
+{
+    return SaveDatabase::fileExists(savePath(slot));
+}
+
+void Shell::attachStores()
+{
+    SaveDatabase* db = database.get();
+    registry.database = db;
+    registry.timeStampSource = weakCallback(anchor_.weak(), [](Shell& s) {
+        return std::to_string(static_cast<long long>(std::trunc(s.clock->elapsedSeconds)));
+    });
+    vfs.setDatabase(db);
+    mailStore.setDatabase(db);
+}
+
+bool Shell::initNewGame(int slot)
+{
+    const std::string path = savePath(slot);
+    // The old game's connection is closed and its stores emptied before its
+    // files are deleted, so nothing of it reaches the new save.
+    database.reset();
+    attachStores();
+    auto fresh = std::make_unique<SaveDatabase>();
+    if (!fresh->openNew(path)) {
+        std::fprintf(stderr, "[save] Failed to create new save at %s\n", path.c_str());
+        return false;
+    }
+    database = std::move(fresh);
+    attachStores();
+    database->setGameState("session", "1");
+    database->setGameState("current_day", "1");
+    clock->setTime(0, 0);
+    clock->setRate(0.f);
+    clock->setDate("");
+    clock->elapsedSeconds = 0.0;
+    nightOwl.reset();
+    windingDown = false;
+    std::fprintf(stderr, "[save] New game created: %s\n", path.c_str());
+    return true;
+}
+
+bool Shell::loadSave(int slot)
+{
+    const std::string path = savePath(slot);
+    database.reset();
+    attachStores();
+    auto opened = std::make_unique<SaveDatabase>();
+    if (!opened->open(path)) {
+        std::fprintf(stderr, "[save] Failed to load save at %s\n", path.c_str());
+        return false;
+    }
+    database = std::move(opened);
+    attachStores();
+    vfs.load();
+    mailStore.loadFromDatabase();
+    clock->load(*database);
+    clockSaveTimer = 0.f;
+    clock->setRate(parseClockRate(database->getGameState("clock_rate", "0")));
+    clock->setDate(database->getGameState("clock_date", "1999-11-08"));
+    nightOwl.loadFired(database->getGameState("nightowl_fired", ""));
+    nightOwl.enabled = database->getGameState("nightowl_enabled", "true") != "false";
+    windingDown = database->getGameState("winding_down", "false") == "true";
+    std::fprintf(stderr, "[save] Loaded save: %s (elapsed: %.0fs)\n", path.c_str(), clock->elapsedSeconds);
+    return true;
+}
+
+void Shell::saveGame()
+{
+    if (!saveOpen()) return;
+    vfs.save();
+    clock->save(*database);
+    database->setGameState("clock_rate", formatClockRate(clock->rate));
+    database->setGameState("clock_date", clock->date);
+    database->setGameState("nightowl_fired", nightOwl.firedList());
+    database->setGameState("nightowl_enabled", nightOwl.enabled ? "true" : "false");
+    database->setGameState("winding_down", windingDown ? "true" : "false");
+    flushPersistentStorage();
+    std::fprintf(stderr, "[save] Game saved\n");
+}
+
+// ---- the day ----
+
+int Shell::session() const
+{
+    if (!database) return 1;
+    return readCounter(*database, "session", 1);
+}
+
+void Shell::checkMailGates()
+{
+    if (!database) return;
+    const int day = readCounter(*database, "current_day", 1);
+    GateContext context;
+    context.registry = &registry;
+    context.session = readCounter(*database, "session", 1);
+    context.elapsedSeconds = static_cast<float>(clock->elapsedSeconds);
+    context.hour = clock->hour;
+    context.minute = clock->minute;
+    context.database = database.get();
+
+    bool delivered = false;
+    for (const SaveDatabase::MailRow& row : database->getPendingMail(day)) {
+        if (!row.gate.empty() && !evaluateGate(row.gate, context)) continue;
+        mailStore.deliver(row.id);
+        std::fprintf(stderr, "[mail] Gate passed [%s], delivered: %s (%s)\n", row.gate.c_str(),
+                     row.id.c_str(), row.subject.c_str());
+        delivered = true;
+    }
+    if (delivered) mailStore.notifyNewMail();
+}
+
+void Shell::advanceSession(const std::string& nextDate, int bootHour, int bootMinute)
+{
+    if (!saveOpen()) return;
+    // Counters at the top of the range wrap as unreadable ones do.
+    auto next = [this](const char* key) {
+        int value = 0;
+        if (!parseStoredInt(database->getGameState(key, "1"), value) ||
+            value == std::numeric_limits<int>::max())
+            return 2;
+        return value + 1;
+    };
+    const int session = next("session");
+    database->setGameState("session", std::to_string(session));
+    database->setGameState("current_day", std::to_string(next("current_day")));
+    database->setGameState("winding_down", "false");
+    database->setGameState("next_boot_date", nextDate);
+    database->setGameState("next_boot_hour", std::to_string(bootHour));
+    database->setGameState("next_boot_minute", std::to_string(bootMinute));
+    std::fprintf(stderr, "[session] Advanced to session %d, date %s, clock %02d:%02d\n", session,
+                 nextDate.c_str(), bootHour, bootMinute);
+}
+
+void Shell::requestShutdown()
+{
+    WindowManager* wm = apps_->windowManager;
+    Font* font = resources->regularFont;
+    if (!wm || !font) return;
+    static const char* const Question = "Are you sure you want to shut down?";
+    const int w = std::max(font->measureText(Question), 168);
+    auto text = std::make_unique<StaticTextWidget>(font, Question, 0u);
+    text->bounds = Rect{20, 20, w, 0};
+    const int h = text->wrappedHeight();
+    text->bounds = Rect{20, 20, w, h};
+
+    WindowStyle style;
+    style.title = "Shut Down";
+    style.minimizeButton = false;
+    style.resizable = false;
+    style.closeButton = true;
+    Rect outer{0, 0, w + 40, h + 79};
+    if (wm->theme) outer = wm->theme->frameRectForClient(w + 40, h + 79, style, 0, 0);
+    Window* dialog = wm->createWindow(nullptr, (800 - outer.w) / 2, (600 - outer.h) / 2, outer.w, outer.h);
+    dialog->style = style;
+    dialog->addWidget(std::move(text));
+
+    const std::function<void(ShutdownChoice)> handler = shutdownHandler;
+    const struct {
+        const char* label;
+        int x;
+        ShutdownChoice choice;
+    } buttons[] = {{"Shut Down", (w - 128) / 2, ShutDown}, {"Cancel", (w - 128) / 2 + 88, Cancel}};
+    for (const auto& b : buttons) {
+        auto button = std::make_unique<ButtonWidget>(font, b.label);
+        button->bounds = Rect{b.x, h + 36, 80, 23};
+        const ShutdownChoice choice = b.choice;
+        button->onClick = weakCallback(anchor_.weak(), [wm, dialog, handler, choice](Shell& s) {
+            wm->closeWindow(dialog);
+            // A dialog left over from before the machine went down asks nothing more.
+            if (choice == ShutDown && s.sessionEnded) return;
+            if (handler) handler(choice);
+        });
+        dialog->addWidget(std::move(button));
+    }
 }

@@ -3,50 +3,124 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "core/WeakRef.h"
+#include "shell/NightOwl.h"
+#include "state/MailStore.h"
 #include "state/Registry.h"
+#include "state/SaveDatabase.h"
+#include "state/VirtualFS.h"
 
 class AppManager;
+class Desktop;
 class GameClock;
+class KorvelStatusBar;
+class Launcher;
+class Panel;
 class ResourceManager;
-class SaveDatabase;
+class ScriptEngine;
+class StartMenu;
+class SystemTray;
+class Taskbar;
 class WindowManager;
 
-// The running game: owner of the save and its stores, the application
-// manager and the desktop chrome.
-//
-// Minimal stand-in: it keeps the objects it is given, its registry, its
-// application manager and the flags that the start-up code and the main loop
-// read, and does no work of its own yet (no desktop, taskbar, start menu,
-// save handling or mail delivery).
+// The running game's owner: the open save and the stores kept in it, the
+// NightOwl reminders, the application manager and the desktop chrome
+// (desktop, status bar, start menu, taskbar). Built once, right after the
+// window manager and the clock, and kept for the whole run; saves come and
+// go inside it. The start-up code and the script engine read and write the
+// public members directly.
 class Shell {
 public:
     enum ShutdownChoice : std::int32_t { ShutDown = 0, Cancel = 1 };
 
-    // `onChange` is never called.
-    Shell(WindowManager& windowManager, ResourceManager& resources, GameClock& clock,
-          std::function<void()> onChange);
+    Shell(WindowManager& windowManager, ResourceManager& resources, GameClock& clock);
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
+    // Saves nothing: the start-up code saves before the program ends.
     ~Shell();
 
-    // There is always one.
-    AppManager& appManager() { return *apps; }
-
-    // Per-frame work; the stand-in has none.
+    // Once per frame, after the clock has advanced: the bars, then (with a
+    // save open and the session running) the 5-second clock save, the mail
+    // gates about once a second and the NightOwl reminders.
     void update(float dt);
-    // Opens or closes the start menu; the stand-in has none.
-    void toggleStartMenu();
-    // Hides the taskbar balloon; the stand-in has no taskbar.
-    void hideBalloon();
 
-    WindowManager& windowManager;
-    ResourceManager& resources;
-    GameClock& clock;
-    SaveDatabase* database = nullptr;   // null while no save is open
+    AppManager& appManager() { return *apps_; }
+    Desktop& desktop() { return *desktop_; }
+    SystemTray* tray() { return systemTray; }
+    float elapsedSeconds() const;
+
+    // The Windows key: toggles the start menu and tells the taskbar it was used.
+    void toggleStartMenu();
+    void flashStart();
+    void stopFlashStart();
+    void hideBalloon();
+    // Desktop colour and wallpaper from the registry (Desktop/BgColor,
+    // Desktop/Wallpaper), falling back to the default wallpaper.
+    void applyWallpaper();
+
+    // ---- saves ----
+    static constexpr const char* DefaultWallpaper = "assets/wallpapers/qbert.png";
+    // getSavesDir() + "/save_" + slot + ".db"
+    static std::string savePath(int slot);
+    // The slot's file exists and is not empty.
+    static bool saveExists(int slot);
+    // Starts a new game in the slot: the old save and its companions are
+    // deleted, a fresh one created, the stores emptied and attached, the
+    // clock and the reminders reset. False (no save open, one diagnostic
+    // line) when the old files cannot be deleted or the new one not created.
+    bool initNewGame(int slot);
+    // Opens the slot's save and restores the stores, the clock, the
+    // reminders and the winding-down flag. False (no save open) on failure.
+    bool loadSave(int slot);
+    // Writes the file tree, the clock, the NightOwl state and the
+    // winding-down flag; nothing without an open save.
+    void saveGame();
+
+    // ---- the day ----
+    // game_state "session"; 1 without a save or when unreadable.
+    int session() const;
+    // Delivers the waiting mail whose day window and gate hold.
+    void checkMailGates();
+    // Raises "session" and "current_day" in the save and stores the next
+    // boot date and time for the next day.
+    void advanceSession(const std::string& nextDate, int bootHour, int bootMinute);
+    // Opens the "Shut Down" question.
+    void requestShutdown();
+
+    ResourceManager* resources;
+    GameClock* clock;
+    std::unique_ptr<SaveDatabase> database;   // null while no save is open
     Registry registry;
-    std::unique_ptr<AppManager> apps;
-    bool windingDown = false;
-    bool sessionEnded = false;          // set while the shutdown screen is up
+    VirtualFS vfs;
+    MailStore mailStore;
+    NightOwl nightOwl;
+    bool windingDown = false;                 // set by the scripts; no gated mail meanwhile
+    bool sessionEnded = false;                // set while the shutdown screen is up
+    std::int32_t clipboardMode = 0;           // 0 empty, 1 cut, 2 copy
+    std::string clipboardPath;                // VirtualFS path of the cut or copied entry
+    ScriptEngine* scriptEngine = nullptr;
     std::function<void(ShutdownChoice)> shutdownHandler;
+    std::uint32_t lastGateTick = 0;
+    float clockSaveTimer = 0.f;
+
+private:
+    bool saveOpen() const;
+    // Points the registry, the file tree and the mailbox at the current save.
+    void attachStores();
+
+    std::unique_ptr<AppManager> apps_;
+    std::unique_ptr<Desktop> desktop_;
+    std::unique_ptr<KorvelStatusBar> statusBar_;
+    std::unique_ptr<StartMenu> startMenu_;
+    std::unique_ptr<Taskbar> taskbar_;
+
+public:
+    Launcher* launcher = nullptr;   // the start menu
+    Panel* panel = nullptr;         // the taskbar
+    SystemTray* systemTray = nullptr;
+
+private:
+    LifetimeAnchor<Shell> anchor_{this};
 };

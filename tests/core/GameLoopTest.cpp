@@ -59,7 +59,7 @@ TEST_F(GameLoopTest, GlobalKeysPointerMappingAndQuit)
     Font font;
     WindowManager wm(font, font, resources, theme);
     GameClock clock;
-    Shell shell(wm, resources, clock, {});
+    Shell shell(wm, resources, clock);
     ScriptEngine scripts(shell);
     SceneRenderer scenes(clock);
     GameLoop::Systems s;

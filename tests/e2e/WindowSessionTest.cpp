@@ -29,6 +29,8 @@ namespace {
 // The harness's colours, as the framebuffer holds them; the resize outline
 // (the theme's selection colour) and the drop-down's face.
 constexpr std::uint32_t kDesktop = 0xff206060;
+// The shell's status bar and taskbar in the rows a maximised window leaves free.
+constexpr std::uint32_t kBarFill = 0xff1e0e13;
 constexpr std::uint32_t kNotes = 0xff3060c0;
 constexpr std::uint32_t kLedger = 0xff30a050;
 constexpr std::uint32_t kViewer = 0xffc0a030;
@@ -214,7 +216,7 @@ TEST(WindowSession, PointerDrivesWindowsEndToEnd)
          {{300, 250, kNotes}}},
         {"maximise button",
          normal(120, 140, 400, 260, 0), ledgerMin, maximised(1), "Viewer",
-         {{400, 5, kDesktop}, {400, 590, kDesktop}}},
+         {{400, 5, kBarFill}, {400, 590, kBarFill}}},
         {"caption double click restores",
          normal(120, 140, 400, 260, 0), ledgerMin, normal(240, 300, 280, 200, 1), "Viewer",
          {{700, 100, kDesktop}, {300, 250, kNotes}}},

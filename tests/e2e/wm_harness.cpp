@@ -93,7 +93,7 @@ int run(SDL_Window* window)
 
     GameClock clock;
     WindowManager windowManager(*resources.boldFont, *resources.regularFont, resources, theme);
-    Shell shell(windowManager, resources, clock, {});
+    Shell shell(windowManager, resources, clock);
     ScriptEngine scripts(shell);
     auto scenes = std::make_unique<SceneRenderer>(clock);
 

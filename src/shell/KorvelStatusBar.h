@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "shell/Panel.h"
+
+class Font;
+class Framebuffer;
+class ResourceManager;
+class Shell;
+class Theme;
+class Window;
+class WindowManager;
+struct Rect;
+
+// The 14-pixel strip across the top of the screen: the system's name, the
+// network indicator, the game clock's time and the game date.
+class KorvelStatusBar : public Panel {
+public:
+    KorvelStatusBar(WindowManager& windowManager, ResourceManager& resources);
+    ~KorvelStatusBar() override;
+
+    std::int32_t height() const override { return 14; }
+    // Repaints when the clock's minute of the day changed.
+    void update(float dt) override;
+
+    // "HH:MM     DDD DD MON YYYY" of the shell's clock, cut to the buffer.
+    void formatDateTime(char* buffer, std::size_t size) const;
+    void draw(Framebuffer& fb, Rect client);
+
+    Font* font = nullptr;
+    Theme* theme = nullptr;
+    Shell* shell = nullptr;
+    Window* window = nullptr;
+    std::int32_t lastMinuteOfDay = -1;
+};
