@@ -2,6 +2,7 @@
 
 #include "core/UserPaths.h"
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -115,6 +116,7 @@ std::vector<VirtualFS::Node*> VirtualFS::list(const std::string& path) {
 // ---- changes -------------------------------------------------------------------
 
 VirtualFS::Node* VirtualFS::create(std::string path, int type) {
+    std::optional<Node> before = backup();
     std::string leaf;
     Node* parent = resolveParent(path, leaf);
     if (!parent) {
@@ -149,7 +151,7 @@ VirtualFS::Node* VirtualFS::create(std::string path, int type) {
     node.name = leaf;
     node.type = type == Folder ? Folder : File;
     parent->children.push_back(std::move(node));
-    notifyChanged();
+    if (!commit(before)) return nullptr;
     // A watcher may have changed the tree; hand out what the path names now.
     return findNode(path);
 }
@@ -162,9 +164,9 @@ bool VirtualFS::writeFile(std::string path, std::string content) {
         if (!node) return false;
     }
     if (node->type != File) return false;
+    std::optional<Node> before = backup();
     node->content = std::move(content);
-    notifyChanged();
-    return true;
+    return commit(before);
 }
 
 bool VirtualFS::remove(std::string path) {
@@ -174,9 +176,9 @@ bool VirtualFS::remove(std::string path) {
     for (size_t i = 0; i < parent->children.size(); ++i) {
         if (parent->children[i].name != leaf) continue;
         if (parent->children[i].isProtected) return false;
+        std::optional<Node> before = backup();
         parent->children.erase(parent->children.begin() + static_cast<std::ptrdiff_t>(i));
-        notifyChanged();
-        return true;
+        return commit(before);
     }
     return false;
 }
@@ -190,12 +192,13 @@ bool VirtualFS::rename(std::string path, std::string newName) {
     if (childNamed(*parent, newName)) return false;
     Node* node = childNamed(*parent, leaf);
     if (!node || node->isProtected) return false;
+    std::optional<Node> before = backup();
     node->name = newName;
 
     // Built from the parts, so "a/b/" and "a//b" give "a/<new name>".
     std::vector<std::string> parts = splitPath(path);
     std::string newPath = joinPath(joinParts(parts, parts.size() - 1), newName);
-    notifyChanged();
+    if (!commit(before)) return false;
     notifyMoved(path, newPath);
     return true;
 }
@@ -211,6 +214,7 @@ std::string VirtualFS::move(std::string path, std::string destination) {
     if (contains(*node, target)) return std::string();
     if (childNamed(*target, leaf)) return std::string();
 
+    std::optional<Node> before = backup();
     Node moved = std::move(*node);
     size_t index = static_cast<size_t>(node - parent->children.data());
     parent->children.erase(parent->children.begin() + static_cast<std::ptrdiff_t>(index));
@@ -225,7 +229,7 @@ std::string VirtualFS::move(std::string path, std::string destination) {
 
     std::vector<std::string> destParts = splitPath(destination);
     std::string newPath = joinPath(joinParts(destParts, destParts.size()), leaf);
-    notifyChanged();
+    if (!commit(before)) return std::string();
     notifyMoved(path, newPath);
     return newPath;
 }
@@ -233,17 +237,17 @@ std::string VirtualFS::move(std::string path, std::string destination) {
 bool VirtualFS::protect(std::string path, bool isProtected) {
     Node* node = resolve(path);
     if (!node) return false;
+    std::optional<Node> before = backup();
     node->isProtected = isProtected;
-    notifyChanged();
-    return true;
+    return commit(before);
 }
 
 bool VirtualFS::setDate(std::string path, std::string date) {
     Node* node = resolve(path);
     if (!node) return false;
+    std::optional<Node> before = backup();
     node->date = std::move(date);
-    notifyChanged();
-    return true;
+    return commit(before);
 }
 
 // ---- persistence -----------------------------------------------------------------
@@ -318,10 +322,23 @@ void VirtualFS::removeMoveWatcher(int id) {
     std::erase_if(moveWatchers_, [id](const MoveWatcher& w) { return w.id == id; });
 }
 
-void VirtualFS::notifyChanged() {
-    if (loading_) return;
-    save();
+std::optional<VirtualFS::Node> VirtualFS::backup() const {
+    if (loading_ || !database_) return std::nullopt;
+    return root_;
+}
+
+// Stores the changed tree and tells the change watchers. When the save
+// refuses the store (a full disk, a read-only file), the tree goes back to
+// the copy taken before the change, so memory and save still agree, nobody
+// is told and the change reports failure.
+bool VirtualFS::commit(std::optional<Node>& before) {
+    if (loading_) return true;
+    if (database_ && !save()) {
+        if (before) root_ = std::move(*before);
+        return false;
+    }
     callChangeWatchers();
+    return true;
 }
 
 // Watchers may add or remove watchers, or change the tree, from inside their

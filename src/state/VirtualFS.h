@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@
 // (the empty path is the root). The whole tree is written into the save after
 // every change, then the change watchers are called; renames and moves also
 // call the move watchers with the old and the new path. Works without a save:
-// changes happen in memory and the watchers are still told.
+// changes happen in memory and the watchers are still told. A change that the
+// attached save refuses to store is undone in memory and reported as failed.
 //
 // Node pointers handed out by the queries are valid until the next change of
 // the tree (watchers included).
@@ -85,7 +87,9 @@ public:
     void removeMoveWatcher(int id);
 
 private:
-    void notifyChanged();
+    // The tree as it was before a change, kept only while a save is attached.
+    std::optional<Node> backup() const;
+    bool commit(std::optional<Node>& before);
     void callChangeWatchers();
     void notifyMoved(const std::string& oldPath, const std::string& newPath);
     static Node* childNamed(Node& folder, const std::string& name);

@@ -230,6 +230,38 @@ TEST_F(VirtualFSTest, SaveReportsTheStoresResult) {
     EXPECT_EQ(detached.readFile("mem.txt"), "m");
 }
 
+TEST_F(VirtualFSTest, ChangesTheSaveRefusesAreUndoneAndReported) {
+    fs.writeFile("Documents/a.txt", "old");
+    fs.create("Empty", VirtualFS::Folder);
+    const Paths stored = storedPaths();
+    int before = changes;
+    save.db.exec("PRAGMA query_only = ON"); // every write of the save now fails
+
+    EXPECT_FALSE(fs.writeFile("Documents/a.txt", "new"));
+    EXPECT_FALSE(fs.writeFile("Documents/b.txt", "b"));
+    EXPECT_FALSE(fs.writeFile("Deep/er/c.txt", "c"));
+    EXPECT_EQ(fs.create("New", VirtualFS::Folder), nullptr);
+    EXPECT_FALSE(fs.remove("Documents/a.txt"));
+    EXPECT_FALSE(fs.rename("Documents", "Docs"));
+    EXPECT_EQ(fs.move("Documents/a.txt", "Empty"), "");
+    EXPECT_FALSE(fs.protect("Documents/a.txt", true));
+    EXPECT_FALSE(fs.setDate("Documents/a.txt", "1999-01-01"));
+    EXPECT_EQ(changes, before);
+    EXPECT_TRUE(moves.empty());
+
+    // Memory still matches the save.
+    EXPECT_EQ(storedPaths(), stored);
+    EXPECT_EQ(names(""), (Paths{"Documents", "Empty"}));
+    EXPECT_EQ(names("Documents"), (Paths{"a.txt"}));
+    EXPECT_EQ(fs.readFile("Documents/a.txt"), "old");
+    EXPECT_FALSE(fs.resolve("Documents/a.txt")->isProtected);
+    EXPECT_EQ(fs.resolve("Documents/a.txt")->date, "");
+
+    save.db.exec("PRAGMA query_only = OFF");
+    EXPECT_TRUE(fs.writeFile("Documents/a.txt", "new"));
+    EXPECT_EQ(changes, before + 1);
+}
+
 TEST_F(VirtualFSTest, AttachingANewSaveDropsTheOldTree) {
     fs.writeFile("Documents/old-game.txt", "secret");
     FreshSave next("_next"); // the slot's save is recreated for a new game
