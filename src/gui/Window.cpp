@@ -149,6 +149,12 @@ void Window::clearWidgets() {
     invalidate();
 }
 
+void Window::setFocus(Widget* widget) {
+    if (!hasWidget(widget) || focusWidget == widget) return;
+    if (focusWidget) loseFocus(focusWidget);
+    if (hasWidget(widget)) gainFocus(widget);
+}
+
 void Window::loseFocus(Widget* w) {
     w->focused = false;
     w->onFocusLost();

@@ -52,6 +52,11 @@ public:
     void clearWidgets();
     // True when the pointer names a widget still in the list.
     bool hasWidget(const Widget* widget) const;
+    // Gives the keyboard focus to one of this window's widgets: the widget
+    // that held it is told it lost it, the new one that it gained it, and
+    // both are repainted. Nothing for a widget not in the list or already
+    // focused.
+    void setFocus(Widget* widget);
 
     // Dispatch to the widgets, in client coordinates.
     bool dispatchMouseDown(int x, int y, int button);

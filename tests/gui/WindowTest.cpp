@@ -71,6 +71,20 @@ TEST_F(WindowTest, FocusFollowsPressesOnFocusableWidgets) {
     EXPECT_EQ(log.back(), "lower: text q");
 }
 
+TEST_F(WindowTest, SetFocusMovesTheFocusBetweenOwnWidgetsOnly) {
+    w->setFocus(lower);
+    EXPECT_EQ(w->focusWidget, lower);
+    w->setFocus(lower); // already focused: nothing
+    w->setFocus(upper);
+    EXPECT_EQ(log, (std::vector<std::string>{"lower: gained", "lower: lost", "upper: gained"}));
+    EXPECT_TRUE(upper->focused);
+    EXPECT_FALSE(lower->focused);
+    FakeWidget stranger("stranger", &log, Rect{});
+    w->setFocus(&stranger); // not in this window
+    EXPECT_EQ(w->focusWidget, upper);
+    EXPECT_FALSE(w->dirtyRects.empty());
+}
+
 TEST_F(WindowTest, MovesGoToTheCaptureAloneOrToEveryWidget) {
     w->dispatchMouseDown(15, 15, 1);
     log.clear();
