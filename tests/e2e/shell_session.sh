@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Drives the game's desktop in a real X window; run under xvfb-run with a
+# 1280x960 screen, the game's path and a data folder that already holds the
+# save to continue. Starts the game with --dev, waits for the NightOwl
+# balloon line in the game's log, takes a screenshot (F9 turns the CRT
+# shader off first, F10 shoots) and ends the game with SIGTERM. The game's
+# standard error goes to <data>/game.log. Exit status: the game's own, or 90
+# and above when the session itself could not be driven.
+set -u
+game="$1"
+data="$2"
+log="$data/game.log"
+shots="$data/Vornhaven/screenshots"
+
+export XDG_DATA_HOME="$data"
+export SDL_AUDIODRIVER=dummy
+unset SDL_VIDEODRIVER
+# SDL's D-Bus use and the GL driver leave allocations behind at exit; our own
+# code is leak-checked by the unit tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+"$game" --dev 2>"$log" &
+pid=$!
+
+stop() {
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    echo "shell session: $1" >&2
+    exit "$2"
+}
+
+# Waits up to about 30 s for a log line with the text; fails early when the
+# game has gone.
+wait_log() {
+    for _ in $(seq 1 300); do
+        grep -qF "$1" "$log" 2>/dev/null && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+wid=$(timeout 120 xdotool search --sync --name '^Vornhaven$' 2>/dev/null | head -n 1)
+[ -n "$wid" ] || stop "no game window" 90
+timeout 30 xdotool windowfocus --sync "$wid" || stop "cannot focus the window" 91
+wait_log "[nightowl] Balloon: " || stop "no NightOwl balloon" 92
+
+xdotool key F9 F10
+for _ in $(seq 1 300); do
+    [ -n "$(find "$shots" -name '*_raw.png' 2>/dev/null)" ] && break
+    sleep 0.1
+done
+[ -n "$(find "$shots" -name '*_raw.png' 2>/dev/null)" ] || stop "no screenshot" 93
+sleep 0.5 # both files of the screenshot are written in one frame
+
+kill -TERM "$pid"
+wait "$pid"
+exit $?

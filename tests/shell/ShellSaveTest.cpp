@@ -1,0 +1,285 @@
+// New game, load and save: the save's path, what a new game resets, how each
+// stored key is read back, a new game after another game in the same run,
+// failures, and a process killed between two saves.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ShellFixture.h"
+#include "state/GameClock.h"
+
+using shelltest::ShellTest;
+namespace fs = std::filesystem;
+
+TEST_F(ShellTest, SavePathAndExistence)
+{
+    const fs::path saves = folder.dir() / "Vornhaven" / "saves";
+    EXPECT_EQ(Shell::savePath(0), (saves / "save_0.db").string());
+    EXPECT_TRUE(Shell::savePath(12).ends_with("/save_12.db"));
+    EXPECT_FALSE(Shell::saveExists(0));
+    std::ofstream(Shell::savePath(0)).close();
+    EXPECT_FALSE(Shell::saveExists(0));  // empty
+    ASSERT_TRUE(shell->initNewGame(0));
+    EXPECT_TRUE(Shell::saveExists(0));
+}
+
+TEST_F(ShellTest, NewGameStartsFromScratch)
+{
+    clock.setTime(3, 30);
+    clock.setRate(5.f);
+    clock.setDate("2000-01-01");
+    clock.elapsedSeconds = 99;
+    shell->nightOwl.loadFired("01:00");
+    shell->nightOwl.enabled = false;
+    shell->windingDown = true;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(shell->initNewGame(0));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[save] New game created: " + Shell::savePath(0) + "\n"), std::string::npos) << log;
+
+    ASSERT_NE(shell->database, nullptr);
+    EXPECT_EQ(shell->database->getGameState("session", ""), "1");
+    EXPECT_EQ(shell->database->getGameState("current_day", ""), "1");
+    EXPECT_EQ(clock.hour, 0);
+    EXPECT_EQ(clock.minute, 0);
+    EXPECT_EQ(clock.rate, 0.f);
+    EXPECT_EQ(clock.date, "");
+    EXPECT_EQ(clock.elapsedSeconds, 0.0);
+    EXPECT_EQ(shell->nightOwl.firedList(), "");
+    EXPECT_FALSE(shell->nightOwl.enabled);  // kept: the scripts decide
+    EXPECT_FALSE(shell->windingDown);
+    EXPECT_EQ(shell->registry.database, shell->database.get());
+    EXPECT_EQ(shell->mailStore.database, shell->database.get());
+
+    // Player actions are stamped with whole elapsed seconds.
+    clock.elapsedSeconds = 125.9;
+    shell->registry.set("PlayerActions", "opened_mail", "true");
+    EXPECT_EQ(shell->registry.get("PlayerActions", "opened_mail_at", ""), "125");
+}
+
+TEST_F(ShellTest, LoadReadsEveryKeyByItsRule)
+{
+    struct Case {
+        const char* key;
+        const char* value;  // null: the key is missing
+    };
+    auto loadWith = [&](std::initializer_list<Case> keys) {
+        ASSERT_TRUE(shell->initNewGame(0));
+        for (const Case& c : keys)
+            if (c.value) shell->database->setGameState(c.key, c.value);
+        ASSERT_TRUE(shell->loadSave(0));
+    };
+
+    const struct {
+        const char* text;
+        float rate;
+    } rates[] = {{nullptr, 0.f}, {"abc", 10.f}, {"12.5xyz", 12.5f}, {"  3", 3.f},
+                 {"2.500000", 2.5f}, {"1e99", 10.f}, {"inf", 10.f}, {"-1.5", -1.5f}};
+    for (const auto& r : rates) {
+        loadWith({{"clock_rate", r.text}});
+        EXPECT_EQ(clock.rate, r.rate) << (r.text ? r.text : "(missing)");
+    }
+
+    loadWith({});
+    EXPECT_EQ(clock.date, "1999-11-08");
+    EXPECT_TRUE(shell->nightOwl.enabled);
+    EXPECT_FALSE(shell->windingDown);
+
+    for (const char* text : {"False", "0", "", "FALSE"}) {
+        loadWith({{"nightowl_enabled", text}});
+        EXPECT_TRUE(shell->nightOwl.enabled) << text;
+    }
+    loadWith({{"nightowl_enabled", "false"}});
+    EXPECT_FALSE(shell->nightOwl.enabled);
+
+    for (const char* text : {"TRUE", "1", "yes"}) {
+        loadWith({{"winding_down", text}});
+        EXPECT_FALSE(shell->windingDown) << text;
+    }
+    loadWith({{"winding_down", "true"}});
+    EXPECT_TRUE(shell->windingDown);
+}
+
+TEST_F(ShellTest, SaveThenLoadRestoresTheShellsState)
+{
+    ASSERT_TRUE(shell->initNewGame(0));
+    clock.setTime(1, 45);
+    clock.setRate(2.5f);
+    clock.setDate("2001-03-04");
+    clock.elapsedSeconds = 321.7;
+    shell->nightOwl.loadFired("02:00,04:00");
+    shell->nightOwl.enabled = false;
+    shell->windingDown = true;
+    testing::internal::CaptureStderr();
+    shell->saveGame();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[save] Game saved\n");
+    EXPECT_EQ(shell->database->getGameState("clock_rate", ""), "2.500000");
+
+    clock.setTime(9, 9);
+    clock.setRate(1.f);
+    clock.setDate("");
+    clock.elapsedSeconds = 0;
+    shell->nightOwl.reset();
+    shell->nightOwl.enabled = true;
+    shell->windingDown = false;
+    shell->clockSaveTimer = 3.f;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(shell->loadSave(0));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[save] Loaded save: " + Shell::savePath(0) + " (elapsed: 321s)\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(clock.hour, 1);
+    EXPECT_EQ(clock.minute, 45);
+    EXPECT_EQ(clock.rate, 2.5f);
+    EXPECT_EQ(clock.date, "2001-03-04");
+    EXPECT_EQ(clock.elapsedSeconds, 321.0);
+    EXPECT_EQ(shell->nightOwl.firedList(), "02:00,04:00");
+    EXPECT_FALSE(shell->nightOwl.enabled);
+    EXPECT_TRUE(shell->windingDown);
+    EXPECT_EQ(shell->clockSaveTimer, 0.f);
+
+    // Without a save there is nothing to write and nothing is said.
+    shell->database.reset();
+    testing::internal::CaptureStderr();
+    shell->saveGame();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(ShellTest, ClockRateIsWrittenTheSameInAnyLocale)
+{
+    // A locale with a decimal comma; built into the test's folder when the
+    // system has none installed.
+    const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    if (!german) {
+        const std::string dir = (folder.dir() / "locale").string();
+        fs::create_directories(dir);
+        const std::string build = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (std::system(build.c_str()) == 0) {
+            setenv("LOCPATH", dir.c_str(), 1);
+            german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+            unsetenv("LOCPATH");
+        }
+    }
+    if (!german) GTEST_SKIP() << "no locale with a decimal comma available";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 2.5);
+    ASSERT_STREQ(probe, "2,5");
+    ASSERT_TRUE(shell->initNewGame(0));
+    clock.setRate(2.5f);
+    shell->saveGame();
+    EXPECT_EQ(shell->database->getGameState("clock_rate", ""), "2.500000");
+    ASSERT_TRUE(shell->loadSave(0));
+    EXPECT_EQ(clock.rate, 2.5f);
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST_F(ShellTest, NewGameAfterAnotherKeepsNothingOfIt)
+{
+    ASSERT_TRUE(shell->initNewGame(0));
+    shell->vfs.writeFile("Documents/diary.txt", "first game");
+    Email mail;
+    mail.subject = "first";
+    shell->mailStore.addMessage(mail, "inbox");
+    SaveDatabase::MailRow waiting;
+    waiting.id = "waiting";
+    waiting.gate = "flag:never";
+    shell->database->insertMail(waiting);
+    shell->registry.set("Story", "met_vera", "true");
+    clock.setDate("2001-03-04");
+    shell->nightOwl.loadFired("01:00");
+    shell->saveGame();
+
+    ASSERT_TRUE(shell->loadSave(0));
+    ASSERT_EQ(shell->vfs.readFile("Documents/diary.txt"), "first game");
+    ASSERT_EQ(shell->mailStore.folders[0].messages.size(), 1u);
+
+    ASSERT_TRUE(shell->initNewGame(0));
+    auto nothingOfTheFirst = [&] {
+        EXPECT_TRUE(shell->vfs.list("").empty());
+        for (const auto& f : shell->mailStore.folders) EXPECT_TRUE(f.messages.empty()) << f.id;
+        EXPECT_TRUE(shell->database->getMailIds().empty());
+        EXPECT_EQ(shell->registry.get("Story", "met_vera", "unset"), "unset");
+        EXPECT_NE(shell->database->getGameState("clock_date", ""), "2001-03-04");
+        EXPECT_EQ(shell->database->getGameState("nightowl_fired", ""), "");
+    };
+    nothingOfTheFirst();
+    shell->saveGame();
+    ASSERT_TRUE(shell->loadSave(0));
+    nothingOfTheFirst();
+    EXPECT_EQ(clock.date, "");
+}
+
+TEST_F(ShellTest, FailedNewGameOrLoadLeavesNoSaveOpen)
+{
+    ASSERT_TRUE(shell->initNewGame(0));
+    shell->vfs.writeFile("a.txt", "old");
+    // A save that cannot be deleted fails the new game instead of being reused.
+    fs::create_directories(Shell::savePath(1) + "/locked");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(shell->initNewGame(1));
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[save] Failed to create new save at " + Shell::savePath(1) + "\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(shell->database, nullptr);
+    EXPECT_EQ(shell->registry.database, nullptr);
+    EXPECT_EQ(shell->mailStore.database, nullptr);
+    EXPECT_TRUE(shell->vfs.list("").empty());
+    EXPECT_EQ(shell->session(), 1);
+    shell->update(10.f);  // nothing to save into, nothing breaks
+
+    std::ofstream(Shell::savePath(2)) << "this is not a database, only some text that is long enough";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(shell->loadSave(2));
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[save] Failed to load save at " + Shell::savePath(2) + "\n"), std::string::npos) << log;
+    EXPECT_EQ(shell->database, nullptr);
+}
+
+TEST_F(ShellTest, ProcessKilledBetweenSavesLeavesTheLastCompleteSave)
+{
+    int pipeFd[2];
+    ASSERT_EQ(pipe(pipeFd), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child plays: two complete saves, then more play that is never saved.
+        close(pipeFd[0]);
+        bool ok = shell->initNewGame(0);
+        clock.elapsedSeconds = 100;
+        shell->vfs.writeFile("notes.txt", "one");
+        shell->saveGame();
+        clock.elapsedSeconds = 200;
+        clock.setDate("2001-03-05");
+        shell->vfs.writeFile("notes.txt", "two");
+        shell->saveGame();
+        clock.elapsedSeconds = 300;
+        clock.setDate("2001-03-06");
+        const char answer = ok ? 'y' : 'n';
+        if (write(pipeFd[1], &answer, 1) != 1) _exit(2);
+        for (;;) pause();
+    }
+    close(pipeFd[1]);
+    char answer = 0;
+    ASSERT_EQ(read(pipeFd[0], &answer, 1), 1);
+    close(pipeFd[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(answer, 'y');
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    ASSERT_TRUE(shell->loadSave(0));
+    EXPECT_EQ(clock.elapsedSeconds, 200.0);
+    EXPECT_EQ(clock.date, "2001-03-05");
+    EXPECT_EQ(shell->vfs.readFile("notes.txt"), "two");
+}
