@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "e2e/SessionSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -37,13 +37,6 @@ Image load(const fs::path& p)
     return img;
 }
 
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Pixels of the shown picture that differ from the raw framebuffer scaled by
 // nearest-neighbour sampling (texel centres, as the plain program samples).
@@ -66,22 +59,13 @@ long differingPixels(const Image& shown, const Image& raw)
 
 TEST(XvfbSession, ScreenshotsCrtSwitchAndCleanExit)
 {
-    const char* buildDir = std::getenv("VH_BUILD_DIR");
-    const char* sourceDir = std::getenv("VH_SOURCE_DIR");
-    ASSERT_NE(buildDir, nullptr);
-    ASSERT_NE(sourceDir, nullptr);
-    const fs::path game = fs::path(buildDir) / "vornhaven";
+    ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
+    const fs::path game = e2e::gamePath();
     ASSERT_TRUE(fs::exists(game)) << game;
 
-    const fs::path data = fs::temp_directory_path() / ("vh-xvfb-" + std::to_string(getpid()));
-    fs::remove_all(data);
-    fs::create_directories(data);
-    // The screen has the window's size, so that the fullscreen window and the
-    // picture SDL reports agree without a window manager.
-    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x960x24' bash '" + std::string(sourceDir) +
-                            "/tests/core/xvfb_session.sh' '" + game.string() + "' '" + data.string() + "'";
-    const int status = std::system(cmd.c_str());
-    const std::string log = readFile(data / "game.log");
+    const fs::path data = e2e::freshDataFolder("vh-xvfb");
+    const int status = e2e::runXvfbSession("core/xvfb_session.sh", game.string(), data, data / "game.log", 120);
+    const std::string log = e2e::readFile(data / "game.log");
     ASSERT_TRUE(WIFEXITED(status)) << log;
     EXPECT_EQ(WEXITSTATUS(status), 0) << log;
 

@@ -10,22 +10,11 @@ game="$1"
 data="$2"
 shots="$data/Vornhaven/screenshots"
 
-export XDG_DATA_HOME="$data"
-export SDL_AUDIODRIVER=dummy
-unset SDL_VIDEODRIVER
-# At exit SDL's D-Bus use and the GL driver leave allocations of their own
-# behind; leak checking of our code is done by the unit tests.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+session="xvfb session"
+. "$(dirname "$0")/../support/session_common.sh"
 
 "$game" --dev 2>"$data/game.log" &
 pid=$!
-
-stop() {
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    echo "xvfb session: $1" >&2
-    exit "$2"
-}
 
 shots_ready() { # count: wait until that many "_gl.png" files exist
     for _ in $(seq 1 600); do
@@ -37,9 +26,7 @@ shots_ready() { # count: wait until that many "_gl.png" files exist
     return 1
 }
 
-wid=$(timeout 120 xdotool search --sync --name '^Vornhaven$' 2>/dev/null | head -n 1)
-[ -n "$wid" ] || stop "no game window" 90
-timeout 30 xdotool windowfocus --sync "$wid" || stop "cannot focus the window" 91
+focus_window
 
 xdotool key F10
 shots_ready 1 || stop "no screenshot after the first F10" 92

@@ -2,8 +2,6 @@
 // command and closed with the real pointer in a real X window (Xvfb and
 // xdotool, see wm_session.sh), checked by the window manager's state after
 // every step and by the raw screenshot of the same frame.
-#include <stb/stb_image.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "SessionSupport.h"
 #include "core/KorvelPalette.h"
 
 namespace fs = std::filesystem;
@@ -37,26 +36,10 @@ constexpr std::uint32_t kViewer = 0xffc0a030;
 constexpr std::uint32_t kOutline = KorvelPalette::Accent;
 constexpr std::uint32_t kMenu = KorvelPalette::Surface;
 
-// A raw screenshot holds the framebuffer's pixels as they lie in memory.
-struct Image {
-    int w = 0, h = 0;
-    std::vector<std::uint32_t> pixels;
-};
-
-Image load(const fs::path& p)
-{
-    Image img;
-    int n = 0;
-    unsigned char* data = stbi_load(p.c_str(), &img.w, &img.h, &n, 4);
-    if (data) {
-        img.pixels.resize(std::size_t(img.w) * img.h);
-        std::memcpy(img.pixels.data(), data, img.pixels.size() * 4);
-        stbi_image_free(data);
-    }
-    return img;
-}
-
-std::uint32_t pixelAt(const Image& img, int x, int y) { return img.pixels[std::size_t(y) * img.w + x]; }
+using e2e::Image;
+using e2e::load;
+using e2e::pixelAt;
+using e2e::readFile;
 
 // Bounding box and number of the pixels of one colour.
 struct Box {
@@ -135,14 +118,6 @@ Output parse(const fs::path& p)
     return out;
 }
 
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 WinState normal(int x, int y, int w, int h, int active) { return {x, y, w, h, 1, 0, 0, active}; }
 
 // The work area a maximised window fills.
@@ -162,16 +137,8 @@ TEST(WindowSession, PointerDrivesWindowsEndToEnd)
     const fs::path harness = VH_WM_HARNESS;
     ASSERT_TRUE(fs::exists(harness)) << harness;
 
-    const fs::path data = fs::temp_directory_path() / ("vh-wm-e2e-" + std::to_string(getpid()));
-    fs::remove_all(data);
-    fs::create_directories(data);
-    const std::string cmd = "timeout -k 5 130 xvfb-run -a -s '-screen 0 1280x960x24' bash '" +
-                            std::string(sourceDir) + "/tests/e2e/wm_session.sh' '" + harness.string() + "' '" +
-                            data.string() + "'";
-    // Two xvfb-run -a started at the same moment can pick the same display
-    // and one of them fails before the session starts: try once more then.
-    int status = std::system(cmd.c_str());
-    if (!fs::exists(data / "out.txt")) status = std::system(cmd.c_str());
+    const fs::path data = e2e::freshDataFolder("vh-wm-e2e");
+    const int status = e2e::runXvfbSession("e2e/wm_session.sh", harness.string(), data, data / "out.txt", 130);
     const std::string log = readFile(data / "harness.log");
     const std::string rawOut = readFile(data / "out.txt");
     ASSERT_TRUE(WIFEXITED(status)) << log;

@@ -12,22 +12,11 @@ data="$2"
 log="$data/game.log"
 shots="$data/Vornhaven/screenshots"
 
-export XDG_DATA_HOME="$data"
-export SDL_AUDIODRIVER=dummy
-unset SDL_VIDEODRIVER
-# SDL's D-Bus use and the GL driver leave allocations behind at exit; our own
-# code is leak-checked by the unit tests.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+session="shell session"
+. "$(dirname "$0")/../support/session_common.sh"
 
 "$game" --dev 2>"$log" &
 pid=$!
-
-stop() {
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    echo "shell session: $1" >&2
-    exit "$2"
-}
 
 # Waits up to about 30 s for a log line with the text; fails early when the
 # game has gone.
@@ -40,9 +29,7 @@ wait_log() {
     return 1
 }
 
-wid=$(timeout 120 xdotool search --sync --name '^Vornhaven$' 2>/dev/null | head -n 1)
-[ -n "$wid" ] || stop "no game window" 90
-timeout 30 xdotool windowfocus --sync "$wid" || stop "cannot focus the window" 91
+focus_window
 wait_log "[nightowl] Balloon: " || stop "no NightOwl balloon" 92
 
 xdotool key F9 F10

@@ -15,22 +15,11 @@ data="$2"
 out="$data/out.txt"
 log="$data/harness.log"
 
-export XDG_DATA_HOME="$data"
-export SDL_AUDIODRIVER=dummy
-unset SDL_VIDEODRIVER
-# SDL's D-Bus use and the GL driver leave allocations behind at exit; our own
-# code is leak-checked by the unit tests.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+session="window session"
+. "$(dirname "$0")/../support/session_common.sh"
 
 "$harness" >"$out" 2>"$log" &
 pid=$!
-
-stop() {
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    echo "window session: $1" >&2
-    exit "$2"
-}
 
 # Waits (at most about 20 s, and never past the session's 100 s) until the
 # harness has printed a line matching the pattern; fails early when the

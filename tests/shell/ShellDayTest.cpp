@@ -12,22 +12,10 @@
 #include "gui/StaticTextWidget.h"
 #include "gui/Window.h"
 
+using shelltest::addMail;
 using shelltest::ShellTest;
 
 namespace {
-
-void addMail(SaveDatabase& db, const std::string& id, const std::string& gate, int minDay = 0, int maxDay = 0)
-{
-    SaveDatabase::MailRow row;
-    row.id = id;
-    row.folder_id = "inbox";
-    row.subject = "About " + id;
-    row.date = "1999-11-08 09:00";
-    row.gate = gate;
-    row.min_day = minDay;
-    row.max_day = maxDay;
-    db.insertMail(row);
-}
 
 bool delivered(Shell& shell, const std::string& id)
 {

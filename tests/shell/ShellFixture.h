@@ -43,6 +43,21 @@ public:
     std::vector<Balloon> balloons;
 };
 
+// A waiting mail row with its gate and day window (0: no bound).
+inline void addMail(SaveDatabase& db, const std::string& id, const std::string& gate = "", int minDay = 0,
+                    int maxDay = 0)
+{
+    SaveDatabase::MailRow row;
+    row.id = id;
+    row.folder_id = "inbox";
+    row.subject = "About " + id;
+    row.date = "1999-11-08 09:00";
+    row.gate = gate;
+    row.min_day = minDay;
+    row.max_day = maxDay;
+    db.insertMail(row);
+}
+
 // Points XDG_DATA_HOME at a fresh folder for the test's lifetime.
 class UserFolder {
 public:

@@ -11,24 +11,8 @@
 #include "shell/Launcher.h"
 #include "shell/SystemTray.h"
 
+using shelltest::addMail;
 using shelltest::ShellTest;
-
-namespace {
-
-// A waiting mail row for the current day without bounds.
-void addPendingMail(SaveDatabase& db, const std::string& id, const std::string& gate = "")
-{
-    SaveDatabase::MailRow row;
-    row.id = id;
-    row.folder_id = "inbox";
-    row.subject = "Subject " + id;
-    row.date = "1999-11-08";
-    row.gate = gate;
-    row.delivered = false;
-    db.insertMail(row);
-}
-
-}  // namespace
 
 TEST_F(ShellTest, ConstructionWiresTheChrome)
 {
@@ -92,7 +76,7 @@ TEST_F(ShellTest, MailGatesAreCheckedOncePerSecondAndNotWhileWindingDown)
 {
     ASSERT_TRUE(shell->initNewGame(0));
     SaveDatabase& db = *shell->database;
-    addPendingMail(db, "m1");
+    addMail(db, "m1");
     ticks = 999;
     shell->update(0.f);
     EXPECT_EQ(shell->mailStore.findMessage("m1"), nullptr);
@@ -101,7 +85,7 @@ TEST_F(ShellTest, MailGatesAreCheckedOncePerSecondAndNotWhileWindingDown)
     EXPECT_NE(shell->mailStore.findMessage("m1"), nullptr);
     EXPECT_EQ(shell->lastGateTick, 1000u);
 
-    addPendingMail(db, "m2");
+    addMail(db, "m2");
     shell->windingDown = true;
     ticks = 5000;
     shell->update(0.f);
@@ -112,7 +96,7 @@ TEST_F(ShellTest, MailGatesAreCheckedOncePerSecondAndNotWhileWindingDown)
     EXPECT_NE(shell->mailStore.findMessage("m2"), nullptr);
 
     // A wrapped tick counter still gives a positive difference.
-    addPendingMail(db, "m3");
+    addMail(db, "m3");
     shell->lastGateTick = 0xfffffc00u;
     ticks = 0x100;
     shell->update(0.f);

@@ -1,0 +1,88 @@
+#pragma once
+
+// What the end-to-end tests share: raw screenshots as the framebuffer held
+// them, reading a log, and running a session script under xvfb-run.
+
+#include <stb/stb_image.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace e2e {
+
+// A raw screenshot holds the framebuffer's pixels as they lie in memory.
+struct Image {
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+inline Image load(const std::filesystem::path& p)
+{
+    Image img;
+    int n = 0;
+    unsigned char* data = stbi_load(p.c_str(), &img.w, &img.h, &n, 4);
+    if (data) {
+        img.pixels.resize(std::size_t(img.w) * img.h);
+        std::memcpy(img.pixels.data(), data, img.pixels.size() * 4);
+        stbi_image_free(data);
+    }
+    return img;
+}
+
+inline std::uint32_t pixelAt(const Image& img, int x, int y) { return img.pixels[std::size_t(y) * img.w + x]; }
+
+inline std::string readFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// An empty folder of the test's own under the temporary folder.
+inline std::filesystem::path freshDataFolder(const std::string& name)
+{
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    return data;
+}
+
+// The game built beside the tests; empty without the build folder's name.
+inline std::filesystem::path gamePath()
+{
+    const char* buildDir = std::getenv("VH_BUILD_DIR");
+    return buildDir ? std::filesystem::path(buildDir) / "vornhaven" : std::filesystem::path();
+}
+
+// Runs tests/<script> with the program and the data folder under
+// xvfb-run on a 1280x960 screen (the window's size, so that the fullscreen
+// window and the picture SDL reports agree without a window manager),
+// within `seconds`; returns the status of
+// std::system. Two xvfb-run -a started at the same moment can pick the same
+// display and one of them fails before the session starts: when `started`
+// (a file the session writes first) is missing afterwards, it tries once more.
+inline int runXvfbSession(const std::string& script, const std::string& program,
+                          const std::filesystem::path& data, const std::filesystem::path& started,
+                          int seconds)
+{
+    const char* sourceDir = std::getenv("VH_SOURCE_DIR");
+    const std::string cmd = "timeout -k 5 " + std::to_string(seconds) +
+                            " xvfb-run -a -s '-screen 0 1280x960x24' bash '" +
+                            std::string(sourceDir ? sourceDir : ".") + "/tests/" + script + "' '" + program +
+                            "' '" + data.string() + "'";
+    int status = std::system(cmd.c_str());
+    if (!std::filesystem::exists(started)) status = std::system(cmd.c_str());
+    return status;
+}
+
+}  // namespace e2e
