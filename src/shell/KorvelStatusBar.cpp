@@ -8,6 +8,7 @@
 #include "core/Framebuffer.h"
 #include "core/KorvelPalette.h"
 #include "core/ResourceManager.h"
+#include "core/Theme.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
 #include "shell/DecimalText.h"
@@ -29,7 +30,7 @@ const char* monthName(int month)
 KorvelStatusBar::KorvelStatusBar(WindowManager& windowManager, ResourceManager& resources)
     : font(resources.regularFont), theme(windowManager.theme)
 {
-    window = windowManager.createPanelWindow(0, 0, 800, 14);
+    window = windowManager.createPanelWindow(0, 0, 800, height());
     window->z = -2000;
     // The window belongs to the window manager and the bar to the shell,
     // which outlives every repaint.
@@ -37,6 +38,11 @@ KorvelStatusBar::KorvelStatusBar(WindowManager& windowManager, ResourceManager& 
 }
 
 KorvelStatusBar::~KorvelStatusBar() = default;
+
+std::int32_t KorvelStatusBar::height() const
+{
+    return theme ? theme->reservedTop() : 14;
+}
 
 void KorvelStatusBar::update(float)
 {

@@ -21,7 +21,8 @@ public:
     KorvelStatusBar(WindowManager& windowManager, ResourceManager& resources);
     ~KorvelStatusBar() override;
 
-    std::int32_t height() const override { return 14; }
+    // The theme's reserved height at the top (14 with the KORVEL theme).
+    std::int32_t height() const override;
     // Repaints when the clock's minute of the day changed.
     void update(float dt) override;
 
