@@ -143,9 +143,9 @@ void NightOwl::loadFired(const std::string& list)
     while (start <= list.size()) {
         size_t comma = list.find(',', start);
         if (comma == std::string::npos) comma = list.size();
-        const std::string piece = list.substr(start, comma - start);
+        const std::string item = list.substr(start, comma - start);
         for (Reminder& r : reminders) {
-            if (r.timeText == piece) {
+            if (r.timeText == item) {
                 r.fired = true;
                 break;
             }
