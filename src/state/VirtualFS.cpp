@@ -58,6 +58,15 @@ std::vector<std::string> VirtualFS::splitPath(const std::string& path) {
     return parts;
 }
 
+std::string VirtualFS::movedPath(const std::string& path, const std::string& oldPath,
+                                 const std::string& newPath) {
+    if (path == oldPath) return newPath;
+    if (path.size() > oldPath.size() && path.compare(0, oldPath.size(), oldPath) == 0 &&
+        path[oldPath.size()] == '/')
+        return newPath + path.substr(oldPath.size());
+    return std::string();
+}
+
 // ---- queries -------------------------------------------------------------------
 
 VirtualFS::Node* VirtualFS::childNamed(Node& folder, const std::string& name) {

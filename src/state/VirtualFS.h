@@ -48,6 +48,11 @@ public:
     static std::string fileName(const std::string& path);
     static std::string joinPath(const std::string& folder, const std::string& name);
     static std::vector<std::string> splitPath(const std::string& path);
+    // Where a path is after the node at oldPath moved to newPath: newPath when
+    // it is that node, newPath + the rest when it lies inside it (the text
+    // after oldPath starts with '/'), else the empty text (not affected).
+    static std::string movedPath(const std::string& path, const std::string& oldPath,
+                                 const std::string& newPath);
 
     // Queries: they change nothing and notify nobody.
     Node* resolve(const std::string& path);

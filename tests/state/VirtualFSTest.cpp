@@ -47,6 +47,10 @@ TEST(VirtualFSPaths, TextHelpers) {
     EXPECT_EQ(VirtualFS::joinPath("Documents", "a.txt"), "Documents/a.txt");
     EXPECT_EQ(VirtualFS::splitPath("/Documents//a.txt/"), (Paths{"Documents", "a.txt"}));
     EXPECT_TRUE(VirtualFS::splitPath("//").empty());
+    EXPECT_EQ(VirtualFS::movedPath("Letters", "Letters", "Mail"), "Mail");
+    EXPECT_EQ(VirtualFS::movedPath("Letters/a.txt", "Letters", "Docs/Letters"), "Docs/Letters/a.txt");
+    EXPECT_EQ(VirtualFS::movedPath("Letters/a.txt", "Let", "X"), ""); // "ters" does not start with '/'
+    EXPECT_EQ(VirtualFS::movedPath("Let", "Letters", "X"), "");
 }
 
 TEST_F(VirtualFSTest, CreateMakesMissingFoldersAndStoresOnce) {
