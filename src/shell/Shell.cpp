@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "apps/MailApp.h"
+#include "apps/NotepadApp.h"
 #include "core/Font.h"
 #include "core/ResourceManager.h"
 #include "core/Theme.h"
@@ -38,13 +40,18 @@ constexpr std::uint32_t GateInterval = 999;  // a check runs once more than this
 constexpr std::int32_t ReminderBalloonMs = 10000;
 
 // The start menu's entries. Applications that are not built yet only log.
-std::vector<MenuItem> buildStartMenuItems(Shell& shell, AppManager&, ResourceManager&, VirtualFS&)
+std::vector<MenuItem> buildStartMenuItems(Shell& shell, AppManager& apps, ResourceManager& resources,
+                                          VirtualFS& fs)
 {
     auto notYet = [](const char* label) {
         return [label] { std::fprintf(stderr, "[shell] %s is not available yet\n", label); };
     };
     std::vector<MenuItem> items;
-    for (const char* label : {"MAIL", "DAVAZED", "TERMINAL", "EDIT", "CALC", "VIRADO"})
+    items.emplace_back("MAIL", [&apps, &resources] { MailApp::launch(apps, resources); });
+    for (const char* label : {"DAVAZED", "TERMINAL"})
+        items.emplace_back(label, notYet(label));
+    items.emplace_back("EDIT", [&apps, &resources, &fs] { NotepadApp::launch(apps, resources, fs, ""); });
+    for (const char* label : {"CALC", "VIRADO"})
         items.emplace_back(label, notYet(label));
     MenuItem separator;
     separator.separator = true;
