@@ -1013,8 +1013,9 @@ bool IconViewWidget::onMouseDown(int x, int y, int button)
     lastClickItem = right ? -1 : index;
     lastClickTick = right ? 0 : now;
 
-    // The owner may have changed the items from the callback.
-    if (dragEnabled && index < count() && usesFreePositions()) {
+    // The owner may have changed the items from the callback. A right
+    // press selects but never drags: its release may go elsewhere.
+    if (!right && dragEnabled && index < count() && usesFreePositions()) {
         const Item& it = items[index];
         dragItem = index;
         dragStarted = false;

@@ -412,6 +412,17 @@ TEST_F(IconDragTest, GroupMovesByThePointersMovement)
     EXPECT_EQ(log.back(), "moved");
 }
 
+TEST_F(IconDragTest, RightPressSelectsButNeverDrags)
+{
+    view.onMouseDown(iconX(0), iconY(0), 3);
+    EXPECT_EQ(view.selection, (Sel{0}));
+    view.onMouseMove(iconX(0) + 40, iconY(0) + 40);
+    view.onMouseUp(iconX(0) + 40, iconY(0) + 40, 3);
+    EXPECT_FALSE(view.dragStarted);
+    EXPECT_EQ(view.items[0].x, 10);
+    EXPECT_TRUE(log.empty() || log.back() != "moved");
+}
+
 TEST_F(IconDragTest, DropOnAnUnselectedItem)
 {
     view.setSelection({0, 1});
