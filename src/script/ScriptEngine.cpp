@@ -1,13 +1,289 @@
 #include "script/ScriptEngine.h"
 
-ScriptEngine::ScriptEngine(Shell& shell_) : shell(shell_)
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "script/ScriptBinder.h"
+#include "script/ScriptFiles.h"
+#include "shell/Shell.h"
+#include "state/Registry.h"
+#include "wren.h"
+
+namespace {
+
+const char* const kScriptFolder = "assets/scripts/";
+
+ScriptEngine* engineOf(WrenVM* vm)
 {
+    return static_cast<ScriptEngine*>(wrenGetUserData(vm));
 }
 
-ScriptEngine::~ScriptEngine() = default;
-
-void ScriptEngine::update(float)
+void freeModuleSource(WrenVM*, const char*, WrenLoadModuleResult result)
 {
+    if (result.source) std::free(const_cast<char*>(result.source));
+}
+
+WrenLoadModuleResult loadScriptModule(WrenVM*, const char* name)
+{
+    WrenLoadModuleResult result{};
+    if (std::strcmp(name, "game") == 0) {
+        result.source = gameModuleSource();
+        return result;
+    }
+    // Import names are used as written, confined to the scripts folder.
+    std::string text;
+    if (!ScriptFiles::read(ScriptFiles::scripts(), std::string(name) + ".wren", ScriptFiles::kMaxScriptBytes, text))
+        return result;
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!copy) return result;
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    result.source = copy;
+    result.onComplete = freeModuleSource;
+    return result;
+}
+
+void onScriptWrite(WrenVM*, const char* text)
+{
+    std::fprintf(stderr, "[wren] %s", text);
+}
+
+void onScriptError(WrenVM* vm, WrenErrorType type, const char* module, int line, const char* message)
+{
+    if (!module) module = "";
+    if (!message) message = "";
+    char buffer[512];
+    switch (type) {
+    case WREN_ERROR_COMPILE:
+        std::snprintf(buffer, sizeof buffer, "[compile error] %s:%d: %s\n", module, line, message);
+        std::fprintf(stderr, "[wren compile error] %s:%d: %s\n", module, line, message);
+        break;
+    case WREN_ERROR_RUNTIME:
+        std::snprintf(buffer, sizeof buffer, "[runtime error] %s\n", message);
+        std::fprintf(stderr, "[wren runtime error] %s\n", message);
+        break;
+    case WREN_ERROR_STACK_TRACE:
+    default:
+        std::snprintf(buffer, sizeof buffer, "  at %s:%d in %s\n", module, line, message);
+        std::fprintf(stderr, "%s", buffer);
+        break;
+    }
+    if (ScriptEngine* engine = engineOf(vm)) engine->appendError(buffer);
+}
+
+} // namespace
+
+ScriptEngine::ScriptEngine(Shell& shell_) : shell(&shell_)
+{
+    createVM();
+}
+
+ScriptEngine::~ScriptEngine()
+{
+    destroyVM();
+}
+
+void ScriptEngine::createVM()
+{
+    WrenConfiguration config;
+    wrenInitConfiguration(&config);
+    config.loadModuleFn = loadScriptModule;
+    config.bindForeignMethodFn = bindForeignMethod;
+    config.writeFn = onScriptWrite;
+    config.errorFn = onScriptError;
+    config.userData = this;
+    vm = wrenNewVM(&config);
+    if (!vm) {
+        std::fprintf(stderr, "ScriptEngine: failed to create Wren VM\n");
+        return;
+    }
+    call0 = wrenMakeCallHandle(vm, "call()");
+    call1 = wrenMakeCallHandle(vm, "call(_)");
+    call2 = wrenMakeCallHandle(vm, "call(_,_)");
+    vmLife_ = std::make_unique<LifetimeAnchor<ScriptEngine>>(this);
+}
+
+void ScriptEngine::destroyVM()
+{
+    // Registry watchers go first, with whatever they queued: the callbacks
+    // die with vmLife_ below as well, so nothing queued reaches a later VM.
+    for (int id : watchIds) shell->registry.unwatch(id);
+    shell->registry.dropPending(watchIds);
+    watchIds.clear();
+    vmLife_.reset();
+
+    if (vm) {
+        for (Timer& t : timers) wrenReleaseHandle(vm, t.fn);
+        timers.clear();
+        for (PageRoute& r : pageRoutes) wrenReleaseHandle(vm, r.fn);
+        pageRoutes.clear();
+        for (CommandRoute& r : commandRoutes) wrenReleaseHandle(vm, r.fn);
+        commandRoutes.clear();
+        for (ContextEntry& c : contexts) wrenReleaseHandle(vm, c.fn);
+        contexts.clear();
+        for (WrenHandle* h : changeHandles) wrenReleaseHandle(vm, h);
+        changeHandles.clear();
+        for (FlagWatch& w : flagWatches)
+            if (w.fn) wrenReleaseHandle(vm, w.fn);
+        flagWatches.clear();
+        for (MailReadWatch& w : mailReadWatches) wrenReleaseHandle(vm, w.fn);
+        mailReadWatches.clear();
+        if (tuiOnKey) wrenReleaseHandle(vm, tuiOnKey);
+        if (tuiOnTick) wrenReleaseHandle(vm, tuiOnTick);
+        tuiOnKey = tuiOnTick = nullptr;
+        tuiActive = false;
+        for (WrenHandle** h : {&call0, &call1, &call2}) {
+            if (*h) wrenReleaseHandle(vm, *h);
+            *h = nullptr;
+        }
+        wrenFreeVM(vm);
+        vm = nullptr;
+    }
+    popRequested = false;
+    tuiExitRequested = false;
+    shutdownRequested = false;
+    terminal = nullptr;
+    terminalApp = nullptr;
+}
+
+void ScriptEngine::resetVM()
+{
+    destroyVM();
+    createVM();
+}
+
+std::string ScriptEngine::moduleNameFor(const std::string& path)
+{
+    std::string name = path;
+    const std::size_t prefix = std::strlen(kScriptFolder);
+    if (name.compare(0, prefix, kScriptFolder) == 0) name.erase(0, prefix);
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".wren") == 0) name.resize(name.size() - 5);
+    return name;
+}
+
+bool ScriptEngine::runFile(const std::string& path)
+{
+    std::string source;
+    if (!ScriptFiles::read(ScriptFiles::installation(), path, ScriptFiles::kMaxScriptBytes, source)) {
+        std::fprintf(stderr, "ScriptEngine: cannot open '%s'\n", path.c_str());
+        return false;
+    }
+    if (!vm) return false;
+    return interpret(moduleNameFor(path), source);
+}
+
+bool ScriptEngine::runSource(const std::string& source)
+{
+    if (!vm) return false;
+    return interpret("main", source);
+}
+
+bool ScriptEngine::interpret(const std::string& module, const std::string& source)
+{
+    errorText.clear();
+    return wrenInterpret(vm, module.c_str(), source.c_str()) == WREN_RESULT_SUCCESS;
+}
+
+void ScriptEngine::appendError(const char* text)
+{
+    errorText += text;
+}
+
+bool ScriptEngine::callHandle(WrenHandle* fn)
+{
+    wrenEnsureSlots(vm, 1);
+    wrenSetSlotHandle(vm, 0, fn);
+    return wrenCall(vm, call0) == WREN_RESULT_SUCCESS;
+}
+
+void ScriptEngine::update(float dt)
+{
+    if (shutdownRequested) {
+        shutdownRequested = false;
+        if (shell->shutdownHandler) {
+            auto handler = shell->shutdownHandler; // the handler may replace itself
+            handler(Shell::ShutDown);
+        }
+    }
+    if (!vm || !call0) return;
+    if (!std::isfinite(dt)) dt = 0.f;
+
+    shell->registry.flushPending();
+    if (!vm) return;
+
+    // By position: a called function may append timers, which are counted
+    // down (and may fire) in this same walk.
+    for (std::size_t i = 0; i < timers.size();) {
+        timers[i].seconds -= dt;
+        if (timers[i].seconds > 0.f) {
+            ++i;
+            continue;
+        }
+        WrenHandle* fn = timers[i].fn;
+        timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
+        callHandle(fn); // an error is already in errorText and on stderr
+        if (!vm) return;
+        wrenReleaseHandle(vm, fn);
+    }
+}
+
+void ScriptEngine::onMailRead(const std::string& mailId)
+{
+    if (!vm || !call0) return;
+    for (std::size_t i = 0; i < mailReadWatches.size();) {
+        if (mailReadWatches[i].mailId != mailId) {
+            ++i;
+            continue;
+        }
+        WrenHandle* fn = mailReadWatches[i].fn;
+        mailReadWatches.erase(mailReadWatches.begin() + static_cast<std::ptrdiff_t>(i));
+        addTimer(0.f, fn);
+    }
+}
+
+void ScriptEngine::addTimer(float seconds, WrenHandle* fn)
+{
+    timers.push_back(Timer{seconds, fn});
+}
+
+void ScriptEngine::releaseHandle(WrenHandle* fn)
+{
+    if (vm && fn) wrenReleaseHandle(vm, fn);
+}
+
+void ScriptEngine::watchRegistry(const std::string& section, const std::string& key, WrenHandle* fn)
+{
+    changeHandles.push_back(fn);
+    auto call = [fn](ScriptEngine& e, const std::string& value) {
+        if (!e.vm || !e.call1) return;
+        wrenEnsureSlots(e.vm, 2);
+        wrenSetSlotHandle(e.vm, 0, fn);
+        wrenSetSlotBytes(e.vm, 1, value.data(), value.size());
+        wrenCall(e.vm, e.call1);
+    };
+    watchIds.push_back(shell->registry.watch(section, key, weakCallback(vmLife_->weak(), call)));
+}
+
+void ScriptEngine::watchFlag(const std::string& flag, float delaySeconds, WrenHandle* fn)
+{
+    static int nextKey = 0;
+    const int key = nextKey++;
+    flagWatches.push_back(FlagWatch{key, delaySeconds, fn});
+    auto fire = [key](ScriptEngine& e, const std::string& value) {
+        if (value != "true") return;
+        for (FlagWatch& w : e.flagWatches) {
+            if (w.key != key || !w.fn) continue;
+            e.addTimer(w.delay, w.fn); // the timer owns the handle from here
+            w.fn = nullptr;
+        }
+    };
+    watchIds.push_back(shell->registry.watch("PlayerActions", flag, weakCallback(vmLife_->weak(), fire)));
+}
+
+void ScriptEngine::watchMailRead(const std::string& mailId, WrenHandle* fn)
+{
+    mailReadWatches.push_back(MailReadWatch{mailId, fn});
 }
 
 void ScriptEngine::onMailRead(const std::string&)

@@ -1,26 +1,141 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "core/WeakRef.h"
+
+struct WrenVM;
+struct WrenHandle;
+class AnsiTextWidget;
+class ContentScheduler;
 class Shell;
+class TerminalApp;
 
-// Runs the story scripts in one script VM and installs the hooks through
-// which the rest of the game reaches them.
+// Runs the story scripts in one Wren VM at a time and holds every hook
+// through which the rest of the game reaches them: script timers, registry
+// watchers and mail-read callbacks, the built-in module "game" and the error
+// text of the last run.
 //
-// Minimal stand-in: no VM is created; it only keeps the shell and the error
-// text so that start-up, the frame and shutdown can call it.
+// The VM is replaced before every script sequence (resetVM); everything a
+// script registers (timers, routes, watchers, handles) belongs to the VM it
+// was made in and is dropped with it. Callbacks handed to the registry reach
+// the engine through a weak reference that dies with the VM, so a change
+// queued for an old VM never reaches a new one.
+//
+// Timers are counted down and fired by update() once per frame. A timer
+// function may add timers; those are counted down in the same walk and fire
+// in the same frame when due. A timer function that keeps re-arming itself
+// with Game.after(0, ...) therefore never lets the walk end and hangs the
+// frame: scripts must not do that.
+//
+// Main thread only; script code runs inside runFile, runSource and update.
 class ScriptEngine {
 public:
+    struct Timer {
+        float seconds = 0.f;       // left until it fires
+        WrenHandle* fn = nullptr;  // owned; released right after the call
+    };
+    struct PageRoute {
+        std::string prefix;
+        WrenHandle* fn = nullptr;
+    };
+    struct CommandRoute {
+        std::string name;
+        WrenHandle* fn = nullptr;
+    };
+    struct ContextEntry {
+        std::string prompt;
+        WrenHandle* fn = nullptr;
+        std::vector<std::string> history;
+    };
+    struct MailReadWatch {
+        std::string mailId;
+        WrenHandle* fn = nullptr;  // handed to a 0-second timer when the mail is read
+    };
+    // A Game.afterFlag watcher that waits for its flag. It owns its handle
+    // until the flag becomes "true", then hands it to a timer (fn null).
+    struct FlagWatch {
+        int key = -1;              // tells the watcher's callback which entry is its own
+        float delay = 0.f;
+        WrenHandle* fn = nullptr;
+    };
+
     explicit ScriptEngine(Shell& shell);
     ScriptEngine(const ScriptEngine&) = delete;
     ScriptEngine& operator=(const ScriptEngine&) = delete;
     ~ScriptEngine();
 
-    // Deferred registry-watcher calls, then due script timers; none yet.
-    void update(float dt);
-    // A mail was marked read (the shell's mailbox hook); nothing yet.
-    void onMailRead(const std::string& id);
+    void createVM();
+    // Tears the VM down with everything registered in it; every handle still
+    // owned is released once. The error and status texts survive.
+    void destroyVM();
+    void resetVM();
 
-    Shell& shell;
-    std::string errorText;   // the error of the last failed run
+    // Runs one script file as a module named after its path (without a
+    // leading "assets/scripts/" and a trailing ".wren"). True when it
+    // compiled and ran to the end. A file that cannot be opened leaves the
+    // error text of the previous run in place.
+    bool runFile(const std::string& path);
+    // Interprets the text as module "main".
+    bool runSource(const std::string& source);
+
+    // Per frame: a shutdown requested by a script, the registry's queued
+    // watcher calls, then the timers that are due.
+    void update(float dt);
+    // The mail with that id was marked read: its Mail.onRead functions run
+    // at the next timer walk.
+    void onMailRead(const std::string& mailId);
+
+    // "assets/scripts/days/day3.wren" -> "days/day3".
+    static std::string moduleNameFor(const std::string& path);
+
+    // For the foreign methods of module "game".
+    void addTimer(float seconds, WrenHandle* fn);
+    void watchRegistry(const std::string& section, const std::string& key, WrenHandle* fn);
+    void watchFlag(const std::string& flag, float delaySeconds, WrenHandle* fn);
+    void watchMailRead(const std::string& mailId, WrenHandle* fn);
+    // Releases a handle of the current VM (a registration that is refused).
+    void releaseHandle(WrenHandle* fn);
+    // Game.shutdown(): the shell's shutdown handler runs at the start of the
+    // next update, so a script running inside an application's callback
+    // never closes that application under itself.
+    void requestShutdown() { shutdownRequested = true; }
+
+    // Appends one error line to errorText (and nothing else).
+    void appendError(const char* text);
+
+    Shell* shell = nullptr;
+    WrenVM* vm = nullptr;
+    WrenHandle* call0 = nullptr;   // "call()"
+    WrenHandle* call1 = nullptr;   // "call(_)"
+    WrenHandle* call2 = nullptr;   // "call(_,_)"
+    std::vector<Timer> timers;
+    std::vector<PageRoute> pageRoutes;
+    std::vector<CommandRoute> commandRoutes;
+    std::vector<ContextEntry> contexts;
+    AnsiTextWidget* terminal = nullptr;
+    TerminalApp* terminalApp = nullptr;
+    std::string statusText;
+    bool popRequested = false;
+    bool tuiActive = false;
+    bool tuiExitRequested = false;
+    WrenHandle* tuiOnKey = nullptr;
+    WrenHandle* tuiOnTick = nullptr;
+    std::vector<int> watchIds;                 // every registry watcher a script registered
+    std::vector<WrenHandle*> changeHandles;    // Registry.onChange functions
+    std::vector<FlagWatch> flagWatches;        // Game.afterFlag watchers
+    std::vector<MailReadWatch> mailReadWatches;
+    std::string errorText;                     // read by the start-up code after a failed run
+    ContentScheduler* contentScheduler = nullptr;
+    bool shutdownRequested = false;
+
+private:
+    bool interpret(const std::string& module, const std::string& source);
+    bool callHandle(WrenHandle* fn);
+
+    // Lives exactly as long as the current VM; registry callbacks hold it weakly.
+    std::unique_ptr<LifetimeAnchor<ScriptEngine>> vmLife_;
 };

@@ -114,12 +114,20 @@ std::string GameClock::timeText() const {
 }
 
 std::string GameClock::weekdayName() const {
+    // Short or unreadable dates and months that do not exist give a fixed answer.
+    if (date.size() < 10) return "Saturday";
+    std::string name = weekdayOf(date);
+    return name.empty() ? "Saturday" : name;
+}
+
+std::string GameClock::weekdayOf(const std::string& text) {
     static const int kMonthOffset[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
     static const char* const kNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday",
                                           "Thursday", "Friday", "Saturday"};
     int64_t y, m, d;
-    // Unreadable dates and months that do not exist give a fixed answer.
-    if (!readDate(date, y, m, d) || m < 1 || m > 12) return kNames[6];
+    const char* p = text.c_str();
+    if (!readNumber(p, y) || *p++ != '-' || !readNumber(p, m) || *p++ != '-' || !readNumber(p, d)) return "";
+    if (m < 1 || m > 12) return "";
     if (m < 3) y -= 1;
     int64_t w = (y + y / 4 - y / 100 + y / 400 + kMonthOffset[m - 1] + d) % 7;
     if (w < 0) w += 7;

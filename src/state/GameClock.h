@@ -26,6 +26,9 @@ public:
 
     std::string timeText() const;                // "%02d:%02d"
     std::string weekdayName() const;             // "Sunday" .. "Saturday"
+    // The weekday of a "%d-%d-%d" date text; "" when the text does not read
+    // as one or its month is not 1 to 12.
+    static std::string weekdayOf(const std::string& date);
     std::string dateAfterDays(int days) const;   // "%04d-%02d-%02d"; date unchanged when unreadable
 
     // game_state "elapsed_seconds" (whole seconds), "clock_hour", "clock_minute".
