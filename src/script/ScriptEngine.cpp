@@ -285,7 +285,3 @@ void ScriptEngine::watchMailRead(const std::string& mailId, WrenHandle* fn)
 {
     mailReadWatches.push_back(MailReadWatch{mailId, fn});
 }
-
-void ScriptEngine::onMailRead(const std::string&)
-{
-}

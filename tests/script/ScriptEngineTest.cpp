@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScriptFixture.h"
+#include "state/MailStore.h"
+#include "wren_vm.h"
+
+using scripttest::ScriptTest;
+
+namespace {
+
+int liveHandles(WrenVM* vm)
+{
+    int n = 0;
+    for (WrenHandle* h = vm->handles; h; h = h->next) ++n;
+    return n;
+}
+
+int countLines(const std::string& text)
+{
+    int n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+} // namespace
+
+TEST(ScriptEngineModules, ModuleNamesFromPaths)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"assets/scripts/days/day12.wren", "days/day12"},
+        {"assets/scripts/x.wren", "x"},
+        {"scripts/x.wren", "scripts/x"},
+        {"assets/scripts/readme", "readme"},
+        {"assets/scripts/.wren", ".wren"}, // not longer than the extension
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(ScriptEngine::moduleNameFor(path), name) << path;
+}
+
+TEST_F(ScriptTest, MissingFileKeepsThePreviousErrorText)
+{
+    EXPECT_FALSE(engine->runSource("Fiber.abort(\"first\")"));
+    const std::string before = engine->errorText;
+    ASSERT_NE(before.find("[runtime error] first\n"), std::string::npos);
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(engine->runFile("assets/scripts/nothing_here.wren"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "ScriptEngine: cannot open 'assets/scripts/nothing_here.wren'\n");
+    EXPECT_EQ(engine->errorText, before);
+}
+
+TEST_F(ScriptTest, CompileErrorNamesModuleAndLine)
+{
+    EXPECT_FALSE(engine->runFile("assets/scripts/broken.wren"));
+    // One line per complaint of the compiler, each naming the module and line.
+    const std::string& text = engine->errorText;
+    ASSERT_GE(countLines(text), 1);
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
+        EXPECT_EQ(text.compare(at, 26, "[compile error] broken:3: "), 0) << text;
+}
+
+TEST_F(ScriptTest, RuntimeErrorLineThenStackLines)
+{
+    EXPECT_FALSE(engine->runSource("class A {\n  static f() { Fiber.abort(\"deep\") }\n}\nA.f()\n"));
+    EXPECT_EQ(engine->errorText, "[runtime error] deep\n  at main:2 in static A.f()\n  at main:4 in (script)\n");
+
+    // A success empties the text of the failed run.
+    EXPECT_TRUE(engine->runSource("var ok = 1"));
+    EXPECT_EQ(engine->errorText, "");
+}
+
+TEST_F(ScriptTest, OverlongErrorIsCutAt511Bytes)
+{
+    EXPECT_FALSE(engine->runSource("Fiber.abort(\"x\" * 1000)"));
+    EXPECT_EQ(engine->errorText.find("  at "), 511u);
+    EXPECT_EQ(engine->errorText.rfind("[runtime error] xxx", 0), 0u);
+}
+
+TEST_F(ScriptTest, ImportsResolveBelowTheScriptsFolderOnly)
+{
+    newGame();
+    EXPECT_TRUE(engine->runFile("assets/scripts/uses_util.wren")) << engine->errorText;
+    EXPECT_EQ(reg("Test", "twice"), "42");
+
+    EXPECT_FALSE(engine->runSource("import \"lib/missing\""));
+    EXPECT_NE(engine->errorText.find("lib/missing"), std::string::npos) << engine->errorText;
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(engine->runSource("import \"../mail/welcome\""));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[script] Refused path \"../mail/welcome.wren\""),
+              std::string::npos);
+}
+
+TEST_F(ScriptTest, ForeignMethodsBindOnlyInModuleGame)
+{
+    EXPECT_FALSE(engine->runSource("class Mail {\n  foreign static send(a, b, c, d)\n}\n"));
+    EXPECT_NE(engine->errorText.find("[runtime error]"), std::string::npos);
+    // Getters bind only as getters.
+    EXPECT_FALSE(engine->runSource("import \"game\" for NightOwl\nNightOwl.enabled()\n"));
+    EXPECT_TRUE(run("NightOwl.enabled"));
+}
+
+// ---- timers ------------------------------------------------------------------
+
+TEST_F(ScriptTest, TimersFireWhenTheirSecondsRunOut)
+{
+    newGame();
+    // Each case: the script that sets up its timers, the frame length, and
+    // the frame (1-based) in which the log first holds the expected text.
+    struct Case {
+        const char* setup;
+        float dt;
+        int frame;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"Game.after(0) { log.call(\"a\") }", 0.016f, 1, "a"},
+        {"Game.after(-5) { log.call(\"a\") }", 0.016f, 1, "a"},
+        {"Game.after(2) { log.call(\"a\") }", 0.5f, 4, "a"},
+        {"Game.after(1) { log.call(\"a\") }\nGame.after(1) { log.call(\"b\") }", 0.5f, 2, "ab"},
+        {"Game.after(0) {\n  log.call(\"a\")\n  Game.after(0) { log.call(\"b\") }\n}\nGame.after(0) { log.call(\"c\") }",
+         0.016f, 1, "acb"},
+    };
+    for (const Case& c : cases) {
+        engine->resetVM();
+        shell->registry.set("Test", "log", "");
+        ASSERT_TRUE(run("var log = Fn.new {|s| Registry.set(\"Test\", \"log\", Registry.get(\"Test\", \"log\") + s) }\n" +
+                        std::string(c.setup)))
+            << engine->errorText;
+        for (int f = 1; f < c.frame; ++f) {
+            frame(c.dt);
+            EXPECT_EQ(reg("Test", "log"), "") << c.setup << " fired early, frame " << f;
+        }
+        frame(c.dt);
+        EXPECT_EQ(reg("Test", "log"), c.log) << c.setup;
+        EXPECT_TRUE(engine->timers.empty());
+    }
+}
+
+TEST_F(ScriptTest, AtElapsedCountsFromThePlayTime)
+{
+    newGame();
+    clock.elapsedSeconds = 130.0;
+    ASSERT_TRUE(run("Game.atElapsed(100) { Registry.set(\"T\", \"past\", \"y\") }\n"
+                    "Game.atElapsed(140) { Registry.set(\"T\", \"future\", \"y\") }"));
+    frame(0.016f);
+    EXPECT_EQ(reg("T", "past"), "y");
+    EXPECT_EQ(reg("T", "future"), "");
+    for (int i = 0; i < 10; ++i) frame(1.0f);
+    EXPECT_EQ(reg("T", "future"), "y");
+}
+
+TEST_F(ScriptTest, FailingTimerIsDroppedAndTheWalkGoesOn)
+{
+    newGame();
+    ASSERT_TRUE(run("Game.after(0) { Fiber.abort(\"bad timer\") }\nGame.after(0) { Registry.set(\"T\", \"k\", \"ran\") }"));
+    frame(0.016f);
+    EXPECT_EQ(reg("T", "k"), "ran");
+    EXPECT_NE(engine->errorText.find("[runtime error] bad timer\n"), std::string::npos);
+    EXPECT_TRUE(engine->timers.empty());
+}
+
+// ---- after-flag --------------------------------------------------------------
+
+TEST_F(ScriptTest, AfterFlagCountsFromTheMomentTheFlagWasSet)
+{
+    newGame();
+    // Flag set at elapsed 100, registered at 130 with a delay of 60: 30 s left.
+    clock.elapsedSeconds = 100.0;
+    shell->registry.set("PlayerActions", "late", "true");
+    clock.elapsedSeconds = 10.0;
+    shell->registry.set("PlayerActions", "early", "true");
+    clock.elapsedSeconds = 130.0;
+    ASSERT_EQ(reg("PlayerActions", "late_at"), "100");
+
+    ASSERT_TRUE(run("Game.afterFlag(\"late\", 60) { Registry.set(\"T\", \"late\", \"y\") }\n"
+                    "Game.afterFlag(\"early\", 60) { Registry.set(\"T\", \"early\", \"y\") }"));
+    frame(0.016f);
+    EXPECT_EQ(reg("T", "early"), "y");
+    EXPECT_EQ(reg("T", "late"), "");
+    for (int i = 0; i < 29; ++i) frame(1.0f);
+    EXPECT_EQ(reg("T", "late"), "");
+    frame(1.0f);
+    EXPECT_EQ(reg("T", "late"), "y");
+}
+
+TEST_F(ScriptTest, AfterFlagWatcherFiresOnceOnTrue)
+{
+    newGame();
+    ASSERT_TRUE(run("Game.afterFlag(\"door\", 60) {\n"
+                    "  Registry.setInt(\"T\", \"n\", Registry.getInt(\"T\", \"n\") + 1)\n"
+                    "}"));
+    shell->registry.set("PlayerActions", "door", "false");
+    for (int i = 0; i < 70; ++i) frame(1.0f);
+    EXPECT_EQ(reg("T", "n"), "");
+
+    shell->registry.set("PlayerActions", "door", "true");
+    frame(0.f); // delivers the change; the timer starts now
+    for (int i = 0; i < 59; ++i) frame(1.0f);
+    EXPECT_EQ(reg("T", "n"), "");
+    frame(1.0f);
+    EXPECT_EQ(reg("T", "n"), "1");
+
+    shell->registry.set("PlayerActions", "door", "false");
+    frame(0.f);
+    shell->registry.set("PlayerActions", "door", "true");
+    for (int i = 0; i < 130; ++i) frame(1.0f);
+    EXPECT_EQ(reg("T", "n"), "1");
+}
+
+// ---- registry watchers -------------------------------------------------------
+
+TEST_F(ScriptTest, OnChangeRunsOncePerChangeOnTheNextFrame)
+{
+    newGame();
+    ASSERT_TRUE(run("Registry.onChange(\"S\", \"k\") {|v|\n"
+                    "  Registry.set(\"T\", \"seen\", Registry.get(\"T\", \"seen\") + v + \";\")\n"
+                    "}\n"
+                    "Registry.set(\"S\", \"k\", \"one\")\n"
+                    "Registry.set(\"S\", \"k\", \"one\")\n"
+                    "Registry.set(\"T\", \"inside\", Registry.get(\"T\", \"seen\"))"));
+    EXPECT_EQ(reg("T", "inside"), ""); // never called from inside set
+    frame(0.016f);
+    EXPECT_EQ(reg("T", "seen"), "one;");
+    shell->registry.set("S", "k", "two");
+    frame(0.016f);
+    frame(0.016f);
+    EXPECT_EQ(reg("T", "seen"), "one;two;");
+}
+
+// ---- mail-read watches -------------------------------------------------------
+
+TEST_F(ScriptTest, OnReadFiresAfterTheMailIsRead)
+{
+    newGame();
+    Email read;
+    read.id = "old";
+    read.subject = "s";
+    shell->mailStore.addMessage(read, "Inbox");
+    shell->mailStore.markRead("old", -1.f);
+    Email unread;
+    unread.id = "new";
+    unread.subject = "s";
+    shell->mailStore.addMessage(unread, "Inbox");
+
+    ASSERT_TRUE(run("var log = Fn.new {|s| Registry.set(\"T\", \"log\", Registry.get(\"T\", \"log\") + s) }\n"
+                    "Mail.onRead(\"old\") { log.call(\"o\") }\n"
+                    "Mail.onRead(\"new\") { log.call(\"1\") }\n"
+                    "Mail.onRead(\"new\") { log.call(\"2\") }\n"
+                    "Mail.onRead(\"gated\") { log.call(\"g\") }\n"
+                    "Mail.add(\"gated\", \"Inbox\", \"a\", \"b\", \"later\", \"\", \"\", \"day>=5\")"));
+    frame(0.016f);
+    EXPECT_EQ(reg("T", "log"), "o");
+    frame(0.016f);
+    EXPECT_EQ(reg("T", "log"), "o");
+
+    shell->mailStore.markRead("new", 12.f); // the player opens it
+    frame(0.016f);
+    EXPECT_EQ(reg("T", "log"), "o12");
+    EXPECT_EQ(engine->mailReadWatches.size(), 1u); // the gated mail still waits
+
+    ASSERT_TRUE(run("Mail.deliver(\"gated\")\nMail.markRead(\"gated\")"));
+    frame(0.016f);
+    EXPECT_EQ(reg("T", "log"), "o12g");
+}
+
+// ---- the VM's life -----------------------------------------------------------
+
+TEST_F(ScriptTest, ResetDropsEverythingOfTheOldVM)
+{
+    newGame();
+    ASSERT_TRUE(run("Registry.onChange(\"S\", \"k\") {|v| Registry.set(\"T\", \"old\", v) }\n"
+                    "Game.afterFlag(\"never\", 1) { Registry.set(\"T\", \"flag\", \"old\") }\n"
+                    "Game.afterFlag(\"soon\", 5) { Registry.set(\"T\", \"flag\", \"old\") }\n"
+                    "Mail.onRead(\"m\") { Registry.set(\"T\", \"mail\", \"old\") }\n"
+                    "Game.after(1) { Registry.set(\"T\", \"timer\", \"old\") }"));
+    shell->registry.set("PlayerActions", "soon", "true");
+    frame(0.f); // the soon watcher hands its handle to a timer
+    ASSERT_EQ(engine->timers.size(), 2u);
+    // 3 call handles, onChange, the unfired flag watcher, the flag's timer,
+    // the mail watch and the plain timer.
+    EXPECT_EQ(liveHandles(engine->vm), 8);
+
+    shell->registry.set("S", "k", "queued before the reset");
+    engine->resetVM();
+    EXPECT_EQ(liveHandles(engine->vm), 3);
+    EXPECT_TRUE(engine->watchIds.empty());
+
+    ASSERT_TRUE(run("Registry.onChange(\"S\", \"k\") {|v| Registry.set(\"T\", \"new\", v) }"));
+    shell->mailStore.addMessage(Email{"m", "a", "b", "s", "", "", false}, "Inbox");
+    shell->mailStore.markRead("m", -1.f);
+    for (int i = 0; i < 10; ++i) frame(1.0f);
+    EXPECT_EQ(reg("T", "old"), "");
+    EXPECT_EQ(reg("T", "new"), "");
+    EXPECT_EQ(reg("T", "flag"), "");
+    EXPECT_EQ(reg("T", "mail"), "");
+    EXPECT_EQ(reg("T", "timer"), "");
+
+    shell->registry.set("S", "k", "after");
+    frame(0.016f);
+    EXPECT_EQ(reg("T", "new"), "after");
+    EXPECT_EQ(reg("T", "old"), "");
+}
+
+TEST_F(ScriptTest, ShutdownWaitsForTheNextFrame)
+{
+    int calls = 0;
+    Shell::ShutdownChoice seen = Shell::Cancel;
+    shell->shutdownHandler = [&](Shell::ShutdownChoice c) {
+        ++calls;
+        seen = c;
+    };
+    ASSERT_TRUE(run("Game.shutdown()"));
+    EXPECT_EQ(calls, 0);
+    frame(0.016f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen, Shell::ShutDown);
+    frame(0.016f);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ScriptTest, WithoutAVMEverythingIsInert)
+{
+    engine->destroyVM();
+    EXPECT_FALSE(engine->runSource("var a = 1"));
+    EXPECT_FALSE(engine->runFile("assets/scripts/uses_util.wren"));
+    engine->update(1.f);
+    engine->onMailRead("x");
+    engine->createVM();
+    EXPECT_TRUE(engine->runSource("var a = 1"));
+}
