@@ -102,6 +102,7 @@ int SDL_main(int argc, char* argv[])
     ScriptEngine scripts(shell);
     shell.scriptEngine = &scripts;
     ContentScheduler scheduler(&shell.registry, &clock);
+    scripts.contentScheduler = &scheduler;
     // The game flow (title screen, day start, shutdown screen) is built here
     // once it exists; its title screen's Quit clears this.
     bool keepRunning = true;
