@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/ConfinedRoot.h"
+
+// One cached page image: a decoded file (all frames of an animated GIF) or a
+// webcam feed registered under its scene name.
+struct BrowserImage {
+    int width = 0;
+    int height = 0;
+    int frameCount = 0;
+    std::vector<std::vector<std::uint32_t>> frames; // width * height pixels each, 0xAABBGGRR
+    std::vector<int> frameDelays;                   // milliseconds, one per frame
+    std::string feedName;                           // scene of a webcam image; empty for files
+};
+
+// The images of one browser window by integer index. Keys are file paths
+// below the web root (as WebResolver::resolveImageSource gives them) or
+// "::dynamic::" + scene name for webcam feeds. Images are never removed or
+// reloaded while the cache lives; a failed load caches nothing, so the next
+// layout tries again.
+class BrowserImageCache {
+public:
+    struct AnimState {
+        int currentFrame = 0;
+        int elapsedMs = 0;
+    };
+
+    static constexpr const char* DynamicPrefix = "::dynamic::";
+    // Bounds checked before anything is decoded.
+    static constexpr std::uint64_t MaxFileBytes = 16u << 20;
+    static constexpr int MaxSide = 4096;
+    static constexpr std::uint64_t MaxPixels = 16u << 20; // all frames together
+
+    // Files are read only below `webRoot` (keys name them as webRoot + "/" + ...).
+    explicit BrowserImageCache(const std::string& webRoot = "assets/www");
+
+    // The index of a key's image, loading it on first use; -1 when nothing
+    // can be shown.
+    int load(const std::string& key);
+    // Registers a webcam image of that size for a scene: one opaque black
+    // frame until the feed delivers pixels. The same scene gives the same index.
+    int addImage(const std::string& scene, int width, int height);
+    // Null for an index out of range.
+    const BrowserImage* image(int index) const;
+    // The pixels to paint now (the animation's current frame), or null.
+    const std::uint32_t* currentImage(int index) const;
+    // Moves every animated image on by `elapsedMs`, frame by frame.
+    void advanceAnimations(int elapsedMs);
+
+    const AnimState* animState(int index) const;
+    std::size_t size() const { return images.size(); }
+
+    std::vector<BrowserImage> images;
+    std::map<std::string, int> index;
+    bool hasAnimated = false;
+    bool hasDynamic = false;
+    int lastGeneration = 0;
+    std::vector<AnimState> animationStates;
+
+private:
+    int append(const std::string& key, BrowserImage image);
+    bool decodeFile(const std::string& bytes, BrowserImage& out) const;
+
+    std::string webRoot_;
+    ConfinedRoot root_;
+};

@@ -1,0 +1,1122 @@
+#include "web/HtmlLayout.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "core/Font.h"
+#include "core/ResourceManager.h"
+#include "web/BrowserImageCache.h"
+
+namespace {
+
+// Page coordinates saturate here instead of overflowing.
+constexpr std::int64_t CoordLimit = std::int64_t(1) << 29;
+
+std::int32_t sat(std::int64_t v)
+{
+    return static_cast<std::int32_t>(std::clamp(v, -CoordLimit, CoordLimit));
+}
+
+void advance(std::int32_t& v, std::int64_t by) { v = sat(std::int64_t(v) + by); }
+
+std::string lower(const std::string& s)
+{
+    std::string out = s;
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool isBlockTag(const std::string& tag)
+{
+    static const std::unordered_set<std::string> tags{
+        "p", "div", "h1", "h2", "h3", "hr", "center", "body", "html", "_root", "ul", "ol", "li", "table",
+        "tr", "td", "th", "blockquote", "pre", "marquee", "form", "textarea"};
+    return tags.count(tag) != 0;
+}
+
+// The texts of the node's text-node children, in order.
+std::string textChildren(const HtmlNode& node)
+{
+    std::string out;
+    for (const auto& child : node.children)
+        if (child->type == HtmlNode::Text) out += child->text;
+    return out;
+}
+
+std::int32_t measure(Font* font, const std::string& text)
+{
+    return font ? font->measureText(text.c_str()) : 0;
+}
+
+std::int32_t advanceOf(Font* font, char c) { return font ? font->charAdvance(c) : 0; }
+
+const char* const FacePaths[4] = {"assets/fonts/OpenSans-Regular.ttf", "assets/fonts/OpenSans-Bold.ttf",
+                                  "assets/fonts/LiberationMono-Regular.ttf",
+                                  "assets/fonts/LiberationMono-Bold.ttf"};
+
+std::int32_t clampSize(std::int32_t size) { return std::clamp(size, 1, 7); }
+
+// Pops a style pushed by an element, never the last one.
+void popStyle(HtmlLayout::LayoutContext& ctx)
+{
+    if (ctx.styles.size() > 1) ctx.styles.pop_back();
+}
+
+// The largest right edge of a command list.
+std::int64_t rightEdge(const std::vector<DrawCommand>& commands)
+{
+    std::int64_t right = 0;
+    for (const auto& c : commands) right = std::max(right, std::int64_t(c.x) + c.w);
+    return right;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- context
+
+std::int32_t HtmlLayout::LayoutContext::avail() const
+{
+    return sat(std::max<std::int64_t>(0, std::int64_t(width) - leftIndent - rightIndent));
+}
+
+void HtmlLayout::LayoutContext::addText(const std::string& text, Font* font, Pixel color, bool underline,
+                                        const std::string& href)
+{
+    const std::int32_t w = measure(font, text);
+    const std::int32_t h = fontHeight(font);
+    PendingFragment frag;
+    DrawCommand& c = frag.command;
+    c.kind = DrawCommand::Text;
+    c.x = cursorX;
+    c.y = cursorY;
+    c.w = w;
+    c.h = h;
+    c.color = color;
+    c.text = text;
+    c.font = font;
+    c.underline = underline;
+    c.href = href;
+    frag.width = w;
+    line.push_back(std::move(frag));
+    advance(lineWidth, w);
+    advance(cursorX, w);
+    if (text.find_first_not_of(' ') != std::string::npos) lineHeight = std::max(lineHeight, h);
+}
+
+void HtmlLayout::LayoutContext::flushLine()
+{
+    if (line.empty()) return;
+    std::int64_t start = leftIndent;
+    const std::int64_t room = avail();
+    if (align == 1)
+        start = std::max<std::int64_t>(leftIndent, leftIndent + (room - lineWidth) / 2);
+    else if (align == 2)
+        start = std::max<std::int64_t>(leftIndent, leftIndent + room - lineWidth);
+    for (auto& frag : line) {
+        frag.command.x = sat(frag.command.x + start);
+        frag.command.y = sat(std::int64_t(frag.command.y) + lineHeight - frag.command.h);
+        commands.push_back(std::move(frag.command));
+    }
+    cursorX = 0;
+    advance(cursorY, lineHeight);
+    lineHeight = 0;
+    lineWidth = 0;
+    line.clear();
+}
+
+HtmlLayout::LayoutContext HtmlLayout::LayoutContext::nested(std::int32_t boxWidth) const
+{
+    LayoutContext inner;
+    inner.fonts = fonts;
+    inner.resolveImage = resolveImage;
+    inner.imageCache = imageCache;
+    inner.width = boxWidth;
+    inner.background = background;
+    inner.textColor = textColor;
+    inner.marqueeCounter = marqueeCounter;
+    inner.pass = pass;
+    inner.depth = depth;
+    inner.styles.push_back(style());
+    return inner;
+}
+
+// ---------------------------------------------------------------- helpers
+
+Font* HtmlLayout::fontFor(LayoutContext& ctx, Face face, std::int32_t size)
+{
+    const std::int32_t s = clampSize(size);
+    if (!ctx.pass || !ctx.pass->resources) return nullptr;
+    Font*& slot = ctx.pass->fonts[std::size_t(face)][std::size_t(s)];
+    if (!slot) slot = ctx.pass->resources->getFont(FacePaths[face], static_cast<float>(fontSizes[std::size_t(s)]));
+    return slot;
+}
+
+std::int32_t HtmlLayout::fontHeight(const Font* font) { return font ? font->ascent - font->descent : 0; }
+
+Font* HtmlLayout::uiFont(LayoutContext& ctx)
+{
+    if (ctx.fonts && ctx.fonts->regularFont) return ctx.fonts->regularFont;
+    return fontFor(ctx, Regular, 1);
+}
+
+std::int32_t HtmlLayout::readNumber(const std::string& value, std::int32_t limit)
+{
+    std::size_t i = 0;
+    while (i < value.size() && std::isspace(static_cast<unsigned char>(value[i]))) ++i;
+    bool negative = false;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
+    std::int64_t n = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+        n = std::min<std::int64_t>(n * 10 + (value[i] - '0'), limit);
+    return static_cast<std::int32_t>(negative ? -n : n);
+}
+
+Pixel HtmlLayout::parseColor(const std::string& value, Pixel fallback)
+{
+    if (value.empty()) return fallback;
+    struct Named {
+        const char* name;
+        std::uint32_t rgb;
+    };
+    static const Named names[] = {
+        {"black", 0x000000}, {"white", 0xffffff},  {"red", 0xff0000},    {"green", 0x008000},
+        {"blue", 0x0000ff},  {"yellow", 0xffff00}, {"cyan", 0x00ffff},   {"magenta", 0xff00ff},
+        {"gray", 0x808080},  {"grey", 0x808080},   {"silver", 0xc0c0c0}, {"maroon", 0x800000},
+        {"navy", 0x000080},  {"teal", 0x008080},   {"purple", 0x800080}, {"olive", 0x808000},
+        {"lime", 0x00ff00},  {"aqua", 0x00ffff},   {"fuchsia", 0xff00ff}, {"orange", 0xffa500}};
+    std::uint32_t rgb = 0;
+    bool found = false;
+    const std::string low = lower(value);
+    for (const auto& n : names) {
+        if (low == n.name) {
+            rgb = n.rgb;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        const std::string digits = value[0] == '#' ? value.substr(1) : value;
+        if (digits.size() != 6) return fallback;
+        rgb = static_cast<std::uint32_t>(std::strtoul(digits.c_str(), nullptr, 16)) & 0xffffff;
+    }
+    return 0xff000000u | (rgb & 0xff) << 16 | (rgb & 0xff00) | (rgb >> 16 & 0xff);
+}
+
+std::int32_t HtmlLayout::parseAlign(const std::string& value, std::int32_t fallback)
+{
+    if (value.empty()) return fallback;
+    const std::string v = lower(value);
+    if (v == "left") return 0;
+    if (v == "center") return 1;
+    if (v == "right") return 2;
+    return fallback;
+}
+
+std::int32_t HtmlLayout::parseVAlign(const std::string& value, std::int32_t fallback)
+{
+    if (value.empty()) return fallback;
+    const std::string v = lower(value);
+    if (v == "top") return 0;
+    if (v == "middle") return 1;
+    if (v == "bottom") return 2;
+    return fallback;
+}
+
+// ---------------------------------------------------------------- pass
+
+HtmlLayout::Result HtmlLayout::layout(const HtmlNode& root, std::int32_t width, ResourceManager& resources,
+                                      const std::function<std::string(const std::string&)>& resolveImage,
+                                      BrowserImageCache* imageCache)
+{
+    PassState pass;
+    pass.resources = &resources;
+    LayoutContext ctx;
+    ctx.fonts = &resources;
+    ctx.resolveImage = resolveImage;
+    ctx.imageCache = imageCache;
+    ctx.width = std::clamp<std::int32_t>(width, 0, 1 << 20);
+    ctx.marqueeCounter = &pass.marqueeCounter;
+    ctx.pass = &pass;
+    InlineStyle rootStyle;
+    rootStyle.font = fontFor(ctx, Regular, 3);
+    ctx.styles.push_back(rootStyle);
+    for (const auto& child : root.children) layoutNode(ctx, *child);
+    ctx.flushLine();
+    Result result;
+    result.commands = std::move(ctx.commands);
+    result.contentHeight = ctx.cursorY;
+    result.background = ctx.background;
+    result.title = std::move(ctx.title);
+    result.marqueeCount = pass.marqueeCounter;
+    return result;
+}
+
+void HtmlLayout::layoutNode(LayoutContext& ctx, const HtmlNode& node)
+{
+    if (ctx.pass->visits >= MaxNodeVisits) return;
+    ++ctx.pass->visits;
+    if (node.type == HtmlNode::Text) {
+        if (ctx.inPre)
+            flowPreText(ctx, node.text);
+        else
+            flowText(ctx, node.text);
+        return;
+    }
+    if (ctx.depth >= MaxDepth) {
+        layoutFlat(ctx, node);
+        return;
+    }
+    ++ctx.depth;
+    const std::string& tag = node.tag;
+    if (tag == "head") {
+        if (const HtmlNode* title = findElement(node, "title")) ctx.title += textChildren(*title);
+    } else if (tag == "style" || tag == "script") {
+        // ignored with their content
+    } else if (tag == "title") {
+        ctx.title += textChildren(node);
+    } else if (isBlockTag(tag)) {
+        layoutBlock(ctx, node);
+    } else {
+        layoutInline(ctx, node);
+    }
+    --ctx.depth;
+}
+
+void HtmlLayout::layoutFlat(LayoutContext& ctx, const HtmlNode& node)
+{
+    // Below the depth cap only the text is flowed, in the current style, by
+    // an explicit walk.
+    std::vector<const HtmlNode*> stack{&node};
+    while (!stack.empty()) {
+        const HtmlNode* n = stack.back();
+        stack.pop_back();
+        if (ctx.pass->visits >= MaxNodeVisits) return;
+        ++ctx.pass->visits;
+        if (n->type == HtmlNode::Text) {
+            if (ctx.inPre)
+                flowPreText(ctx, n->text);
+            else
+                flowText(ctx, n->text);
+            continue;
+        }
+        if (n->tag == "style" || n->tag == "script" || n->tag == "head" || n->tag == "title") continue;
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(it->get());
+    }
+}
+
+// ---------------------------------------------------------------- text
+
+void HtmlLayout::flowText(LayoutContext& ctx, const std::string& text)
+{
+    if (text.empty()) return;
+    const InlineStyle st = ctx.style();
+    Font* F = st.font;
+    const std::int64_t spaceW = advanceOf(F, ' ');
+    const std::int64_t room = std::int64_t(ctx.width) - ctx.leftIndent - ctx.rightIndent;
+    const std::int64_t avail = std::max<std::int64_t>(0, room);
+    std::string run;
+    std::int64_t runW = 0;
+    auto emitRun = [&] {
+        if (!run.empty()) ctx.addText(run, F, st.color, st.underline, st.href);
+        run.clear();
+        runW = 0;
+    };
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        if (text[i] == ' ') {
+            if (ctx.cursorX + runW > 0) {
+                run.push_back(' ');
+                runW += spaceW;
+            }
+            ++i;
+            continue;
+        }
+        std::size_t j = text.find(' ', i);
+        if (j == std::string::npos) j = n;
+        const std::string word = text.substr(i, j - i);
+        i = j;
+        const std::int64_t w = measure(F, word);
+        if (ctx.cursorX + runW > 0 && ctx.cursorX + runW + w > avail) {
+            if (!run.empty() && run.back() == ' ') {
+                run.pop_back();
+                runW -= spaceW;
+            }
+            emitRun();
+            ctx.flushLine();
+        }
+        if (w > avail && room > 0) {
+            emitRun();
+            std::string piece;
+            std::int64_t pieceW = 0;
+            std::size_t k = 0;
+            while (k < word.size()) {
+                const unsigned char lead = static_cast<unsigned char>(word[k]);
+                std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+                len = std::min(len, word.size() - k);
+                const std::string ch = word.substr(k, len);
+                k += len;
+                const std::int64_t cw = measure(F, ch);
+                if (pieceW > 0 && ctx.cursorX + pieceW + cw > avail) {
+                    if (!piece.empty()) ctx.addText(piece, F, st.color, st.underline, st.href);
+                    ctx.flushLine();
+                    piece.clear();
+                    pieceW = 0;
+                }
+                piece += ch;
+                pieceW += cw;
+            }
+            run = std::move(piece);
+            runW = pieceW;
+        } else {
+            run += word;
+            runW += w;
+        }
+    }
+    emitRun();
+}
+
+void HtmlLayout::flowPreText(LayoutContext& ctx, const std::string& text)
+{
+    const InlineStyle st = ctx.style();
+    Font* F = st.font;
+    const std::int32_t fh = fontHeight(F);
+    std::string buffer;
+    auto emit = [&] {
+        if (buffer.empty()) return;
+        ctx.addText(buffer, F, st.color, st.underline, st.href);
+        ctx.lineHeight = std::max(ctx.lineHeight, fh);
+        buffer.clear();
+    };
+    for (char c : text) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            emit();
+            const std::int32_t h0 = ctx.lineHeight;
+            ctx.flushLine();
+            if (h0 == 0) advance(ctx.cursorY, fh);
+            continue;
+        }
+        buffer.push_back(c);
+    }
+    emit();
+}
+
+// ---------------------------------------------------------------- inline
+
+void HtmlLayout::layoutInline(LayoutContext& ctx, const HtmlNode& node)
+{
+    const std::string& tag = node.tag;
+    if (tag == "br") {
+        const std::int32_t h0 = ctx.lineHeight;
+        ctx.flushLine();
+        if (h0 <= 0) advance(ctx.cursorY, fontHeight(ctx.style().font));
+        return;
+    }
+    if (tag == "img" && ctx.resolveImage && ctx.imageCache) {
+        const std::string& src = node.attr("src");
+        if (src.empty()) return;
+        const std::string key = ctx.resolveImage(src);
+        const int index = key.empty() ? -1 : ctx.imageCache->load(key);
+        const InlineStyle& st = ctx.style();
+        if (index < 0) {
+            const std::string& alt = node.attr("alt");
+            const InlineStyle copy = st;
+            ctx.addText(alt.empty() ? std::string("[IMG]") : alt, copy.font, copy.color, copy.underline, copy.href);
+            return;
+        }
+        const BrowserImage* img = ctx.imageCache->image(index);
+        if (!img) return;
+        const std::int64_t w0 = img->width, h0 = img->height;
+        const std::string& wAttr = node.attr("width");
+        const std::string& hAttr = node.attr("height");
+        std::int64_t W = wAttr.empty() ? w0 : readNumber(wAttr);
+        std::int64_t H = hAttr.empty() ? h0 : readNumber(hAttr);
+        if (!wAttr.empty() && hAttr.empty() && w0 > 0) H = h0 * W / w0;
+        if (wAttr.empty() && !hAttr.empty() && h0 > 0) W = w0 * H / h0;
+        W = std::clamp<std::int64_t>(W, -MaxLength, MaxLength);
+        H = std::clamp<std::int64_t>(H, -MaxLength, MaxLength);
+        if (ctx.cursorX > 0 && ctx.cursorX + W > ctx.avail()) {
+            ctx.flushLine();
+            ctx.lineHeight = std::max(ctx.lineHeight, fontHeight(ctx.style().font));
+        }
+        LayoutContext::PendingFragment frag;
+        DrawCommand& c = frag.command;
+        c.kind = DrawCommand::Image;
+        c.x = ctx.cursorX;
+        c.y = ctx.cursorY;
+        c.w = static_cast<std::int32_t>(W);
+        c.h = static_cast<std::int32_t>(H);
+        c.imageIndex = index;
+        c.imageWidth = img->width;
+        c.imageHeight = img->height;
+        c.href = ctx.style().href;
+        frag.width = c.w;
+        ctx.line.push_back(std::move(frag));
+        advance(ctx.lineWidth, W);
+        advance(ctx.cursorX, W);
+        ctx.lineHeight = std::max<std::int32_t>(ctx.lineHeight, static_cast<std::int32_t>(H));
+        return;
+    }
+    if (tag == "input") {
+        if (lower(node.attr("type")) != "submit") return;
+        const std::string& value = node.attr("value");
+        const std::string label = value.empty() ? std::string("Submit") : value;
+        Font* ui = uiFont(ctx);
+        const std::int32_t W = sat(std::int64_t(measure(ui, label)) + 20);
+        const std::int32_t H = fontHeight(ui) + 10;
+        if (ctx.cursorX > 0 && std::int64_t(ctx.cursorX) + W > ctx.avail()) ctx.flushLine();
+        LayoutContext::PendingFragment frag;
+        DrawCommand& c = frag.command;
+        c.kind = DrawCommand::FormControl;
+        c.x = ctx.cursorX;
+        c.y = ctx.cursorY;
+        c.w = W;
+        c.h = H;
+        c.controlType = 2;
+        c.value = label;
+        c.formAction = ctx.formAction;
+        frag.width = W;
+        ctx.line.push_back(std::move(frag));
+        advance(ctx.lineWidth, W);
+        advance(ctx.cursorX, W);
+        ctx.lineHeight = std::max(ctx.lineHeight, H);
+        return;
+    }
+
+    InlineStyle st = ctx.style();
+    auto applyColor = [&] {
+        const std::string& color = node.attr("color");
+        if (!color.empty()) st.color = parseColor(color, st.color);
+    };
+    if (tag == "b" || tag == "strong") {
+        st.font = fontFor(ctx, Bold, st.size);
+        st.bold = true;
+    } else if (tag == "i" || tag == "em") {
+        st.font = fontFor(ctx, Bold, st.size); // no italic face
+    } else if (tag == "u") {
+        st.underline = true;
+    } else if (tag == "a") {
+        st.underline = true;
+        st.color = ctx.linkColor;
+        st.href = node.attr("href");
+    } else if (tag == "font") {
+        applyColor();
+        const std::string& size = node.attr("size");
+        if (!size.empty()) {
+            if (size[0] == '+' || size[0] == '-')
+                st.size += readNumber(size);
+            else
+                st.size = readNumber(size);
+            st.size = clampSize(st.size);
+            st.font = fontFor(ctx, st.bold ? Bold : Regular, st.size);
+        }
+    } else if (tag == "code" || tag == "tt") {
+        st.font = fontFor(ctx, st.bold ? MonoBold : Mono, st.size);
+        st.monospace = true;
+    } else if (tag == "small" || tag == "big") {
+        st.size = clampSize(st.size + (tag == "big" ? 1 : -1));
+        st.font = fontFor(ctx, st.bold ? Bold : Regular, st.size);
+        applyColor();
+    } else if (tag == "span") {
+        applyColor();
+    }
+    ctx.styles.push_back(std::move(st));
+    for (const auto& child : node.children) layoutNode(ctx, *child);
+    popStyle(ctx);
+}
+
+// ---------------------------------------------------------------- blocks
+
+HtmlLayout::Sides HtmlLayout::readSides(const HtmlNode& el, const std::string& name)
+{
+    Sides s;
+    auto read = [&](const std::string& attr, std::int32_t* sides[], int count) {
+        const std::string& v = el.attr(attr);
+        if (v.empty()) return;
+        const std::int32_t n = readNumber(v);
+        for (int i = 0; i < count; ++i) *sides[i] = n;
+    };
+    std::int32_t* all[] = {&s.top, &s.right, &s.bottom, &s.left};
+    read(name, all, 4);
+    std::int32_t* top[] = {&s.top};
+    std::int32_t* right[] = {&s.right};
+    std::int32_t* bottom[] = {&s.bottom};
+    std::int32_t* left[] = {&s.left};
+    read(name + "top", top, 1);
+    read(name + "right", right, 1);
+    read(name + "bottom", bottom, 1);
+    read(name + "left", left, 1);
+    read("left" + name, left, 1);
+    read("top" + name, top, 1);
+    read("right" + name, right, 1);
+    read("bottom" + name, bottom, 1);
+    return s;
+}
+
+void HtmlLayout::applySides(Sides& defaults, const Sides& read, const HtmlNode& el, const std::string& name)
+{
+    const bool all = !el.attr(name).empty();
+    auto given = [&](const char* side) {
+        return all || !el.attr(name + side).empty() || !el.attr(side + name).empty();
+    };
+    if (given("top")) defaults.top = read.top;
+    if (given("right")) defaults.right = read.right;
+    if (given("bottom")) defaults.bottom = read.bottom;
+    if (given("left")) defaults.left = read.left;
+}
+
+void HtmlLayout::insertBackground(std::vector<DrawCommand>& list, std::int32_t x, std::int32_t y, std::int32_t w,
+                                  std::int32_t h, Pixel color)
+{
+    DrawCommand box;
+    box.kind = DrawCommand::Box;
+    box.x = x;
+    box.y = y;
+    box.w = w;
+    box.h = h;
+    box.color = color;
+    auto at = std::find_if(list.begin(), list.end(), [y](const DrawCommand& c) { return c.y >= y; });
+    list.insert(at, std::move(box));
+}
+
+namespace {
+
+HtmlLayout::Sides defaultMargin(const std::string& tag)
+{
+    if (tag == "body") return {8, 8, 8, 8};
+    if (tag == "h1") return {12, 0, 12, 0};
+    if (tag == "h2") return {10, 0, 10, 0};
+    if (tag == "h3") return {8, 0, 8, 0};
+    if (tag == "p") return {6, 0, 6, 0};
+    if (tag == "ul" || tag == "ol" || tag == "blockquote" || tag == "pre") return {4, 0, 4, 0};
+    return {};
+}
+
+HtmlLayout::Sides defaultPadding(const std::string& tag)
+{
+    if (tag == "blockquote") return {0, 0, 0, 24};
+    if (tag == "pre") return {4, 8, 4, 8};
+    return {};
+}
+
+} // namespace
+
+void HtmlLayout::layoutBlock(LayoutContext& ctx, const HtmlNode& el)
+{
+    ctx.flushLine();
+    const std::int32_t savedAlign = ctx.align;
+    const std::int32_t savedLeft = ctx.leftIndent;
+    const std::int32_t savedRight = ctx.rightIndent;
+    const std::string& tag = el.tag;
+
+    Sides margin = defaultMargin(tag);
+    Sides padding = defaultPadding(tag);
+    applySides(margin, readSides(el, "margin"), el, "margin");
+    applySides(padding, readSides(el, "padding"), el, "padding");
+
+    if (tag == "body") {
+        const std::string& bg = el.attr("bgcolor");
+        if (!bg.empty()) ctx.background = parseColor(bg, ctx.background);
+        const std::string& text = el.attr("text");
+        if (!text.empty()) {
+            ctx.textColor = parseColor(text, ctx.textColor);
+            ctx.styles.front().color = ctx.textColor;
+            ctx.styles.back().color = ctx.textColor;
+        }
+        const std::string& link = el.attr("link");
+        if (!link.empty()) ctx.linkColor = parseColor(link, ctx.linkColor);
+    }
+    const std::string& alignAttr = el.attr("align");
+    if (!alignAttr.empty()) {
+        const std::string a = lower(alignAttr);
+        ctx.align = a == "center" ? 1 : a == "right" ? 2 : 0;
+    }
+    if (tag == "center") ctx.align = 1;
+
+    advance(ctx.cursorY, std::int64_t(margin.top) + padding.top);
+    ctx.leftIndent = sat(std::int64_t(ctx.leftIndent) + margin.left + padding.left);
+    ctx.rightIndent = sat(std::int64_t(ctx.rightIndent) + margin.right + padding.right);
+    const std::int64_t bottomSpace = std::int64_t(margin.bottom) + padding.bottom;
+
+    const std::string& bgAttr = el.attr("bgcolor");
+    const bool hasBackground = tag != "body" && !bgAttr.empty();
+    const Pixel bgColor = parseColor(bgAttr, 0);
+    const std::int32_t bgTop = sat(std::int64_t(ctx.cursorY) - padding.top);
+
+    auto restore = [&] {
+        ctx.align = savedAlign;
+        ctx.leftIndent = savedLeft;
+        ctx.rightIndent = savedRight;
+    };
+    auto layoutChildren = [&] {
+        for (const auto& child : el.children) layoutNode(ctx, *child);
+    };
+    // The padding box of this block from bgTop down to `bottom`.
+    auto background = [&](std::int32_t bottom, Pixel color) {
+        insertBackground(ctx.commands, sat(std::int64_t(ctx.leftIndent) - padding.left), bgTop,
+                         sat(std::int64_t(ctx.avail()) + padding.left + padding.right),
+                         sat(std::int64_t(bottom) - bgTop), color);
+    };
+
+    bool pushedHeading = false;
+    if (tag == "h1" || tag == "h2" || tag == "h3") {
+        InlineStyle st = ctx.style();
+        st.size = tag == "h1" ? 6 : tag == "h2" ? 5 : 4;
+        st.font = fontFor(ctx, Bold, st.size);
+        st.bold = true;
+        ctx.styles.push_back(std::move(st));
+        pushedHeading = true;
+    }
+
+    if (tag == "hr") {
+        advance(ctx.cursorY, 4);
+        DrawCommand rule;
+        rule.kind = DrawCommand::Rule;
+        rule.x = ctx.leftIndent;
+        rule.y = ctx.cursorY;
+        rule.w = ctx.avail();
+        rule.h = 2;
+        rule.color = 0xff808080;
+        ctx.commands.push_back(std::move(rule));
+        advance(ctx.cursorY, 6 + bottomSpace);
+    } else if (tag == "form") {
+        std::string savedAction = std::move(ctx.formAction);
+        ctx.formAction = el.attr("action");
+        layoutChildren();
+        ctx.flushLine();
+        ctx.formAction = std::move(savedAction);
+        advance(ctx.cursorY, bottomSpace);
+    } else if (tag == "textarea") {
+        ctx.flushLine();
+        const std::string& rowsAttr = el.attr("rows");
+        const std::string& colsAttr = el.attr("cols");
+        const std::int32_t rows = rowsAttr.empty() ? 4 : readNumber(rowsAttr, MaxSpan);
+        const std::int32_t cols = colsAttr.empty() ? 40 : readNumber(colsAttr, MaxSpan);
+        Font* ui = uiFont(ctx);
+        const std::int64_t charW = advanceOf(ui, 'm');
+        const std::int64_t H = std::int64_t(fontHeight(ui)) * rows + 8;
+        const std::string& widthAttr = el.attr("width");
+        const std::int64_t W = widthAttr.empty() ? charW * cols + 8 : readNumber(widthAttr);
+        DrawCommand c;
+        c.kind = DrawCommand::FormControl;
+        c.x = ctx.leftIndent;
+        c.y = ctx.cursorY;
+        c.w = sat(W);
+        c.h = sat(H);
+        c.controlType = 1;
+        c.value = textChildren(el);
+        c.formAction = ctx.formAction;
+        c.rows = rows;
+        c.cols = cols;
+        ctx.commands.push_back(std::move(c));
+        advance(ctx.cursorY, H + bottomSpace);
+    } else if (tag == "marquee") {
+        layoutMarquee(ctx, el, margin, padding);
+    } else if (tag == "table") {
+        layoutTable(ctx, el);
+        advance(ctx.cursorY, bottomSpace);
+    } else if (tag == "ul" || tag == "ol") {
+        ctx.leftIndent = sat(std::int64_t(ctx.leftIndent) + 24);
+        ctx.lists.push_back({tag == "ol", 0});
+        layoutChildren();
+        ctx.flushLine();
+        ctx.lists.pop_back();
+        advance(ctx.cursorY, bottomSpace);
+    } else if (tag == "li") {
+        ctx.flushLine();
+        advance(ctx.cursorY, 2);
+        const InlineStyle& st = ctx.style();
+        Font* F = st.font;
+        const std::int32_t lh = fontHeight(F);
+        if (!ctx.lists.empty()) {
+            LayoutContext::ListInfo& list = ctx.lists.back();
+            ++list.counter;
+            DrawCommand marker;
+            marker.color = st.color;
+            if (!list.ordered) {
+                marker.kind = DrawCommand::Disc;
+                marker.x = sat(std::int64_t(ctx.leftIndent) - 12);
+                marker.y = sat(std::int64_t(ctx.cursorY) + lh / 2 - 3);
+                marker.w = 6;
+                marker.h = 6;
+            } else {
+                marker.kind = DrawCommand::Text;
+                marker.text = std::to_string(list.counter) + ".";
+                const std::int32_t labelW = measure(F, marker.text);
+                marker.x = sat(std::int64_t(ctx.leftIndent) - labelW - 4);
+                marker.y = ctx.cursorY;
+                marker.w = labelW;
+                marker.h = lh;
+                marker.font = F;
+            }
+            ctx.commands.push_back(std::move(marker));
+        }
+        layoutChildren();
+        ctx.flushLine();
+        advance(ctx.cursorY, bottomSpace + 2);
+    } else if (tag == "pre") {
+        const bool savedPre = ctx.inPre;
+        ctx.inPre = true;
+        InlineStyle st = ctx.style();
+        st.font = fontFor(ctx, Mono, st.size);
+        st.monospace = true;
+        ctx.styles.push_back(std::move(st));
+        layoutChildren();
+        ctx.flushLine();
+        popStyle(ctx);
+        ctx.inPre = savedPre;
+        const std::int32_t bottom = sat(std::int64_t(ctx.cursorY) + padding.bottom);
+        if (bottom > bgTop) background(bottom, 0xfff0f0f0);
+        ctx.cursorY = sat(std::int64_t(bottom) + margin.bottom);
+    } else {
+        layoutChildren();
+        ctx.flushLine();
+        if (pushedHeading) popStyle(ctx);
+        pushedHeading = false;
+        const std::int32_t bottom = sat(std::int64_t(ctx.cursorY) + padding.bottom);
+        if (hasBackground && bottom > bgTop) background(bottom, bgColor);
+        ctx.cursorY = sat(std::int64_t(bottom) + margin.bottom);
+    }
+    if (pushedHeading) popStyle(ctx);
+    restore();
+}
+
+void HtmlLayout::layoutMarquee(LayoutContext& ctx, const HtmlNode& el, const Sides& margin, const Sides& padding)
+{
+    const bool right = lower(el.attr("direction")) == "right";
+    const std::string& amountAttr = el.attr("scrollamount");
+    const std::string& delayAttr = el.attr("scrolldelay");
+    const std::string& bgAttr = el.attr("bgcolor");
+    LayoutContext inner = ctx.nested(10000);
+    for (const auto& child : el.children) layoutNode(inner, *child);
+    inner.flushLine();
+    std::int32_t H = inner.cursorY;
+    if (H <= 0) H = fontHeight(ctx.style().font);
+    DrawCommand m;
+    m.kind = DrawCommand::Marquee;
+    m.x = ctx.leftIndent;
+    m.y = ctx.cursorY;
+    m.w = ctx.avail();
+    m.h = H;
+    m.color = bgAttr.empty() ? 0 : parseColor(bgAttr, 0);
+    m.marqueeContentWidth = sat(rightEdge(inner.commands));
+    m.children = std::move(inner.commands);
+    m.marqueeIndex = (*ctx.marqueeCounter)++;
+    m.scrollAmount = amountAttr.empty() ? 6 : readNumber(amountAttr);
+    m.scrollDelay = delayAttr.empty() ? 85 : readNumber(delayAttr);
+    m.scrollRight = right;
+    ctx.commands.push_back(std::move(m));
+    advance(ctx.cursorY, std::int64_t(H) + 4 + margin.bottom + padding.bottom);
+}
+
+// ---------------------------------------------------------------- tables
+
+HtmlLayout::TableRow HtmlLayout::readTableRow(const HtmlNode& tr)
+{
+    TableRow row;
+    const std::string& rowBg = tr.attr("bgcolor");
+    row.hasBackground = !rowBg.empty();
+    row.bgColor = parseColor(rowBg, 0);
+    row.align = parseAlign(tr.attr("align"), 0);
+    row.valign = parseVAlign(tr.attr("valign"), 0);
+    for (const auto& child : tr.children) {
+        if (child->type != HtmlNode::Element || (child->tag != "td" && child->tag != "th")) continue;
+        const HtmlNode& td = *child;
+        TableCell cell;
+        cell.element = &td;
+        const std::string& bg = td.attr("bgcolor");
+        cell.hasBackground = !bg.empty();
+        cell.bgColor = parseColor(bg, 0);
+        const std::string& width = td.attr("width");
+        if (!width.empty() && width.back() == '%')
+            cell.widthPercent = readNumber(width);
+        else
+            cell.width = readNumber(width);
+        const std::int32_t span = readNumber(td.attr("colspan"), MaxSpan);
+        cell.colspan = span > 1 ? span : 1;
+        const std::string& align = td.attr("align");
+        cell.align = td.tag == "th" && align.empty() ? 1 : parseAlign(align, row.align);
+        cell.valign = parseVAlign(td.attr("valign"), row.valign);
+        const std::string& padding = td.attr("padding");
+        cell.padding = padding.empty() ? -1 : readNumber(padding);
+        const std::string& border = td.attr("border");
+        cell.border = border.empty() ? -1 : readNumber(border);
+        const std::string& borderColor = td.attr("bordercolor");
+        cell.hasBorderColor = !borderColor.empty();
+        cell.borderColor = parseColor(borderColor, 0xff808080);
+        row.cells.push_back(cell);
+    }
+    return row;
+}
+
+namespace {
+
+struct CellResult {
+    std::vector<DrawCommand> commands;
+    std::int64_t height = 0;
+    std::size_t column = 0;
+    std::int64_t width = 0;
+    std::int32_t span = 1;
+    Pixel bgColor = 0;
+    bool hasBackground = false;
+    std::int32_t align = 0;
+    std::int32_t valign = 0;
+    std::int32_t padding = 0;
+    std::int32_t border = 0;
+    bool hasBorderColor = false;
+    Pixel borderColor = 0;
+};
+
+DrawCommand frame(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, std::int32_t width,
+                  bool solid, Pixel color, Pixel shade)
+{
+    DrawCommand c;
+    c.kind = solid ? DrawCommand::SolidBorder : DrawCommand::Bevel;
+    c.x = sat(x);
+    c.y = sat(y);
+    c.w = sat(w);
+    c.h = sat(h);
+    c.borderWidth = width;
+    c.color = color;
+    c.shadeColor = solid ? 0 : shade;
+    return c;
+}
+
+} // namespace
+
+void HtmlLayout::layoutTable(LayoutContext& ctx, const HtmlNode& table)
+{
+    ctx.flushLine();
+    advance(ctx.cursorY, 4);
+
+    std::vector<TableRow> rows;
+    for (const auto& child : table.children) {
+        if (child->type != HtmlNode::Element) continue;
+        if (child->tag == "tr") {
+            rows.push_back(readTableRow(*child));
+        } else if (child->tag == "thead" || child->tag == "tbody" || child->tag == "tfoot") {
+            for (const auto& grand : child->children)
+                if (grand->type == HtmlNode::Element && grand->tag == "tr") rows.push_back(readTableRow(*grand));
+        }
+    }
+    std::int64_t numCols64 = 0;
+    for (const auto& row : rows) {
+        std::int64_t sum = 0;
+        for (const auto& cell : row.cells) sum += cell.colspan;
+        numCols64 = std::max(numCols64, sum);
+    }
+    const std::size_t numCols = static_cast<std::size_t>(std::min<std::int64_t>(numCols64, MaxSpan));
+    if (rows.empty() || numCols == 0) return;
+
+    const std::string& tableBgAttr = table.attr("bgcolor");
+    const bool tableHasBg = !tableBgAttr.empty();
+    const Pixel tableBg = parseColor(tableBgAttr, 0);
+    const std::int32_t border = std::max(0, readNumber(table.attr("border")));
+    const std::string& borderColorAttr = table.attr("bordercolor");
+    const bool tableHasBorderColor = !borderColorAttr.empty();
+    const Pixel tableBorderColor = parseColor(borderColorAttr, 0xff808080);
+    const std::string& paddingAttr = table.attr("cellpadding");
+    const std::int32_t cellpadding = paddingAttr.empty() ? 4 : readNumber(paddingAttr);
+    const std::string& spacingAttr = table.attr("cellspacing");
+    const std::int32_t cellspacing = spacingAttr.empty() ? (border > 0 ? 2 : 0) : readNumber(spacingAttr);
+
+    const std::int64_t avail = ctx.avail();
+    std::int64_t tableW = avail;
+    const std::string& widthAttr = table.attr("width");
+    if (!widthAttr.empty() && widthAttr.back() == '%') {
+        const std::int64_t percent = readNumber(widthAttr);
+        if (percent >= 1 && percent <= 100) tableW = avail * percent / 100;
+    } else if (!widthAttr.empty() && readNumber(widthAttr) > 0) {
+        tableW = std::min<std::int64_t>(readNumber(widthAttr), avail);
+    }
+
+    const std::int64_t minW = 2 * std::int64_t(cellpadding) + 4;
+    std::vector<std::int64_t> colPercent(numCols, -1), colPixels(numCols, 0), colWidth(numCols, minW),
+        colX(numCols + 1, 0);
+
+    // Columns are claimed by the first single-column cell with a width.
+    for (const auto& row : rows) {
+        std::size_t c = 0;
+        for (const auto& cell : row.cells) {
+            if (c >= numCols) break;
+            if (cell.colspan == 1 && colPercent[c] == -1 && colPixels[c] == 0) {
+                if (cell.widthPercent >= 1)
+                    colPercent[c] = cell.widthPercent;
+                else if (cell.width > 0)
+                    colPixels[c] = cell.width;
+            }
+            c += static_cast<std::size_t>(cell.colspan);
+        }
+    }
+    auto isAuto = [&](std::size_t c) { return colPercent[c] < 1 && colPixels[c] < 1; };
+    auto cellContext = [&](const TableCell& cell, std::int64_t boxWidth, std::int32_t align) {
+        LayoutContext inner = ctx.nested(sat(boxWidth));
+        inner.align = align;
+        if (cell.element->tag == "th") {
+            InlineStyle& st = inner.styles.back();
+            st.font = fontFor(ctx, Bold, st.size);
+            st.bold = true;
+        }
+        for (const auto& child : cell.element->children) layoutNode(inner, *child);
+        inner.flushLine();
+        return inner;
+    };
+
+    bool anyAuto = false;
+    for (std::size_t c = 0; c < numCols; ++c) anyAuto = anyAuto || isAuto(c);
+    if (anyAuto) {
+        for (const auto& row : rows) {
+            std::size_t c = 0;
+            for (const auto& cell : row.cells) {
+                if (c >= numCols) break;
+                if (cell.colspan == 1 && isAuto(c)) {
+                    LayoutContext measured = cellContext(cell, 10000, 0);
+                    colWidth[c] = std::max(colWidth[c], rightEdge(measured.commands) + 2 * std::int64_t(cellpadding));
+                }
+                c += static_cast<std::size_t>(cell.colspan);
+            }
+        }
+    }
+
+    const std::int64_t n = static_cast<std::int64_t>(numCols);
+    const std::int64_t room = std::max(tableW - 2 * std::int64_t(border) - std::int64_t(cellspacing) * (n + 1), n);
+    bool anyPercent = false;
+    for (std::size_t c = 0; c < numCols; ++c) anyPercent = anyPercent || colPercent[c] >= 1;
+    if (anyPercent) {
+        std::int64_t total = 0, autoSum = 0, autoCount = 0;
+        for (std::size_t c = 0; c < numCols; ++c) {
+            if (colPercent[c] >= 1) {
+                colWidth[c] = room * colPercent[c] / 100;
+                total += colPercent[c];
+            } else if (colPixels[c] >= 1) {
+                colWidth[c] = colPixels[c];
+            } else {
+                autoSum += colWidth[c];
+                ++autoCount;
+            }
+        }
+        if (autoCount > 0 && total < 100) {
+            const std::int64_t rest = (100 - total) * room / 100;
+            for (std::size_t c = 0; c < numCols; ++c)
+                if (isAuto(c)) colWidth[c] = autoSum > 0 ? rest * colWidth[c] / autoSum : rest / autoCount;
+        }
+    } else {
+        std::int64_t sum = 0;
+        for (std::size_t c = 0; c < numCols; ++c) {
+            if (colPixels[c] >= 1) colWidth[c] = std::max(colWidth[c], colPixels[c]);
+            sum += colWidth[c];
+        }
+        if (room < sum) {
+            for (auto& w : colWidth) w = std::max(room * w / sum, minW + 6);
+        } else if (sum < room && !widthAttr.empty()) {
+            for (auto& w : colWidth) w += (room - sum) / n;
+        }
+    }
+    for (auto& w : colWidth) w = std::clamp(w, minW, CoordLimit);
+
+    colX[0] = std::int64_t(ctx.leftIndent) + border + cellspacing;
+    for (std::size_t c = 0; c < numCols; ++c) colX[c + 1] = std::min(colX[c] + colWidth[c] + cellspacing, CoordLimit);
+
+    const std::int32_t tableTop = ctx.cursorY;
+    if (border > 0) advance(ctx.cursorY, border);
+    advance(ctx.cursorY, cellspacing);
+    const std::size_t firstIndex = ctx.commands.size();
+
+    std::vector<CellResult> results;
+    for (const auto& row : rows) {
+        const std::int64_t rowTop = ctx.cursorY;
+        results.clear();
+        std::size_t c = 0;
+        for (const auto& cell : row.cells) {
+            if (c >= numCols) break;
+            const std::int32_t span = static_cast<std::int32_t>(
+                std::min<std::int64_t>(cell.colspan, std::int64_t(numCols - c)));
+            std::int64_t width = colWidth[c];
+            for (std::int32_t k = 1; k < span; ++k) width += cellspacing + colWidth[c + std::size_t(k)];
+            const std::int32_t pad = cell.padding < 0 ? cellpadding : cell.padding;
+            LayoutContext inner = cellContext(cell, std::max<std::int64_t>(1, width - 2 * std::int64_t(pad)),
+                                              cell.align == 1 || cell.align == 2 ? cell.align : 0);
+            CellResult r;
+            r.commands = std::move(inner.commands);
+            r.height = std::int64_t(inner.cursorY) + 2 * std::int64_t(pad);
+            r.column = c;
+            r.width = width;
+            r.span = span;
+            if (cell.hasBackground) {
+                r.hasBackground = true;
+                r.bgColor = cell.bgColor;
+            } else if (row.hasBackground) {
+                r.hasBackground = true;
+                r.bgColor = row.bgColor;
+            } else if (tableHasBg) {
+                r.hasBackground = true;
+                r.bgColor = tableBg;
+            }
+            r.align = cell.align;
+            r.valign = cell.valign;
+            r.padding = pad;
+            r.border = cell.border >= 0 ? cell.border : border;
+            if (cell.hasBorderColor) {
+                r.hasBorderColor = true;
+                r.borderColor = cell.borderColor;
+            } else if (tableHasBorderColor) {
+                r.hasBorderColor = true;
+                r.borderColor = tableBorderColor;
+            }
+            results.push_back(std::move(r));
+            c += static_cast<std::size_t>(span);
+        }
+        std::int64_t rowH = 0;
+        for (const auto& r : results) rowH = std::max(rowH, r.height);
+        if (rowH == 0) rowH = fontHeight(ctx.style().font);
+        for (auto& r : results) {
+            const std::int64_t x = colX[r.column];
+            if (r.hasBackground) {
+                DrawCommand box;
+                box.kind = DrawCommand::Box;
+                box.x = sat(x);
+                box.y = sat(rowTop);
+                box.w = sat(r.width);
+                box.h = sat(rowH);
+                box.color = r.bgColor;
+                ctx.commands.push_back(std::move(box));
+            }
+            if (r.border > 0)
+                ctx.commands.push_back(frame(x, rowTop, r.width, rowH, r.border, r.hasBorderColor,
+                                             r.hasBorderColor ? r.borderColor : 0xffffffff, 0xff808080));
+            std::int64_t contentY = rowTop + r.padding;
+            if (r.valign == 1)
+                contentY = rowTop + (rowH - r.height) / 2 + r.padding;
+            else if (r.valign == 2)
+                contentY = rowTop + rowH - r.height + r.padding;
+            const std::int64_t dx = x + r.padding;
+            for (auto& cmd : r.commands) {
+                cmd.x = sat(cmd.x + dx);
+                cmd.y = sat(cmd.y + contentY);
+                ctx.commands.push_back(std::move(cmd));
+            }
+        }
+        ctx.cursorY = sat(rowTop + rowH + cellspacing);
+    }
+
+    const std::int64_t x = ctx.leftIndent;
+    const std::int64_t w = colX[numCols - 1] + colWidth[numCols - 1] + cellspacing + border - x;
+    const std::int64_t h = std::int64_t(border) + ctx.cursorY - tableTop;
+    if (tableHasBg) {
+        DrawCommand box;
+        box.kind = DrawCommand::Box;
+        box.x = sat(x);
+        box.y = tableTop;
+        box.w = sat(w);
+        box.h = sat(h);
+        box.color = tableBg;
+        ctx.commands.insert(ctx.commands.begin() + static_cast<std::ptrdiff_t>(firstIndex), std::move(box));
+    }
+    if (border > 0)
+        ctx.commands.push_back(frame(x, tableTop, w, h, border, tableHasBorderColor,
+                                     tableHasBorderColor ? tableBorderColor : 0xff808080, 0xffffffff));
+    advance(ctx.cursorY, 4);
+}

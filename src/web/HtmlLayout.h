@@ -1,0 +1,171 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Pixel.h"
+#include "web/DrawCommand.h"
+#include "web/HtmlNode.h"
+
+class BrowserImageCache;
+class Font;
+class ResourceManager;
+
+// Lays a parsed page out into a display list for a given width: one top-down
+// pass over the tree with a line buffer for inline content, blocks, lists,
+// tables, forms and marquees. No style sheets. All operations are static and
+// take their context explicitly; table cells and marquees get contexts of
+// their own.
+//
+// Robustness: numbers read from attributes are clamped (lengths to +-32767,
+// column spans, column counts and text-area rows and columns to 1000),
+// coordinates saturate instead of overflowing, content nested deeper than
+// MaxDepth is laid out as plain text, and a pass stops laying out further
+// elements after MaxNodeVisits node visits (nested tables lay their cells out
+// twice at every level).
+class HtmlLayout {
+public:
+    static constexpr int MaxDepth = 256;
+    static constexpr std::int64_t MaxNodeVisits = 400000;
+    static constexpr std::int32_t MaxLength = 32767;
+    static constexpr std::int32_t MaxSpan = 1000;
+    static constexpr std::array<int, 8> fontSizes{0, 12, 15, 18, 21, 25, 32, 41};
+
+    enum Face { Regular = 0, Bold = 1, Mono = 2, MonoBold = 3 };
+
+    struct Result {
+        std::vector<DrawCommand> commands;
+        std::int32_t contentHeight = 0;
+        Pixel background = 0xffc0c0c0;
+        std::string title;
+        std::int32_t marqueeCount = 0;
+    };
+
+    struct InlineStyle {
+        Pixel color = 0xff000000;
+        Font* font = nullptr;
+        bool bold = false;
+        bool underline = false;
+        bool monospace = false;
+        std::string href;
+        std::int32_t size = 3;
+    };
+
+    struct Sides {
+        std::int32_t top = 0, right = 0, bottom = 0, left = 0;
+    };
+
+    // What every context of one pass shares.
+    struct PassState {
+        ResourceManager* resources = nullptr;
+        std::array<std::array<Font*, 8>, 4> fonts{}; // by face and size, fetched on first use
+        std::int32_t marqueeCounter = 0;
+        std::int64_t visits = 0;
+    };
+
+    struct LayoutContext {
+        struct PendingFragment {
+            DrawCommand command;
+            std::int32_t width = 0;
+        };
+        struct ListInfo {
+            bool ordered = false;
+            std::int32_t counter = 0;
+        };
+
+        ResourceManager* fonts = nullptr;
+        std::function<std::string(const std::string&)> resolveImage;
+        BrowserImageCache* imageCache = nullptr;
+        std::int32_t width = 0;
+        std::int32_t cursorX = 0;
+        std::int32_t cursorY = 0;
+        std::int32_t lineHeight = 0;
+        std::vector<DrawCommand> commands;
+        std::vector<InlineStyle> styles;
+        std::vector<PendingFragment> line;
+        std::int32_t lineWidth = 0;
+        Pixel background = 0xffc0c0c0;
+        Pixel textColor = 0xff000000;
+        Pixel linkColor = 0xffdd6688;
+        std::string title;
+        std::int32_t align = 0;
+        std::vector<ListInfo> lists;
+        bool inPre = false;
+        std::string formAction;
+        std::int32_t* marqueeCounter = nullptr;
+        std::int32_t leftIndent = 0;
+        std::int32_t rightIndent = 0;
+        PassState* pass = nullptr;
+        int depth = 0; // elements entered above the node being laid out
+
+        // max(0, width - leftIndent - rightIndent)
+        std::int32_t avail() const;
+        const InlineStyle& style() const { return styles.back(); }
+        void addText(const std::string& text, Font* font, Pixel color, bool underline,
+                     const std::string& href);
+        void flushLine();
+        // A context for a nested box (cell, marquee) sharing this one's pass.
+        LayoutContext nested(std::int32_t boxWidth) const;
+    };
+
+    static Result layout(const HtmlNode& root, std::int32_t width, ResourceManager& resources,
+                         const std::function<std::string(const std::string&)>& resolveImage,
+                         BrowserImageCache* imageCache);
+    static void layoutNode(LayoutContext& ctx, const HtmlNode& node);
+    static void layoutInline(LayoutContext& ctx, const HtmlNode& node);
+    static void layoutBlock(LayoutContext& ctx, const HtmlNode& node);
+    static void layoutTable(LayoutContext& ctx, const HtmlNode& table);
+
+    struct TableCell {
+        const HtmlNode* element = nullptr;
+        Pixel bgColor = 0;
+        bool hasBackground = false;
+        std::int32_t width = 0;
+        std::int32_t widthPercent = 0;
+        std::int32_t colspan = 1;
+        std::int32_t align = 0;
+        std::int32_t valign = 0;
+        std::int32_t padding = -1;
+        std::int32_t border = -1;
+        bool hasBorderColor = false;
+        Pixel borderColor = 0xff808080;
+    };
+    struct TableRow {
+        std::vector<TableCell> cells;
+        Pixel bgColor = 0;
+        bool hasBackground = false;
+        std::int32_t align = 0;
+        std::int32_t valign = 0;
+    };
+    static TableRow readTableRow(const HtmlNode& tr);
+
+    static Pixel parseColor(const std::string& value, Pixel fallback);
+    static std::int32_t parseAlign(const std::string& value, std::int32_t fallback);
+    static std::int32_t parseVAlign(const std::string& value, std::int32_t fallback);
+    // atoi's reading (leading white space, a sign, digits; 0 when none),
+    // clamped to -limit..limit.
+    static std::int32_t readNumber(const std::string& value, std::int32_t limit = MaxLength);
+
+    static Sides readSides(const HtmlNode& element, const std::string& name);
+    static void applySides(Sides& defaults, const Sides& read, const HtmlNode& element,
+                           const std::string& name);
+    static void insertBackground(std::vector<DrawCommand>& list, std::int32_t x, std::int32_t y,
+                                 std::int32_t w, std::int32_t h, Pixel color);
+
+    // The font of a face at size 1..7 (clamped), from the pass's table.
+    static Font* fontFor(LayoutContext& ctx, Face face, std::int32_t size);
+    // The height of a font (ascent - descent); 0 for null.
+    static std::int32_t fontHeight(const Font* font);
+    // The regular UI font that sizes text areas and submit buttons.
+    static Font* uiFont(LayoutContext& ctx);
+
+private:
+    static void flowText(LayoutContext& ctx, const std::string& text);
+    static void flowPreText(LayoutContext& ctx, const std::string& text);
+    static void layoutFlat(LayoutContext& ctx, const HtmlNode& node);
+    static void layoutMarquee(LayoutContext& ctx, const HtmlNode& node, const Sides& margin,
+                              const Sides& padding);
+};
