@@ -973,8 +973,16 @@ void HtmlLayout::layoutTable(LayoutContext& ctx, const HtmlNode& table)
             for (const auto& cell : row.cells) {
                 if (c >= numCols) break;
                 if (cell.colspan == 1 && isAuto(c)) {
-                    LayoutContext measured = cellContext(cell, 10000, 0);
-                    colWidth[c] = std::max(colWidth[c], rightEdge(measured.commands) + 2 * std::int64_t(cellpadding));
+                    const InlineStyle& st = ctx.style();
+                    const bool th = cell.element->tag == "th";
+                    const auto key = std::make_tuple(cell.element, th ? fontFor(ctx, Bold, st.size) : st.font,
+                                                     th || st.bold);
+                    auto known = ctx.pass->naturalWidths.find(key);
+                    if (known == ctx.pass->naturalWidths.end()) {
+                        LayoutContext measured = cellContext(cell, 10000, 0);
+                        known = ctx.pass->naturalWidths.emplace(key, rightEdge(measured.commands)).first;
+                    }
+                    colWidth[c] = std::max(colWidth[c], known->second + 2 * std::int64_t(cellpadding));
                 }
                 c += static_cast<std::size_t>(cell.colspan);
             }

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/Pixel.h"
@@ -24,8 +26,9 @@ class ResourceManager;
 // column spans, column counts and text-area rows and columns to 1000),
 // coordinates saturate instead of overflowing, content nested deeper than
 // MaxDepth is laid out as plain text, and a pass stops laying out further
-// elements after MaxNodeVisits node visits (nested tables lay their cells out
-// twice at every level).
+// elements after MaxNodeVisits node visits. A cell's natural width is
+// measured once per pass, so nested tables cost quadratic, not exponential,
+// time in their depth.
 class HtmlLayout {
 public:
     static constexpr int MaxDepth = 256;
@@ -64,6 +67,9 @@ public:
         std::array<std::array<Font*, 8>, 4> fonts{}; // by face and size, fetched on first use
         std::int32_t marqueeCounter = 0;
         std::int64_t visits = 0;
+        // Natural widths of table cells by cell, font and bold flag: nested
+        // tables measure each cell once per pass, not once per level above.
+        std::map<std::tuple<const HtmlNode*, const Font*, bool>, std::int64_t> naturalWidths;
     };
 
     struct LayoutContext {

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <stb/stb_image_write.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "WebTestSupport.h"
+#include "web/BrowserImageCache.h"
+
+namespace {
+
+// A GIF of `delays.size()` frames of w x h pixels; frame f is filled with
+// palette entry f + 1. Codes are 9 bits wide with a clear code every 250
+// pixels, so no compression table is needed.
+std::string makeGif(int w, int h, const std::vector<int>& delaysMs)
+{
+    std::string g = "GIF89a";
+    auto u16 = [&](int v) {
+        g.push_back(char(v & 0xff));
+        g.push_back(char(v >> 8 & 0xff));
+    };
+    u16(w);
+    u16(h);
+    g += char(0xF7);
+    g += '\0';
+    g += '\0';
+    for (int i = 0; i < 256; ++i) {
+        g.push_back(char(i * 40));
+        g.push_back(char(i * 20));
+        g.push_back(char(i * 10));
+    }
+    for (std::size_t f = 0; f < delaysMs.size(); ++f) {
+        g += "\x21\xF9\x04";
+        g += '\0';
+        u16(delaysMs[f] / 10);
+        g += '\0';
+        g += '\0';
+        g += '\x2C';
+        u16(0);
+        u16(0);
+        u16(w);
+        u16(h);
+        g += '\0';
+        std::vector<int> codes;
+        for (int i = 0; i < w * h; ++i) {
+            if (i % 250 == 0) codes.push_back(256);
+            codes.push_back(int(f) + 1);
+        }
+        codes.push_back(257);
+        std::string bytes;
+        unsigned acc = 0;
+        int bits = 0;
+        for (int c : codes) {
+            acc |= unsigned(c) << bits;
+            bits += 9;
+            while (bits >= 8) {
+                bytes.push_back(char(acc & 0xff));
+                acc >>= 8;
+                bits -= 8;
+            }
+        }
+        if (bits) bytes.push_back(char(acc & 0xff));
+        g += char(8);
+        for (std::size_t i = 0; i < bytes.size(); i += 255) {
+            const std::string part = bytes.substr(i, 255);
+            g.push_back(char(part.size()));
+            g += part;
+        }
+        g += '\0';
+    }
+    g += ';';
+    return g;
+}
+
+class ImageCacheTest : public ::testing::Test {
+protected:
+    ImageCacheTest() : root(dir.str() + "/www"), cache(root) {}
+
+    std::string writePng(const std::string& relative, int w, int h)
+    {
+        std::vector<unsigned char> rgba(std::size_t(w) * h * 4);
+        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i] = 10;
+            rgba[i + 1] = 20;
+            rgba[i + 2] = 30;
+            rgba[i + 3] = 255;
+        }
+        const auto full = dir.path() / "www" / relative;
+        std::filesystem::create_directories(full.parent_path());
+        stbi_write_png(full.c_str(), w, h, 4, rgba.data(), w * 4);
+        return root + "/" + relative;
+    }
+
+    webtest::ScratchFolder dir;
+    std::string root;
+    BrowserImageCache cache;
+};
+
+TEST_F(ImageCacheTest, LoadsPngOnceAndRetriesMissingFiles)
+{
+    const std::string key = writePng("site/a.png", 4, 3);
+    const int index = cache.load(key);
+    ASSERT_EQ(index, 0);
+    std::filesystem::remove(dir.path() / "www/site/a.png");
+    EXPECT_EQ(cache.load(key), 0); // cached: the file is not read again
+    const BrowserImage* img = cache.image(0);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->width, 4);
+    EXPECT_EQ(img->height, 3);
+    EXPECT_EQ(img->frameCount, 1);
+    EXPECT_EQ(img->frameDelays, std::vector<int>{0});
+    EXPECT_EQ(cache.currentImage(0)[0], 0xff1e140au);
+    EXPECT_FALSE(cache.hasAnimated);
+
+    const std::string missing = root + "/site/b.png";
+    EXPECT_EQ(cache.load(missing), -1);
+    EXPECT_EQ(cache.index.count(missing), 0u);
+    writePng("site/b.png", 2, 2);
+    EXPECT_EQ(cache.load(missing), 1);
+
+    for (int bad : {-1, 2}) {
+        EXPECT_EQ(cache.image(bad), nullptr);
+        EXPECT_EQ(cache.currentImage(bad), nullptr);
+    }
+}
+
+TEST_F(ImageCacheTest, AnimatedGifFramesAndDelays)
+{
+    dir.write("www/site/anim.gif", makeGif(3, 2, {50, 0, 120}));
+    dir.write("www/site/still.gif", makeGif(3, 2, {70}));
+    const int anim = cache.load(root + "/site/anim.gif");
+    ASSERT_GE(anim, 0);
+    const BrowserImage* img = cache.image(anim);
+    EXPECT_EQ(img->frameCount, 3);
+    EXPECT_EQ(img->frameDelays, (std::vector<int>{50, 100, 120}));
+    EXPECT_TRUE(cache.hasAnimated);
+    const std::uint32_t first = cache.currentImage(anim)[0];
+    cache.advanceAnimations(230);
+    EXPECT_EQ(cache.animState(anim)->currentFrame, 2);
+    EXPECT_EQ(cache.animState(anim)->elapsedMs, 80);
+    EXPECT_EQ(cache.currentImage(anim), img->frames[2].data());
+    EXPECT_NE(cache.currentImage(anim)[0], first);
+    cache.advanceAnimations(40); // 120 ms into the last frame: back to the first
+    EXPECT_EQ(cache.animState(anim)->currentFrame, 0);
+
+    BrowserImageCache other(root);
+    const int still = other.load(root + "/site/still.gif");
+    ASSERT_GE(still, 0);
+    EXPECT_EQ(other.image(still)->frameCount, 1);
+    EXPECT_EQ(other.image(still)->frameDelays, std::vector<int>{70});
+    EXPECT_FALSE(other.hasAnimated);
+}
+
+TEST_F(ImageCacheTest, RefusesUndecodableOversizedAndOutsideFiles)
+{
+    dir.write("www/site/junk.png", "not an image at all");
+    dir.write("www/site/empty.png", "");
+    // A GIF header announcing 60000 x 60000 pixels is refused before decoding.
+    std::string huge = makeGif(2, 2, {10});
+    huge[6] = char(0x60);
+    huge[7] = char(0xEA);
+    huge[8] = char(0x60);
+    huge[9] = char(0xEA);
+    dir.write("www/site/huge.gif", huge);
+    dir.write("outside.png", "x");
+    writePng("../outside2.png", 2, 2);
+    for (const std::string& key :
+         {root + "/site/junk.png", root + "/site/empty.png", root + "/site/huge.gif", root + "/../outside2.png",
+          dir.str() + "/outside.png", std::string("::dynamic::cam"), std::string()}) {
+        EXPECT_EQ(cache.load(key), -1) << key;
+    }
+    EXPECT_EQ(cache.size(), 0u);
+}
+
+TEST_F(ImageCacheTest, WebcamPlaceholderIsOneBlackFrame)
+{
+    const int a = cache.addImage("lobby", 480, 360);
+    ASSERT_EQ(a, 0);
+    EXPECT_EQ(cache.addImage("lobby", 100, 100), a);
+    const BrowserImage* img = cache.image(a);
+    EXPECT_EQ(img->width, 480);
+    EXPECT_EQ(img->height, 360);
+    EXPECT_EQ(img->frameCount, 1);
+    EXPECT_EQ(img->frames[0].size(), 480u * 360u);
+    EXPECT_EQ(img->frames[0][1234], 0xff000000u);
+    EXPECT_EQ(cache.index.at("::dynamic::lobby"), a);
+    EXPECT_EQ(cache.addImage("bad", 0, 5), -1);
+}
+
+} // namespace

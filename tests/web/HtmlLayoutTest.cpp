@@ -1,0 +1,532 @@
+#include <stb/stb_image_write.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "LayoutFixture.h"
+#include "WebTestSupport.h"
+
+namespace {
+
+using webtest::LayoutFixture;
+using Kind = DrawCommand::Kind;
+
+TEST(HtmlLayoutAttributes, ColoursAlignmentsAndNumbers)
+{
+    const std::pair<const char*, Pixel> colours[] = {
+        {"Navy", 0xff800000},    {"#00ff00", 0xff00ff00}, {"#0f0", 0x12345678}, {"00ff00", 0xff00ff00},
+        {"", 0x12345678},        {"#123456", 0xff563412}, {"orange", 0xff00a5ff}, {"#12345", 0x12345678},
+        {"GREY", 0xff808080},    {"fuchsia", 0xffff00ff}, {"nosuch", 0xff000000}, {"##123456", 0x12345678}};
+    for (const auto& [value, expected] : colours)
+        EXPECT_EQ(HtmlLayout::parseColor(value, 0x12345678), expected) << value;
+
+    EXPECT_EQ(HtmlLayout::parseAlign("CENTER", 7), 1);
+    EXPECT_EQ(HtmlLayout::parseAlign("right", 7), 2);
+    EXPECT_EQ(HtmlLayout::parseAlign("left", 7), 0);
+    EXPECT_EQ(HtmlLayout::parseAlign("middle", 7), 7);
+    EXPECT_EQ(HtmlLayout::parseAlign("", 5), 5);
+    EXPECT_EQ(HtmlLayout::parseVAlign("Middle", 7), 1);
+    EXPECT_EQ(HtmlLayout::parseVAlign("bottom", 7), 2);
+    EXPECT_EQ(HtmlLayout::parseVAlign("center", 7), 7);
+
+    const std::pair<const char*, int> numbers[] = {{"  42px", 42}, {"-7", -7},     {"+5", 5},
+                                                   {"abc", 0},     {"99999999999", 32767},
+                                                   {"-99999999999", -32767}, {"", 0}};
+    for (const auto& [value, expected] : numbers) EXPECT_EQ(HtmlLayout::readNumber(value), expected) << value;
+    EXPECT_EQ(HtmlLayout::readNumber("123456", HtmlLayout::MaxSpan), 1000);
+}
+
+TEST(HtmlLayoutAttributes, SidesFromMarginAndPaddingAttributes)
+{
+    auto p = HtmlParser::parse("<p margin=20 margintop=0>");
+    const HtmlNode& el = *p->children[0];
+    HtmlLayout::Sides read = HtmlLayout::readSides(el, "margin");
+    EXPECT_EQ(read.top, 0);
+    EXPECT_EQ(read.right, 20);
+    HtmlLayout::Sides defaults{6, 0, 6, 0};
+    HtmlLayout::applySides(defaults, read, el, "margin");
+    EXPECT_EQ(defaults.top, 0);
+    EXPECT_EQ(defaults.right, 20);
+    EXPECT_EQ(defaults.bottom, 20);
+    EXPECT_EQ(defaults.left, 20);
+
+    auto body = HtmlParser::parse("<body leftmargin=3 paddingtop=2>");
+    const HtmlNode& b = *body->children[0];
+    HtmlLayout::Sides margins{8, 8, 8, 8};
+    HtmlLayout::applySides(margins, HtmlLayout::readSides(b, "margin"), b, "margin");
+    EXPECT_EQ(margins.left, 3);
+    EXPECT_EQ(margins.top, 8);
+    EXPECT_EQ(HtmlLayout::readSides(b, "padding").top, 2);
+}
+
+class InlineLayout : public LayoutFixture {};
+
+TEST_F(InlineLayout, WordsWrapAndSpacesNeverStartALine)
+{
+    const int w = width("one") + width(" ") + width("two") - 1;
+    auto r = lay("one two", w);
+    const DrawCommand* one = find(r, Kind::Text, "one");
+    const DrawCommand* two = find(r, Kind::Text, "two");
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->x, 0);
+    EXPECT_EQ(one->y, 0);
+    EXPECT_EQ(two->x, 0);
+    EXPECT_EQ(two->y, height(regular()));
+    EXPECT_EQ(r.contentHeight, 2 * height(regular()));
+
+    r = lay("<b> </b>x");
+    ASSERT_EQ(r.commands.size(), 1u);
+    EXPECT_EQ(r.commands[0].x, 0);
+    r = lay("a<b> </b>b");
+    ASSERT_EQ(r.commands.size(), 3u);
+    EXPECT_EQ(r.commands[1].text, " ");
+    EXPECT_EQ(r.commands[2].x, width("a") + width(" ", font(HtmlLayout::Bold, 3)));
+}
+
+TEST_F(InlineLayout, OverLongWordsAreCutBetweenCharacters)
+{
+    std::string word;
+    for (int i = 0; i < 20; ++i) word += "\xC3\xA9"; // é
+    auto r = lay(word, 40);
+    const auto texts = all(r, Kind::Text);
+    ASSERT_GT(texts.size(), 2u);
+    std::string joined;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i]->text.size() % 2, 0u);
+        EXPECT_LE(texts[i]->w, 40);
+        EXPECT_EQ(texts[i]->y, int(i) * height(regular()));
+        joined += texts[i]->text;
+    }
+    EXPECT_EQ(joined, word);
+}
+
+TEST_F(InlineLayout, RunsOfDifferentSizesShareTheirBottom)
+{
+    auto r = lay("<font size=6>Big</font>small");
+    const DrawCommand* big = find(r, Kind::Text, "Big");
+    const DrawCommand* small = find(r, Kind::Text, "small");
+    ASSERT_TRUE(big && small);
+    EXPECT_EQ(big->h, height(font(HtmlLayout::Regular, 6)));
+    EXPECT_EQ(big->y + big->h, small->y + small->h);
+    EXPECT_EQ(big->y, 0);
+    EXPECT_EQ(small->x, big->w);
+}
+
+TEST_F(InlineLayout, LineBreaksAndStyles)
+{
+    const int h = height(regular());
+    EXPECT_EQ(find(lay("<br>x"), Kind::Text, "x")->y, h);
+    EXPECT_EQ(find(lay("a<br>b"), Kind::Text, "b")->y, h);
+    EXPECT_EQ(find(lay("a<br><br>b"), Kind::Text, "b")->y, 2 * h);
+
+    auto r = lay("<big><big><big><font size=+2>x</font></big></big></big>");
+    EXPECT_EQ(find(r, Kind::Text, "x")->font, font(HtmlLayout::Regular, 7));
+    r = lay("<b><small>s</small></b><code>c<b>d</b></code><i>i</i><tt><font color=red>t</font></tt>");
+    EXPECT_EQ(find(r, Kind::Text, "s")->font, font(HtmlLayout::Bold, 2));
+    EXPECT_EQ(find(r, Kind::Text, "c")->font, font(HtmlLayout::Mono, 3));
+    EXPECT_EQ(find(r, Kind::Text, "d")->font, font(HtmlLayout::Bold, 3));
+    EXPECT_EQ(find(r, Kind::Text, "i")->font, font(HtmlLayout::Bold, 3));
+    EXPECT_EQ(find(r, Kind::Text, "t")->font, font(HtmlLayout::Mono, 3));
+    EXPECT_EQ(find(r, Kind::Text, "t")->color, 0xff0000ffu);
+
+    r = lay("<body link=green><a href=\"x.html\">go</a></body>");
+    const DrawCommand* link = find(r, Kind::Text, "go");
+    EXPECT_TRUE(link->underline);
+    EXPECT_EQ(link->href, "x.html");
+    EXPECT_EQ(link->color, 0xff008000u);
+}
+
+TEST_F(InlineLayout, PreKeepsLinesAndDrawsItsBackground)
+{
+    Font* mono = font(HtmlLayout::Mono, 3);
+    const int hm = height(mono);
+    auto r = lay("<pre bgcolor=red>a\n\nb  c</pre>");
+    const DrawCommand* a = find(r, Kind::Text, "a");
+    const DrawCommand* b = find(r, Kind::Text, "b  c");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->x, 8);
+    EXPECT_EQ(a->y, 8);
+    EXPECT_EQ(b->y, 8 + 2 * hm);
+    const DrawCommand* box = find(r, Kind::Box);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(&r.commands[0], box);
+    EXPECT_EQ(box->color, 0xfff0f0f0u);
+    EXPECT_EQ(box->x, 0);
+    EXPECT_EQ(box->y, 4);
+    EXPECT_EQ(box->w, 600);
+    EXPECT_EQ(box->h, 3 * hm + 8);
+    EXPECT_EQ(r.contentHeight, 4 + 3 * hm + 8 + 4);
+}
+
+TEST_F(InlineLayout, SubmitButtonsAndCentring)
+{
+    Font* ui = resources.regularFont;
+    auto r = lay("<input type=SUBMIT><input type=text value=x><input>");
+    ASSERT_EQ(r.commands.size(), 1u);
+    const DrawCommand& b = r.commands[0];
+    EXPECT_EQ(b.kind, Kind::FormControl);
+    EXPECT_EQ(b.controlType, 2);
+    EXPECT_EQ(b.value, "Submit");
+    EXPECT_EQ(b.w, ui->measureText("Submit") + 20);
+    EXPECT_EQ(b.h, height(ui) + 10);
+
+    // A centred line wider than the room starts at the left indent.
+    r = lay("<body><center><input type=submit value=\"a rather long label\"></center></body>", 40);
+    EXPECT_EQ(r.commands[0].x, 8);
+    r = lay("<div align=right>x</div><center>y</center>", 200);
+    EXPECT_EQ(find(r, Kind::Text, "x")->x, 200 - width("x"));
+    EXPECT_EQ(find(r, Kind::Text, "y")->x, (200 - width("y")) / 2);
+}
+
+class ImageLayout : public LayoutFixture {
+protected:
+    ImageLayout()
+    {
+        std::vector<unsigned char> rgba(200 * 50 * 4, 255);
+        const auto file = dir.path() / "www/site/a.png";
+        std::filesystem::create_directories(file.parent_path());
+        stbi_write_png(file.c_str(), 200, 50, 4, rgba.data(), 200 * 4);
+        images = std::make_unique<BrowserImageCache>(dir.str() + "/www");
+        cache = images.get();
+        resolver = [this](const std::string& src) { return dir.str() + "/www/site/" + src; };
+    }
+    webtest::ScratchFolder dir;
+    std::unique_ptr<BrowserImageCache> images;
+};
+
+TEST_F(ImageLayout, SizesAltTextAndLinks)
+{
+    struct Case {
+        const char* html;
+        int w, h;
+    };
+    const Case sizes[] = {{"<img src=a.png>", 200, 50},
+                          {"<img src=a.png width=100>", 100, 25},
+                          {"<img src=a.png height=10>", 40, 10},
+                          {"<img src=a.png width=10 height=300>", 10, 300},
+                          {"<img src=a.png width=99999999>", 32767, 8191}};
+    for (const auto& c : sizes) {
+        auto r = lay(c.html);
+        const DrawCommand* img = find(r, Kind::Image);
+        ASSERT_NE(img, nullptr) << c.html;
+        EXPECT_EQ(img->w, c.w) << c.html;
+        EXPECT_EQ(img->h, c.h) << c.html;
+        EXPECT_EQ(img->imageWidth, 200);
+        EXPECT_EQ(img->imageHeight, 50);
+        EXPECT_EQ(img->imageIndex, 0);
+    }
+    EXPECT_TRUE(lay("<img src=\"\">").commands.empty());
+    EXPECT_EQ(lay("<img src=missing.png alt=\"Alt text\">").commands[0].text, "Alt text");
+    auto r = lay("<a href=go><img src=missing.png><img src=a.png></a>");
+    EXPECT_EQ(r.commands[0].text, "[IMG]");
+    EXPECT_TRUE(r.commands[0].underline);
+    EXPECT_EQ(r.commands[1].href, "go");
+    // Without an image cache img is an ordinary inline element.
+    cache = nullptr;
+    EXPECT_TRUE(lay("<img src=a.png alt=x>").commands.empty());
+}
+
+TEST_F(ImageLayout, AnImageThatDoesNotFitStartsANewLine)
+{
+    auto r = lay("x<img src=a.png>", 150);
+    const DrawCommand* img = find(r, Kind::Image);
+    EXPECT_EQ(img->x, 0);
+    EXPECT_EQ(img->y, height(regular()));
+}
+
+class BlockLayout : public LayoutFixture {};
+
+TEST_F(BlockLayout, BodyMarginsAndColours)
+{
+    EXPECT_EQ(lay("x").commands[0].x, 0);
+    auto r = lay("<body>x</body>");
+    EXPECT_EQ(r.commands[0].x, 8);
+    EXPECT_EQ(r.commands[0].y, 8);
+    EXPECT_EQ(r.background, 0xffc0c0c0u);
+    r = lay("<body leftmargin=0 topmargin=0 bgcolor=#102030 text=white><hr>x</body>");
+    const DrawCommand* rule = find(r, Kind::Rule);
+    EXPECT_EQ(rule->x, 0);
+    EXPECT_EQ(rule->y, 4);
+    EXPECT_EQ(rule->w, 592);
+    EXPECT_EQ(rule->h, 2);
+    EXPECT_EQ(r.background, 0xff302010u);
+    EXPECT_EQ(find(r, Kind::Text, "x")->color, 0xffffffffu);
+    EXPECT_EQ(r.contentHeight, 10 + height(regular()) + 8);
+    EXPECT_EQ(find(lay("<center><hr></center>"), Kind::Rule)->w, 600);
+    EXPECT_EQ(lay("<head><title>A</title></head><title>B</title>x").title, "AB");
+}
+
+TEST_F(BlockLayout, BackgroundsCoverThePaddingBox)
+{
+    auto r = lay("<div bgcolor=red padding=5>x</div>");
+    ASSERT_EQ(r.commands.size(), 2u);
+    const DrawCommand& box = r.commands[0];
+    EXPECT_EQ(box.kind, Kind::Box);
+    EXPECT_EQ(box.color, 0xff0000ffu);
+    EXPECT_EQ(box.x, 0);
+    EXPECT_EQ(box.y, 0);
+    EXPECT_EQ(box.w, 600);
+    EXPECT_EQ(box.h, height(regular()) + 10);
+    EXPECT_EQ(r.commands[1].x, 5);
+    EXPECT_EQ(r.commands[1].y, 5);
+    EXPECT_EQ(find(lay("<div bgcolor=red></div>"), Kind::Box), nullptr);
+    r = lay("<p margin=20 margintop=0>x</p>y");
+    EXPECT_EQ(find(r, Kind::Text, "x")->x, 20);
+    EXPECT_EQ(find(r, Kind::Text, "x")->y, 0);
+    EXPECT_EQ(find(r, Kind::Text, "y")->y, height(regular()) + 20);
+}
+
+TEST_F(BlockLayout, ListsNumberAndIndent)
+{
+    auto r = lay("<ol><li>a</li><li>b</li><li>c<ul><li>d</li></ul></li></ol>");
+    const int h = height(regular());
+    for (const char* label : {"1.", "2.", "3."}) {
+        const DrawCommand* l = find(r, Kind::Text, label);
+        ASSERT_NE(l, nullptr) << label;
+        EXPECT_EQ(l->x + l->w, 24 - 4);
+        EXPECT_EQ(l->font, regular());
+    }
+    EXPECT_EQ(find(r, Kind::Text, "a")->x, 24);
+    EXPECT_EQ(find(r, Kind::Text, "a")->y, 4 + 2);
+    EXPECT_EQ(find(r, Kind::Text, "b")->y, 4 + 2 + h + 2 + 2);
+    const DrawCommand* disc = find(r, Kind::Disc);
+    ASSERT_NE(disc, nullptr);
+    EXPECT_EQ(disc->x, 48 - 12);
+    EXPECT_EQ(disc->w, 6);
+    EXPECT_EQ(disc->y, find(r, Kind::Text, "d")->y + h / 2 - 3);
+    EXPECT_EQ(find(r, Kind::Text, "d")->x, 48);
+
+    r = lay("<li>x</li>");
+    ASSERT_EQ(r.commands.size(), 1u);
+    EXPECT_EQ(r.commands[0].y, 2);
+}
+
+TEST_F(BlockLayout, TextAreasFormsAndMarquees)
+{
+    Font* ui = resources.regularFont;
+    auto r = lay("<form action=\"post.html\"><textarea rows=2 cols=10>hello <b>x</b>there</textarea>"
+                 "<input type=submit></form><textarea rows=999999>");
+    const auto controls = all(r, Kind::FormControl);
+    ASSERT_EQ(controls.size(), 3u);
+    EXPECT_EQ(controls[0]->controlType, 1);
+    EXPECT_EQ(controls[0]->w, ui->charAdvance('m') * 10 + 8);
+    EXPECT_EQ(controls[0]->h, height(ui) * 2 + 8);
+    EXPECT_EQ(controls[0]->value, "hello there");
+    EXPECT_EQ(controls[0]->formAction, "post.html");
+    EXPECT_EQ(controls[1]->formAction, "post.html");
+    EXPECT_EQ(controls[2]->rows, 1000);
+    EXPECT_EQ(controls[2]->formAction, "");
+
+    EXPECT_EQ(lay("x").marqueeCount, 0);
+    r = lay("<marquee></marquee><marquee bgcolor=blue scrollamount=3 scrolldelay=0 direction=RIGHT>"
+            "<b>news</b> <img src=x> <marquee>inner</marquee></marquee>");
+    EXPECT_EQ(r.marqueeCount, 3);
+    const auto marquees = all(r, Kind::Marquee);
+    ASSERT_EQ(marquees.size(), 2u);
+    EXPECT_EQ(marquees[0]->h, height(regular()));
+    EXPECT_EQ(marquees[0]->marqueeContentWidth, 0);
+    EXPECT_EQ(marquees[0]->marqueeIndex, 0);
+    EXPECT_EQ(marquees[0]->color, 0u);
+    EXPECT_EQ(marquees[1]->y, height(regular()) + 4);
+    EXPECT_EQ(marquees[1]->w, 600);
+    EXPECT_EQ(marquees[1]->color, 0xffff0000u);
+    EXPECT_EQ(marquees[1]->scrollAmount, 3);
+    EXPECT_EQ(marquees[1]->scrollDelay, 0);
+    EXPECT_TRUE(marquees[1]->scrollRight);
+    EXPECT_EQ(marquees[1]->marqueeIndex, 2); // the inner one took 1 first
+    ASSERT_FALSE(marquees[1]->children.empty());
+    EXPECT_EQ(marquees[1]->children[0].text, "news");
+    EXPECT_EQ(marquees[1]->children[0].x, 0);
+    EXPECT_EQ(marquees[1]->marqueeContentWidth, marquees[1]->children.back().x + marquees[1]->children.back().w);
+}
+
+class TableLayout : public LayoutFixture {};
+
+TEST_F(TableLayout, EmptyTablesOnlyAdvance)
+{
+    for (const char* html : {"<table></table>x", "<table><tr></tr></table>x", "<table><caption>c</caption></table>x"})
+        EXPECT_EQ(find(lay(html), Kind::Text, "x")->y, 4) << html;
+}
+
+TEST_F(TableLayout, ColumnWidths)
+{
+    const std::string sentence = "a long sentence that takes up a lot of room";
+    const std::string html = "<table cellpadding=2><tr><td>a</td><td>" + sentence + "</td></tr></table>";
+    auto r = lay(html);
+    const int c0 = std::max(8, width("a") + 4);
+    EXPECT_EQ(find(r, Kind::Text, "a")->x, 2);
+    EXPECT_EQ(find(r, Kind::Text, sentence)->x, c0 + 2);
+
+    // Too wide for 100 pixels: both shrink in proportion, never below 14.
+    r = lay(html, 100);
+    const std::int64_t sum = c0 + width(sentence) + 4;
+    const int n0 = int(std::max<std::int64_t>(100 * c0 / sum, 14));
+    EXPECT_EQ(find(r, Kind::Text, "a")->x, 2);
+    EXPECT_GE(n0, 14);
+    const auto texts = all(r, Kind::Text);
+    EXPECT_EQ(texts[1]->x, n0 + 2);
+
+    struct WidthCase {
+        const char* attr;
+        int boxWidth;
+    };
+    const int natural = std::max(4, width("x"));
+    const WidthCase widths[] = {{"width=50%", 300}, {"width=0", 600}, {"width=150%", 600},
+                                {"", natural},      {"width=400", 400}, {"width=99999", 600}};
+    for (const auto& c : widths) {
+        auto t = lay(std::string("<table bgcolor=red cellpadding=0 ") + c.attr + "><tr><td>x</td></tr></table>");
+        const DrawCommand* box = find(t, Kind::Box);
+        ASSERT_NE(box, nullptr) << c.attr;
+        EXPECT_EQ(box->w, c.boxWidth) << c.attr;
+        EXPECT_EQ(&t.commands[0], box);
+    }
+
+    r = lay("<table width=500 cellpadding=0><tr><td width=30%>a</td><td>b</td></tr></table>");
+    EXPECT_EQ(find(r, Kind::Text, "a")->x, 0);
+    EXPECT_EQ(find(r, Kind::Text, "b")->x, 150);
+    r = lay("<table cellpadding=0><tr><td width=120>a</td><td>b</td></tr><tr><td colspan=2>wide</td></tr></table>");
+    EXPECT_EQ(find(r, Kind::Text, "b")->x, 120);
+}
+
+TEST_F(TableLayout, HeaderCellsBordersAndAlignment)
+{
+    Font* bold = font(HtmlLayout::Bold, 3);
+    auto r = lay("<table width=600 cellpadding=0><tr><th>Head</th><th align=left>L</th></tr></table>");
+    const DrawCommand* head = find(r, Kind::Text, "Head");
+    const DrawCommand* left = find(r, Kind::Text, "L");
+    EXPECT_EQ(head->font, bold);
+    EXPECT_EQ(left->font, bold);
+    const int w0 = width("Head", bold), w1 = width("L", bold);
+    const int col0 = w0 + (600 - w0 - w1) / 2;
+    EXPECT_EQ(head->x, (col0 - w0) / 2);
+    EXPECT_EQ(left->x, col0);
+
+    r = lay("<table border=1><tr><td>x</td></tr></table>");
+    const auto bevels = all(r, Kind::Bevel);
+    ASSERT_EQ(bevels.size(), 2u);
+    EXPECT_EQ(bevels[0]->shadeColor, 0xff808080u); // sunken cell
+    EXPECT_EQ(bevels[0]->color, 0xffffffffu);
+    EXPECT_EQ(bevels[0]->x, 3);
+    EXPECT_EQ(bevels[0]->y, 4 + 3);
+    EXPECT_EQ(bevels[1]->shadeColor, 0xffffffffu); // raised table
+    EXPECT_EQ(bevels[1]->color, 0xff808080u);
+    EXPECT_EQ(bevels[1]->x, 0);
+    EXPECT_EQ(bevels[1]->y, 4);
+    EXPECT_EQ(bevels[1]->w, 1 + 2 + bevels[0]->w + 2 + 1);
+    EXPECT_EQ(bevels[1]->h, 1 + 2 + bevels[0]->h + 2 + 1);
+    EXPECT_EQ(find(r, Kind::Text, "x")->x, 3 + 4);
+
+    r = lay("<table border=2 bordercolor=navy><tr><td>x</td><td border=0>y</td></tr></table>");
+    const auto solids = all(r, Kind::SolidBorder);
+    ASSERT_EQ(solids.size(), 2u);
+    for (const DrawCommand* s : solids) {
+        EXPECT_EQ(s->borderWidth, 2);
+        EXPECT_EQ(s->color, 0xff800000u);
+    }
+    EXPECT_TRUE(all(r, Kind::Bevel).empty());
+
+    const int h = height(regular());
+    EXPECT_EQ(find(lay("<table cellpadding=0><tr><td></td></tr></table>x"), Kind::Text, "x")->y, 4 + h + 4);
+
+    r = lay("<table cellpadding=3><tr><td valign=bottom>a</td><td valign=middle>m</td><td>b<br>c<br>d</td>"
+            "</tr></table>");
+    const int rowH = 3 * h + 6;
+    EXPECT_EQ(find(r, Kind::Text, "a")->y + h, 4 + rowH - 3);
+    EXPECT_EQ(find(r, Kind::Text, "m")->y, 4 + (rowH - (h + 6)) / 2 + 3);
+    EXPECT_EQ(find(r, Kind::Text, "b")->y, 4 + 3);
+
+    r = lay("<table><tr bgcolor=red><td>a</td><td bgcolor=blue>b</td></tr></table>");
+    const auto boxes = all(r, Kind::Box);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0]->color, 0xff0000ffu);
+    EXPECT_EQ(boxes[1]->color, 0xffff0000u);
+}
+
+TEST_F(TableLayout, FormActionReachesIntoCellsOnlyFromInside)
+{
+    auto r = lay("<form action=go><table><tr><td><input type=submit></td></tr></table></form>");
+    EXPECT_EQ(find(r, Kind::FormControl)->formAction, "");
+    r = lay("<table><tr><td><form action=go><input type=submit></form></td></tr></table>");
+    EXPECT_EQ(find(r, Kind::FormControl)->formAction, "go");
+}
+
+class HostileLayout : public LayoutFixture {};
+
+TEST_F(HostileLayout, HugeAttributesAreClamped)
+{
+    auto r = lay("<table border=99999999 cellpadding=99999999 cellspacing=-99999999 width=99999999>"
+                 "<tr><td colspan=99999999 width=99999999%>x</td><td padding=-5>y</td></tr>"
+                 "<tr><td width=2147483648>z</td></tr></table>"
+                 "<p margin=99999999>q</p><textarea width=-99999999 cols=99999999>"
+                 "<marquee scrollamount=-99999999>m</marquee><font size=-99999999>f</font>");
+    EXPECT_NE(find(r, Kind::Text, "q"), nullptr);
+    std::string many;
+    for (int i = 0; i < 5000; ++i) many += "<p margin=32767>x</p>";
+    r = lay(many);
+    EXPECT_GT(r.contentHeight, 1 << 28); // saturated, not wrapped around
+}
+
+TEST_F(HostileLayout, DeepNestingIsLaidOutFlatAndQuickly)
+{
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += i % 2 ? "<div>" : "<b>";
+    deep += "deep text";
+    auto r = lay(deep);
+    EXPECT_NE(find(r, Kind::Text, "deep text"), nullptr);
+
+    // Nested auto tables lay every level out twice; the pass stays bounded.
+    std::string tables;
+    for (int i = 0; i < 40; ++i) tables += "<table><tr><td>cell</td><td>";
+    tables += "core";
+    const auto start = std::chrono::steady_clock::now();
+    r = lay(tables);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Every level shows its first cell (cut into pieces once the columns
+    // grow narrow).
+    EXPECT_GE(all(r, Kind::Text).size(), 40u);
+}
+
+TEST(DrawCommandTest, CopiesAreDeepAndFreeingNeverRecurses)
+{
+    DrawCommand outer;
+    outer.kind = DrawCommand::Marquee;
+    DrawCommand inner;
+    inner.kind = DrawCommand::Marquee;
+    DrawCommand leaf;
+    leaf.text = "leaf";
+    inner.children.push_back(leaf);
+    outer.children.push_back(inner);
+    {
+        DrawCommand copy = outer;
+        ASSERT_EQ(copy.children.size(), 1u);
+        ASSERT_EQ(copy.children[0].children.size(), 1u);
+        EXPECT_EQ(copy.children[0].children[0].text, "leaf");
+        copy.children[0].children[0].text = "changed";
+    }
+    EXPECT_EQ(outer.children[0].children[0].text, "leaf");
+    DrawCommand fresh;
+    EXPECT_EQ(fresh.kind, DrawCommand::Text);
+    EXPECT_EQ(fresh.font, nullptr);
+    EXPECT_EQ(fresh.borderWidth, 1);
+    EXPECT_EQ(fresh.imageIndex, -1);
+    EXPECT_EQ(fresh.marqueeIndex, -1);
+    EXPECT_EQ(fresh.scrollAmount, 6);
+    EXPECT_EQ(fresh.scrollDelay, 85);
+    EXPECT_EQ(fresh.rows, 4);
+    EXPECT_EQ(fresh.cols, 40);
+
+    // A chain of 50,000 nested commands: copied, moved into a descendant's
+    // place and destroyed without deep recursion.
+    DrawCommand chain;
+    DrawCommand* tail = &chain;
+    for (int i = 0; i < 50000; ++i) {
+        tail->children.emplace_back();
+        tail = &tail->children.back();
+    }
+    tail->text = "bottom";
+    DrawCommand copy = chain;
+    chain = std::move(chain.children[0]);
+    copy = chain;
+}
+
+} // namespace
