@@ -255,8 +255,10 @@ HtmlLayout::Result HtmlLayout::layout(const HtmlNode& root, std::int32_t width, 
 
 void HtmlLayout::layoutNode(LayoutContext& ctx, const HtmlNode& node)
 {
-    if (ctx.pass->visits >= MaxNodeVisits) return;
-    ++ctx.pass->visits;
+    if (ctx.pass) {
+        if (ctx.pass->visits >= MaxNodeVisits) return;
+        ++ctx.pass->visits;
+    }
     if (node.type == HtmlNode::Text) {
         if (ctx.inPre)
             flowPreText(ctx, node.text);
@@ -292,8 +294,10 @@ void HtmlLayout::layoutFlat(LayoutContext& ctx, const HtmlNode& node)
     while (!stack.empty()) {
         const HtmlNode* n = stack.back();
         stack.pop_back();
-        if (ctx.pass->visits >= MaxNodeVisits) return;
-        ++ctx.pass->visits;
+        if (ctx.pass) {
+            if (ctx.pass->visits >= MaxNodeVisits) return;
+            ++ctx.pass->visits;
+        }
         if (n->type == HtmlNode::Text) {
             if (ctx.inPre)
                 flowPreText(ctx, n->text);
@@ -804,7 +808,7 @@ void HtmlLayout::layoutMarquee(LayoutContext& ctx, const HtmlNode& el, const Sid
     m.color = bgAttr.empty() ? 0 : parseColor(bgAttr, 0);
     m.marqueeContentWidth = sat(rightEdge(inner.commands));
     m.children = std::move(inner.commands);
-    m.marqueeIndex = (*ctx.marqueeCounter)++;
+    m.marqueeIndex = ctx.marqueeCounter ? (*ctx.marqueeCounter)++ : -1;
     m.scrollAmount = amountAttr.empty() ? 6 : readNumber(amountAttr);
     m.scrollDelay = delayAttr.empty() ? 85 : readNumber(delayAttr);
     m.scrollRight = right;
@@ -977,12 +981,17 @@ void HtmlLayout::layoutTable(LayoutContext& ctx, const HtmlNode& table)
                     const bool th = cell.element->tag == "th";
                     const auto key = std::make_tuple(cell.element, th ? fontFor(ctx, Bold, st.size) : st.font,
                                                      th || st.bold);
-                    auto known = ctx.pass->naturalWidths.find(key);
-                    if (known == ctx.pass->naturalWidths.end()) {
-                        LayoutContext measured = cellContext(cell, 10000, 0);
-                        known = ctx.pass->naturalWidths.emplace(key, rightEdge(measured.commands)).first;
+                    std::int64_t natural = -1; // right edges are never negative
+                    if (ctx.pass) {
+                        auto known = ctx.pass->naturalWidths.find(key);
+                        if (known != ctx.pass->naturalWidths.end()) natural = known->second;
                     }
-                    colWidth[c] = std::max(colWidth[c], known->second + 2 * std::int64_t(cellpadding));
+                    if (natural < 0) {
+                        LayoutContext measured = cellContext(cell, 10000, 0);
+                        natural = rightEdge(measured.commands);
+                        if (ctx.pass) ctx.pass->naturalWidths.emplace(key, natural);
+                    }
+                    colWidth[c] = std::max(colWidth[c], natural + 2 * std::int64_t(cellpadding));
                 }
                 c += static_cast<std::size_t>(cell.colspan);
             }
