@@ -130,7 +130,8 @@ static void wallpaper(Picture* p)
 
 static void icon(Picture* p)
 {
-    const Colour top = {0xd8, 0x70, 0x90, 255}, left = {0x90, 0x48, 0x60, 255}, right = {0x58, 0x28, 0x3c, 255};
+    /* The theme's accent, border and dark accent colours. */
+    const Colour top = {0x90, 0x70, 0xd8, 255}, left = {0x60, 0x48, 0x90, 255}, right = {0x28, 0x18, 0x40, 255};
     const Colour edge = {0x14, 0x09, 0x0c, 0}; /* unused: no outline on the small cube */
     /* Centre (8, 4.5), half width 7, sides 7 tall: 15 x 15 pixels. */
     cube(p, 16, 9, 14, 14, top, left, right, edge, 0);

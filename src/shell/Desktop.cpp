@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "apps/FolderViewApp.h"
+#include "apps/NotepadApp.h"
 #include "core/Framebuffer.h"
 #include "core/ResourceManager.h"
 #include "core/RgbaImage.h"
@@ -19,7 +21,6 @@
 #include "gui/TextInputWidget.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
-#include "shell/FileIcons.h"
 #include "shell/Shell.h"
 #include "shell/Wallpaper.h"
 #include "state/Registry.h"
@@ -33,18 +34,6 @@ constexpr int kScancodeF2 = 59;
 // Wallpapers are pictures in the assets folder, at most this large.
 constexpr std::uint64_t kMaxWallpaperBytes = 64ull << 20;
 constexpr std::int32_t kMaxWallpaperSide = 8192;
-
-// Opening a desktop entry. The folder window and the text editor connect
-// here; until they exist an entry opens nothing and says so.
-void openFolder(AppManager&, ResourceManager&, VirtualFS&, const std::string& path)
-{
-    std::fprintf(stderr, "[desktop] No folder window to open \"%s\"\n", path.c_str());
-}
-
-void openFile(AppManager&, ResourceManager&, VirtualFS&, const std::string& path)
-{
-    std::fprintf(stderr, "[desktop] No text editor to open \"%s\"\n", path.c_str());
-}
 
 // A stored position "x,y": both parts read as decimal integers the way
 // strtol does (leading blanks and a sign accepted, trailing text ignored).
@@ -75,8 +64,8 @@ Desktop::Desktop(WindowManager& windowManager, ResourceManager& resources, AppMa
       apps_(&apps), resources_(&resources), vfs_(&vfs),
       iconView_(resources.smallFont ? resources.smallFont : resources.regularFont, &resources)
 {
-    folderIcon_ = FileIcons::addFolderIcon(resources);
-    documentIcon_ = FileIcons::addDocumentIcon(resources);
+    folderIcon_ = FolderViewApp::registerFolderIcon(resources);
+    documentIcon_ = FolderViewApp::registerDocumentIcon(resources);
 
     const int top = theme_ ? theme_->reservedTop() : 0;
     const int bottom = theme_ ? theme_->reservedBottom() : 0;
@@ -218,9 +207,9 @@ void Desktop::refreshVFSIcons()
         VirtualFS* vfs = vfs_;
         actions_.push_back([apps, resources, vfs, path, folder] {
             if (folder)
-                openFolder(*apps, *resources, *vfs, path);
+                FolderViewApp::launch(*apps, *resources, *vfs, path);
             else
-                openFile(*apps, *resources, *vfs, path);
+                NotepadApp::launch(*apps, *resources, *vfs, path);
         });
     }
 
