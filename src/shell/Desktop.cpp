@@ -434,7 +434,7 @@ void Desktop::deleteSelected()
 void Desktop::renameSelected()
 {
     const int n = selectedIcon();
-    if (n < 0 || !theme_) return;
+    if (n < 0 || !theme_ || !font_) return;
     const std::string old = iconView_.items[n].label;
 
     WindowStyle style;
