@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gui/AnsiTextWidget.h"
 #include "script/ScriptBinder.h"
 #include "script/ScriptFiles.h"
 #include "shell/Shell.h"
@@ -284,4 +285,38 @@ void ScriptEngine::watchFlag(const std::string& flag, float delaySeconds, WrenHa
 void ScriptEngine::watchMailRead(const std::string& mailId, WrenHandle* fn)
 {
     mailReadWatches.push_back(MailReadWatch{mailId, fn});
+}
+
+void ScriptEngine::attachTerminal(AnsiTextWidget* widget)
+{
+    terminal = widget;
+    if (terminal && !statusText.empty())
+        terminal->setStatus(statusText);
+}
+
+std::optional<std::string> ScriptEngine::runCommand(const std::string&, const std::vector<std::string>&)
+{
+    return std::nullopt;
+}
+
+const std::string& ScriptEngine::currentPrompt() const
+{
+    static const std::string none;
+    return contexts.empty() ? none : contexts.back().prompt;
+}
+
+std::vector<std::string> ScriptEngine::commandNames() const
+{
+    std::vector<std::string> names;
+    for (const CommandRoute& route : commandRoutes)
+        names.push_back(route.name);
+    return names;
+}
+
+void ScriptEngine::tickTUI(float)
+{
+}
+
+void ScriptEngine::handleTUIKey(const std::string&, const std::string&)
+{
 }

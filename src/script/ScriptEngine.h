@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,22 @@ public:
     // Appends one error line to errorText (and nothing else).
     void appendError(const char* text);
 
+    // --- the terminal's side of the bridge ---
+    // The grid that script drawing goes to (null: none).
+    void attachTerminal(AnsiTextWidget* widget);
+    // The text a script command prints for a line, or nothing when no script
+    // handles it; `tokens` holds the whole line, the command first. Script
+    // commands come with the Terminal class; until then none answers.
+    std::optional<std::string> runCommand(const std::string& command,
+                                          const std::vector<std::string>& tokens);
+    // The top context's prompt; empty without one.
+    const std::string& currentPrompt() const;
+    // Names of the script commands in registration order.
+    std::vector<std::string> commandNames() const;
+    // The full-screen text mode's tick and key handlers; nothing yet.
+    void tickTUI(float dt);
+    void handleTUIKey(const std::string& key, const std::string& modifiers);
+
     Shell* shell = nullptr;
     WrenVM* vm = nullptr;
     WrenHandle* call0 = nullptr;   // "call()"
@@ -131,6 +148,9 @@ public:
     std::string errorText;                     // read by the start-up code after a failed run
     ContentScheduler* contentScheduler = nullptr;
     bool shutdownRequested = false;
+
+    // Terminals hold the engine through this: they may outlive it.
+    LifetimeAnchor<ScriptEngine> anchor{this};
 
 private:
     bool interpret(const std::string& module, const std::string& source);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 class GameClock;
 
 // Renders the webcam scenes with OpenGL into pixel frames, time-sliced within
@@ -17,6 +20,10 @@ public:
 
     // The per-frame render steps; none yet.
     void update(float dt);
+
+    // The last rendered frame of the named feed (width x height pixels, rows
+    // from the top), or null when there is none yet; the stand-in has none.
+    static const std::uint32_t* findFeed(const std::string& scene, int& width, int& height);
 
     GameClock& clock;
     bool glReady = false;   // set once the GL side is set up

@@ -1,0 +1,368 @@
+#include "apps/TerminalApp.h"
+
+#include <cstdio>
+
+#include "apps/ImageViewerApp.h"
+#include "core/Font.h"
+#include "core/ResourceManager.h"
+#include "core/Theme.h"
+#include "core/WeakRef.h"
+#include "gui/AnsiTextWidget.h"
+#include "gui/AppManager.h"
+#include "gui/TickSource.h"
+#include "gui/Window.h"
+#include "gui/WindowManager.h"
+#include "script/ScriptEngine.h"
+#include "shell/Shell.h"
+#include "webcam/SceneRenderer.h"
+
+namespace {
+
+std::int32_t terminalIconId = -1;
+
+enum Colour { Banner = 2, Normal = 7, NotFound = 9, Prompt = 10, Heading = 14 };
+
+bool usable(Font* font)
+{
+    return font && font->loaded && font->charAdvance('A') > 0 && font->ascent - font->descent > 0;
+}
+
+} // namespace
+
+std::int32_t TerminalApp::registerIcon(ResourceManager& resources)
+{
+    if (terminalIconId >= 0)
+        return terminalIconId;
+    std::vector<Pixel> px(16 * 16, 0xff000000u);
+    const int runs[][3] = {{5, 2, 3}, {6, 3, 4}, {7, 4, 5}, {8, 5, 6},  {8, 8, 9},
+                           {9, 4, 5}, {9, 8, 9}, {10, 3, 4}, {10, 8, 9}, {11, 2, 3}, {11, 8, 12}};
+    for (const auto& run : runs)
+        for (int c = run[1]; c <= run[2]; ++c)
+            px[run[0] * 16 + c] = 0xff55ff55u;
+    terminalIconId = resources.addIcon(resources.addImage(16, 16, std::move(px)), -1);
+    return terminalIconId;
+}
+
+TerminalApp::TerminalApp(std::int32_t icon, AppManager& apps, ResourceManager& res, ScriptEngine* scripts)
+    : Application(icon), appManager(&apps), resources(&res)
+{
+    if (scripts)
+        engine = scripts->anchor.weak();
+}
+
+TerminalApp::~TerminalApp() { detachFromEngine(false); }
+
+std::shared_ptr<TerminalApp> TerminalApp::launch(AppManager& apps, ResourceManager& resources,
+                                                 ScriptEngine* scripts)
+{
+    const std::int32_t icon = registerIcon(resources);
+    auto app = std::make_shared<TerminalApp>(icon, apps, resources, scripts);
+    apps.start(app);
+    Theme* theme = app->theme();
+    if (!theme)
+        return app;
+    Font* font = resources.getFont(FontPath, 0.0f);
+    if (!usable(font)) {
+        std::fprintf(stderr, "[terminal] Cannot load %s; using the regular font\n", FontPath);
+        font = usable(resources.regularFont) ? resources.regularFont : app->windowManager->font;
+    }
+    if (!usable(font))
+        return app;
+    WindowStyle style;
+    style.title = "TERMINAL";
+    style.iconId = icon;
+    style.minimizeButton = true;
+    style.resizable = false;
+    style.closeButton = true;
+    const int cellWidth = font->charAdvance('A');
+    const int cellHeight = font->ascent - font->descent;
+    const Rect outer = theme->frameRectForClient(Columns * cellWidth + 6, Rows * cellHeight + 8, style, -1, -1);
+    app->window = app->createWindow(-1, -1, outer.w, outer.h);
+    if (!app->window)
+        return app;
+    app->window->style = style;
+    app->windowManager->restorePlacement(app->window, "TERMINAL");
+
+    app->font = font;
+    app->buildUI();
+    if (scripts) {
+        scripts->attachTerminal(app->terminal);
+        scripts->terminalApp = app.get();
+    }
+    return app;
+}
+
+void TerminalApp::buildUI()
+{
+    if (!window || !font)
+        return;
+    const int cellWidth = font->charAdvance('A');
+    const int cellHeight = font->ascent - font->descent;
+    auto grid = std::make_unique<AnsiTextWidget>(font, Columns, Rows);
+    grid->bounds = Rect{3, 3, Columns * cellWidth, Rows * cellHeight};
+    const std::weak_ptr<TerminalApp> self = weak_from_this();
+    grid->onSubmit = weakCallback(self, [](TerminalApp& t, const std::string& line) { t.executeCommand(line); });
+    grid->onEndOfInput = weakCallback(self, [](TerminalApp& t) { t.endOfInput(); });
+    grid->onKey = weakCallback(self, [](TerminalApp& t, int scancode, int mod) { return t.onTuiKey(scancode, mod); });
+    grid->onText = weakCallback(self, [](TerminalApp& t, const char* text) { return t.onTuiText(text); });
+    terminal = static_cast<AnsiTextWidget*>(window->addWidget(std::move(grid)));
+    window->setFocus(terminal);
+    terminal->setColors(Banner, 0);
+    terminal->write("\r\n\r\nKOR-NET Shell v1.0  [Nov  8 1999]\r\n");
+    terminal->write("Type 'help' for a list of commands.\r\n\r\n");
+    terminal->setColors(Normal, 0);
+    showPrompt();
+}
+
+void TerminalApp::showPrompt()
+{
+    const auto scripts = engine.lock();
+    if (!terminal || (scripts && scripts->tuiActive))
+        return;
+    const std::string& prompt = scripts ? scripts->currentPrompt() : std::string();
+    terminal->setColors(Prompt, 0);
+    terminal->write(prompt.empty() ? "$ " : prompt);
+    terminal->setColors(Normal, 0);
+    terminal->beginInput();
+}
+
+std::vector<std::string> TerminalApp::tokenize(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ' ' && !quoted) {
+            if (!word.empty())
+                words.push_back(std::move(word));
+            word.clear();
+            quoted = false;
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty())
+        words.push_back(std::move(word));
+    return words;
+}
+
+void TerminalApp::reportResult(const std::string& command, const std::optional<std::string>& result)
+{
+    if (!terminal)
+        return;
+    if (result) {
+        if (!result->empty())
+            terminal->write(*result + "\r\n");
+        return;
+    }
+    terminal->setColors(NotFound, 0);
+    terminal->write(command + ": command not found\r\n");
+    terminal->setColors(Normal, 0);
+}
+
+void TerminalApp::executeCommand(const std::string& line)
+{
+    if (!terminal)
+        return;
+    const std::vector<std::string> words = tokenize(line);
+    if (words.empty()) {
+        showPrompt();
+        return;
+    }
+    const std::string& command = words.front();
+    const auto scripts = engine.lock();
+    if (scripts && !scripts->contexts.empty()) {
+        reportResult(command, scripts->runCommand(command, words));
+    } else if (command == "clear" || command == "cls") {
+        terminal->clear();
+    } else if (runHelp(words) || runEcho(words)) {
+    } else if (command == "exit" || command == "logout" || command == "quit") {
+    } else {
+        reportResult(command, scripts ? scripts->runCommand(command, words) : std::nullopt);
+    }
+    showPrompt();
+}
+
+bool TerminalApp::runHelp(const std::vector<std::string>& words)
+{
+    if (words.empty() || (words[0] != "help" && words[0] != "?"))
+        return false;
+    terminal->setColors(Heading, 0);
+    terminal->write("Built-in commands:\r\n");
+    terminal->setColors(Normal, 0);
+    terminal->write("  clear / cls    Clear the screen\r\n");
+    terminal->write("  echo [text]    Print text\r\n");
+    terminal->write("  help           This message\r\n");
+    if (const auto scripts = engine.lock()) {
+        terminal->setColors(Heading, 0);
+        terminal->write("System commands:\r\n");
+        terminal->setColors(Normal, 0);
+        for (const std::string& name : scripts->commandNames())
+            terminal->write("  " + name + "\r\n");
+    }
+    return true;
+}
+
+bool TerminalApp::runEcho(const std::vector<std::string>& words)
+{
+    if (words.empty() || words[0] != "echo")
+        return false;
+    std::string text;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (i > 1)
+            text += ' ';
+        text += words[i];
+    }
+    terminal->write(text + "\r\n");
+    return true;
+}
+
+void TerminalApp::endOfInput()
+{
+    const auto scripts = engine.lock();
+    if (scripts && !scripts->contexts.empty())
+        executeCommand("exit");
+    else if (window && windowManager)
+        windowManager->closeWindow(window);
+}
+
+const char* TerminalApp::tuiKeyName(int scancode)
+{
+    static const char* const letters[26] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
+                                            "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"};
+    static const char* const digits[10] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"};
+    static const char* const functionKeys[12] = {"f1", "f2", "f3", "f4", "f5",  "f6",
+                                                 "f7", "f8", "f9", "f10", "f11", "f12"};
+    static const char* const navigation[9] = {"home", "pageup", "delete", "end", "pagedown",
+                                              "right", "left", "down", "up"};
+    if (scancode >= 4 && scancode <= 29)
+        return letters[scancode - 4];
+    if (scancode >= 30 && scancode <= 39)
+        return digits[scancode - 30];
+    if (scancode >= 58 && scancode <= 69)
+        return functionKeys[scancode - 58];
+    if (scancode >= 74 && scancode <= 82)
+        return navigation[scancode - 74];
+    switch (scancode) {
+    case 40:
+    case 88: return "enter";
+    case 41: return "escape";
+    case 42: return "backspace";
+    case 43: return "tab";
+    case 44: return "space";
+    default: return nullptr;
+    }
+}
+
+std::string TerminalApp::tuiModifiers(int modifiers)
+{
+    std::string text;
+    auto add = [&text](const char* name) {
+        if (!text.empty())
+            text += '+';
+        text += name;
+    };
+    if (modifiers & 0x00C0)
+        add("ctrl");
+    if (modifiers & 0x0003)
+        add("shift");
+    if (modifiers & 0x0300)
+        add("alt");
+    return text;
+}
+
+bool TerminalApp::onTuiKey(int scancode, int modifiers)
+{
+    const auto scripts = engine.lock();
+    if (!scripts || !scripts->tuiActive)
+        return false;
+    if (const char* name = tuiKeyName(scancode))
+        scripts->handleTUIKey(name, tuiModifiers(modifiers));
+    return true;
+}
+
+bool TerminalApp::onTuiText(const char* text)
+{
+    const auto scripts = engine.lock();
+    if (!scripts || !scripts->tuiActive)
+        return false;
+    for (const char* p = text; p && *p; ++p)
+        scripts->handleTUIKey(std::string(1, *p), std::string());
+    return true;
+}
+
+void TerminalApp::update()
+{
+    const auto scripts = engine.lock();
+    if (!scripts)
+        return;
+    if (scripts->tuiActive) {
+        const std::uint32_t now = TickSource::now();
+        const float dt = lastTuiTick == 0 ? 1.0f / 60.0f : static_cast<float>(now - lastTuiTick) / 1000.0f;
+        lastTuiTick = now;
+        scripts->tickTUI(dt);
+    } else if (lastTuiTick != 0) {
+        lastTuiTick = 0;
+        if (!terminal)
+            return;
+        terminal->clear();
+        if (terminal->statusVisible)
+            terminal->moveCursor(1, 0);
+        terminal->write("\r\n\r\n");
+        showPrompt();
+    }
+}
+
+void TerminalApp::detachFromEngine(bool always)
+{
+    const auto scripts = engine.lock();
+    if (!scripts)
+        return;
+    if (always || (terminal && scripts->terminal == terminal))
+        scripts->attachTerminal(nullptr);
+    if (always || scripts->terminalApp == this)
+        scripts->terminalApp = nullptr;
+}
+
+void TerminalApp::onWindowClosed(Window* closedWindow)
+{
+    if (closedWindow == window) {
+        detachFromEngine(true);
+        window = nullptr;
+        terminal = nullptr;
+        if (auto viewer = imageViewer.lock(); viewer && !viewer->closed)
+            viewer->close();
+        imageViewer.reset();
+    }
+    Application::onWindowClosed(closedWindow);
+}
+
+void TerminalApp::showImage(const std::string& path)
+{
+    if (!appManager || !appManager->shell || !resources)
+        return;
+    auto viewer = imageViewer.lock();
+    if (!viewer || viewer->closed) {
+        viewer = ImageViewerApp::launchForTerminal(*appManager, *resources, appManager->shell->vfs);
+        imageViewer = viewer;
+    }
+    int width = 0, height = 0;
+    if (const std::uint32_t* frame = SceneRenderer::findFeed(path, width, height))
+        viewer->setPixels(frame, width, height, path);
+    else
+        viewer->loadFromDisk(path);
+    if (!window || !viewer->window)
+        return;
+    const Rect t = window->rect;
+    Rect v = viewer->window->rect;
+    int x = t.x + t.w + 4;
+    if (x + v.w > 800)
+        x = t.x - v.w - 4;
+    if (x < 0)
+        x = 0;
+    v.x = x;
+    v.y = t.y;
+    viewer->window->setBounds(v);
+}
