@@ -9,8 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "apps/CalculatorApp.h"
 #include "apps/MailApp.h"
+#include "apps/MediaPlayerApp.h"
 #include "apps/NotepadApp.h"
+#include "apps/TerminalApp.h"
 #include "core/Font.h"
 #include "core/ResourceManager.h"
 #include "core/Theme.h"
@@ -48,11 +51,15 @@ std::vector<MenuItem> buildStartMenuItems(Shell& shell, AppManager& apps, Resour
     };
     std::vector<MenuItem> items;
     items.emplace_back("MAIL", [&apps, &resources] { MailApp::launch(apps, resources); });
-    for (const char* label : {"DAVAZED", "TERMINAL"})
-        items.emplace_back(label, notYet(label));
+    items.emplace_back("DAVAZED", notYet("DAVAZED"));
+    // The engine is read when the entry is chosen: it is stored after the
+    // list is built.
+    items.emplace_back("TERMINAL", [&shell, &apps, &resources] {
+        TerminalApp::launch(apps, resources, shell.scriptEngine);
+    });
     items.emplace_back("EDIT", [&apps, &resources, &fs] { NotepadApp::launch(apps, resources, fs, ""); });
-    for (const char* label : {"CALC", "VIRADO"})
-        items.emplace_back(label, notYet(label));
+    items.emplace_back("CALC", [&apps, &resources] { CalculatorApp::launch(apps, resources); });
+    items.emplace_back("VIRADO", [&apps, &resources] { MediaPlayerApp::launch(apps, resources, -1, -1); });
     MenuItem separator;
     separator.separator = true;
     items.push_back(std::move(separator));

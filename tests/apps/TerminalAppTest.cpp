@@ -1,0 +1,211 @@
+// The terminal: tokenizing, built-in commands, the script bridge, the
+// full-screen text mode's keys and ticks, end of input and the image viewer
+// beside it.
+
+#include "AppsFixture.h"
+#include "apps/ImageViewerApp.h"
+#include "apps/TerminalApp.h"
+#include "gui/AnsiTextWidget.h"
+#include "script/ScriptEngine.h"
+
+namespace {
+
+class TerminalTest : public appstest::AppsFixture {
+protected:
+    std::shared_ptr<TerminalApp> open(ScriptEngine* withEngine) {
+        return TerminalApp::launch(apps(), resources, withEngine);
+    }
+    // Row text with trailing blanks removed.
+    static std::string row(const AnsiTextWidget& t, int r) {
+        std::string s;
+        for (int c = 0; c < t.columns; ++c) s += static_cast<char>(t.cellAt(c, r)->codePoint);
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    }
+    // Every non-empty row, joined by '|'.
+    static std::string screen(const AnsiTextWidget& t) {
+        std::string s;
+        for (int r = 0; r < t.rows; ++r)
+            if (!row(t, r).empty()) s += (s.empty() ? "" : "|") + row(t, r);
+        return s;
+    }
+    ScriptEngine engine{shell};
+};
+
+TEST_F(TerminalTest, TokenizeSplitsOnBlanksAndJoinsQuotedPieces) {
+    const struct {
+        const char* line;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"", {}},
+        {"    ", {}},
+        {"\"\"", {}},
+        {"echo   a   b", {"echo", "a", "b"}},
+        {"echo \"a   b\"", {"echo", "a   b"}},
+        {"x\"y z\"w", {"xy zw"}},
+        {"say \"open end", {"say", "open end"}},
+        {"a\tb", {"a\tb"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TerminalApp::tokenize(c.line), c.words) << c.line;
+}
+
+TEST_F(TerminalTest, BuiltInCommandsAndTheBanner) {
+    auto t = open(nullptr);
+    ASSERT_NE(t->terminal, nullptr);
+    EXPECT_EQ(t->window->style.title, "TERMINAL");
+    EXPECT_EQ(t->terminal->columns, 80);
+    EXPECT_EQ(row(*t->terminal, 2), "KOR-NET Shell v1.0  [Nov  8 1999]");
+    EXPECT_EQ(t->terminal->cellAt(0, 2)->foreground, 2);
+    EXPECT_EQ(row(*t->terminal, 5), "$");
+    EXPECT_EQ(t->window->focusWidget, t->terminal);
+
+    typeLine("clear");
+    typeLine("echo   one  \"two  three\"");
+    typeLine("");
+    typeLine("\"\"");
+    typeLine("exit");
+    typeLine("HELP");
+    EXPECT_EQ(screen(*t->terminal),
+              "$ echo   one  \"two  three\"|one two  three|$|$ \"\"|$ exit|$ HELP|HELP: command not found|$");
+    EXPECT_EQ(t->terminal->cellAt(0, 6)->foreground, 9);
+    EXPECT_EQ(t->terminal->cellAt(0, 7)->foreground, 10);
+
+    typeLine("cls");
+    typeLine("?");
+    EXPECT_EQ(screen(*t->terminal),
+              "$ ?|Built-in commands:|  clear / cls    Clear the screen|  echo [text]    Print text|"
+              "  help           This message|$");
+}
+
+TEST_F(TerminalTest, WithAnEngineHelpListsSystemCommandsAndContextsTakeEveryLine) {
+    auto t = open(&engine);
+    EXPECT_EQ(engine.terminal, t->terminal);
+    EXPECT_EQ(engine.terminalApp, t.get());
+    typeLine("cls");
+    typeLine("help");
+    EXPECT_NE(screen(*t->terminal).find("System commands:"), std::string::npos);
+
+    engine.contexts.push_back({"remote> ", {}});
+    typeLine("cls");
+    EXPECT_EQ(row(*t->terminal, 7), "cls: command not found");
+    EXPECT_EQ(row(*t->terminal, 8), "remote>");
+    key(7, 0x0040);  // Ctrl+D on the empty line goes to the context as "exit"
+    EXPECT_EQ(row(*t->terminal, 8), "remote> exit: command not found");
+    EXPECT_EQ(row(*t->terminal, 9), "remote>");
+    EXPECT_TRUE(t->window->visible);
+
+    engine.contexts.clear();
+    typeLine("");
+    key(7, 0x0040);
+    EXPECT_FALSE(t->window->visible);
+    nextFrame();
+    EXPECT_TRUE(t->closed);
+    EXPECT_EQ(engine.terminal, nullptr);
+    EXPECT_EQ(engine.terminalApp, nullptr);
+}
+
+TEST_F(TerminalTest, TheNewestTerminalIsServedAndClosingEitherDetaches) {
+    auto first = open(&engine);
+    auto second = open(&engine);
+    EXPECT_EQ(engine.terminalApp, second.get());
+    wm.closeWindow(first->window);
+    nextFrame();
+    EXPECT_EQ(engine.terminal, nullptr);
+    EXPECT_EQ(engine.terminalApp, nullptr);
+
+    auto third = open(&engine);
+    third->close();
+    third.reset();
+    nextFrame();  // released without a window notice
+    EXPECT_EQ(engine.terminalApp, nullptr);
+}
+
+TEST_F(TerminalTest, ATerminalOutlivingItsEngineDoesNotTouchIt) {
+    auto t = [&] {
+        ScriptEngine shortLived{shell};
+        return open(&shortLived);
+    }();
+    typeLine("help");
+    t->update();
+    wm.closeWindow(t->window);
+    nextFrame();
+    EXPECT_TRUE(t->closed);
+}
+
+TEST_F(TerminalTest, FullScreenModeNamesKeysAndComesBackToAPrompt) {
+    const struct {
+        int scancode;
+        const char* name;
+    } keys[] = {{4, "a"}, {29, "z"}, {30, "1"}, {39, "0"}, {40, "enter"}, {88, "enter"}, {41, "escape"},
+                {42, "backspace"}, {43, "tab"}, {44, "space"}, {58, "f1"}, {69, "f12"}, {74, "home"},
+                {75, "pageup"}, {76, "delete"}, {77, "end"}, {78, "pagedown"}, {79, "right"},
+                {80, "left"}, {81, "down"}, {82, "up"}, {73, nullptr}};
+    for (const auto& k : keys) {
+        const char* name = TerminalApp::tuiKeyName(k.scancode);
+        EXPECT_STREQ(name ? name : "", k.name ? k.name : "") << k.scancode;
+    }
+    EXPECT_EQ(TerminalApp::tuiModifiers(0), "");
+    EXPECT_EQ(TerminalApp::tuiModifiers(0x0001), "shift");
+    EXPECT_EQ(TerminalApp::tuiModifiers(0x0080 | 0x0002), "ctrl+shift");
+    EXPECT_EQ(TerminalApp::tuiModifiers(0x0040 | 0x0001 | 0x0200), "ctrl+shift+alt");
+
+    auto t = open(&engine);
+    engine.tuiActive = true;
+    key(4, 0x0001);                // swallowed by the mode
+    wm.onTextInput("A");
+    EXPECT_TRUE(t->terminal->inputLine.empty());
+    now = 5000;
+    t->update();
+    EXPECT_EQ(t->lastTuiTick, 5000u);
+    t->terminal->setStatus("LINK UP");
+    engine.tuiActive = false;
+    t->update();
+    EXPECT_EQ(t->lastTuiTick, 0u);
+    EXPECT_EQ(row(*t->terminal, 3), "$");  // row 3 below a status line
+    EXPECT_TRUE(t->terminal->inputMode);
+
+    wm.onTextInput("x");
+    EXPECT_EQ(t->terminal->inputLine, "x");
+}
+
+TEST_F(TerminalTest, ShowImagePlacesTheViewerBesideAndReusesIt) {
+    auto t = open(&engine);
+    Rect r = t->window->rect;
+    r.x = 500;
+    r.w = 300;
+    t->window->setBounds(r);
+    t->showImage("assets/none.png");  // no feed, no file: still created and placed
+    auto viewer = t->imageViewer.lock();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->window->rect.x, 500 - viewer->window->rect.w - 4);
+    EXPECT_EQ(viewer->window->rect.y, r.y);
+    EXPECT_TRUE(viewer->name.empty());
+
+    r.x = 50;
+    r.w = 500;
+    t->window->setBounds(r);
+    t->showImage("assets/none.png");
+    EXPECT_EQ(t->imageViewer.lock(), viewer);
+    EXPECT_EQ(viewer->window->rect.x, 0);
+
+    viewer->close();
+    viewer.reset();
+    nextFrame();
+    EXPECT_TRUE(t->imageViewer.expired());
+    t->showImage("assets/none.png");
+    EXPECT_FALSE(t->imageViewer.expired());
+
+    wm.closeWindow(t->window);
+    nextFrame();
+    EXPECT_TRUE(t->imageViewer.expired());  // closed with the terminal
+}
+
+TEST_F(TerminalTest, AFontThatCannotLoadFallsBackToTheRegularFont) {
+    resources.fonts[TerminalApp::FontPath] = std::make_unique<Font>();  // cached as failed
+    auto t = open(nullptr);
+    ASSERT_NE(t->terminal, nullptr);
+    EXPECT_EQ(t->terminal->font, &font);
+    EXPECT_EQ(client(t->window).w, 80 * 5 + 6);
+    EXPECT_EQ(client(t->window).h, 25 * 8 + 8);
+}
+
+}  // namespace
