@@ -6,6 +6,7 @@
 
 #include "apps/CalcButton.h"
 #include "apps/CalcDisplay.h"
+#include "apps/IconCanvas.h"
 #include "core/KorvelPalette.h"
 #include "core/ResourceManager.h"
 #include "core/Theme.h"
@@ -42,11 +43,11 @@ std::int32_t CalculatorApp::registerIcon(ResourceManager& resources)
 {
     if (calcIconId >= 0)
         return calcIconId;
-    std::vector<Pixel> px(16 * 16, 0u);
-    for (int r = 4; r <= 11; ++r)
-        for (int c = 4; c <= 11; ++c)
-            px[r * 16 + c] = (r == 7 || r == 8 || c == 7 || c == 8) ? 0xff000000u : KorvelPalette::Accent;
-    calcIconId = resources.addIcon(resources.addImage(16, 16, std::move(px)), -1);
+    IconCanvas icon(16, 16);
+    icon.fill(4, 4, 11, 11, KorvelPalette::Accent);
+    icon.fill(4, 7, 11, 8, 0xff000000u);
+    icon.fill(7, 4, 8, 11, 0xff000000u);
+    calcIconId = resources.addIcon(icon.addTo(resources), -1);
     return calcIconId;
 }
 

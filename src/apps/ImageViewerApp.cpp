@@ -1,11 +1,13 @@
 #include "apps/ImageViewerApp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include "apps/IconCanvas.h"
 #include "core/ConfinedRoot.h"
 #include "core/ResourceManager.h"
 #include "core/Theme.h"
@@ -31,40 +33,23 @@ std::string lastComponent(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void drawIcon(std::vector<Pixel>& px, int size)
+// The framed landscape of the viewer's icon, 16 or 32 pixels square.
+void drawIcon(IconCanvas& icon)
 {
     constexpr Pixel Frame = 0xffc06060, Sky = 0xfff0c080, Sun = 0xff40e0f0, Hill = 0xff509050;
-    auto set = [&](int r, int c, Pixel p) { px[r * size + c] = p; };
-    const bool big = size == 32;
-    const int f0 = big ? 4 : 2, f1 = big ? 27 : 13;
-    for (int i = f0; i <= f1; ++i) {
-        set(f0, i, Frame);
-        set(f1, i, Frame);
-        set(i, f0, Frame);
-        set(i, f1, Frame);
-    }
-    if (big) {
-        for (int r = 5; r <= 17; ++r)
-            for (int c = 5; c <= 26; ++c)
-                set(r, c, Sky);
-        for (int r = 7; r <= 10; ++r)
-            for (int c = 21; c <= 24; ++c)
-                set(r, c, Sun);
+    if (icon.width() == 32) {
+        icon.outline(4, 4, 27, 27, Frame);
+        icon.fill(5, 5, 26, 17, Sky);
+        icon.fill(21, 7, 24, 10, Sun);
         for (int r = 14; r <= 26; ++r)
-            for (int c = 5; c <= 26; ++c)
-                if (c >= 28 - r && c <= r + 4)
-                    set(r, c, Hill);
+            icon.hline(std::max(5, 28 - r), std::min(26, r + 4), r, Hill);
     } else {
-        for (int r = 3; r <= 8; ++r)
-            for (int c = 3; c <= 12; ++c)
-                set(r, c, Sky);
-        for (int r = 4; r <= 5; ++r)
-            for (int c = 10; c <= 11; ++c)
-                set(r, c, Sun);
+        icon.outline(2, 2, 13, 13, Frame);
+        icon.fill(3, 3, 12, 8, Sky);
+        icon.fill(10, 4, 11, 5, Sun);
         const int hill[][3] = {{7, 7, 9}, {8, 6, 10}, {9, 5, 11}, {10, 4, 12}, {11, 3, 12}, {12, 3, 12}};
         for (const auto& h : hill)
-            for (int c = h[1]; c <= h[2]; ++c)
-                set(h[0], c, Hill);
+            icon.hline(h[1], h[2], h[0], Hill);
     }
 }
 
@@ -84,13 +69,12 @@ std::int32_t ImageViewerApp::registerIcon(ResourceManager& resources)
 {
     if (viewerIconId >= 0)
         return viewerIconId;
-    std::vector<Pixel> small(16 * 16, 0u);
-    std::vector<Pixel> large(32 * 32, 0u);
-    drawIcon(small, 16);
-    drawIcon(large, 32);
-    const std::int32_t s = resources.addImage(16, 16, std::move(small));
-    const std::int32_t l = resources.addImage(32, 32, std::move(large));
-    viewerIconId = resources.addIcon(s, l);
+    IconCanvas small(16, 16);
+    IconCanvas large(32, 32);
+    drawIcon(small);
+    drawIcon(large);
+    const std::int32_t s = small.addTo(resources);
+    viewerIconId = resources.addIcon(s, large.addTo(resources));
     return viewerIconId;
 }
 

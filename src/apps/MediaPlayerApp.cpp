@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "apps/IconCanvas.h"
 #include "core/Font.h"
 #include "core/Framebuffer.h"
 #include "core/KorvelPalette.h"
@@ -53,13 +54,11 @@ std::int32_t MediaPlayerApp::registerIcon(ResourceManager& resources)
 {
     if (playerIconId >= 0)
         return playerIconId;
-    std::vector<Pixel> px(16 * 16, 0u);
-    for (int r = 3; r <= 12; ++r) {
-        for (int c = 5; c <= std::min(r + 2, 12); ++c)
-            px[r * 16 + c] = P::Accent;
-        px[r * 16 + 11] = P::Accent;
-    }
-    playerIconId = resources.addIcon(resources.addImage(16, 16, std::move(px)), -1);
+    IconCanvas icon(16, 16);
+    for (int r = 3; r <= 12; ++r)
+        icon.hline(5, std::min(r + 2, 12), r, P::Accent);
+    icon.vline(11, 3, 12, P::Accent);
+    playerIconId = resources.addIcon(icon.addTo(resources), -1);
     return playerIconId;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "apps/IconCanvas.h"
 #include "apps/ImageViewerApp.h"
 #include "core/Font.h"
 #include "core/ResourceManager.h"
@@ -33,13 +34,13 @@ std::int32_t TerminalApp::registerIcon(ResourceManager& resources)
 {
     if (terminalIconId >= 0)
         return terminalIconId;
-    std::vector<Pixel> px(16 * 16, 0xff000000u);
+    IconCanvas icon(16, 16);
+    icon.fill(0, 0, 15, 15, 0xff000000u);
     const int runs[][3] = {{5, 2, 3}, {6, 3, 4}, {7, 4, 5}, {8, 5, 6},  {8, 8, 9},
                            {9, 4, 5}, {9, 8, 9}, {10, 3, 4}, {10, 8, 9}, {11, 2, 3}, {11, 8, 12}};
     for (const auto& run : runs)
-        for (int c = run[1]; c <= run[2]; ++c)
-            px[run[0] * 16 + c] = 0xff55ff55u;
-    terminalIconId = resources.addIcon(resources.addImage(16, 16, std::move(px)), -1);
+        icon.hline(run[1], run[2], run[0], 0xff55ff55u);
+    terminalIconId = resources.addIcon(icon.addTo(resources), -1);
     return terminalIconId;
 }
 
