@@ -7,6 +7,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include "apps/FileRequester.h"
 #include "apps/IconCanvas.h"
 #include "core/ConfinedRoot.h"
 #include "core/ResourceManager.h"
@@ -280,10 +281,15 @@ void ImageViewerApp::saveAs()
     if (!view || view->pixels.empty())
         return;
     encodePng();
-    if (encoded.empty())
+    if (encoded.empty() || !windowManager || !resources || !vfs)
         return;
-    // The dialog comes with the file dialog; until then the picture is not
-    // saved from the menu.
+    // The dialog may outlive the viewer: its answer reaches it only while
+    // it is still there.
+    FileRequester::show(*windowManager, *resources, *vfs, FileRequester::Save, "",
+                        weakCallback(weak_from_this(), [](ImageViewerApp& a, const std::string& path) {
+                            if (!a.closed)
+                                a.saveToPath(path);
+                        }));
 }
 
 void ImageViewerApp::saveToPath(const std::string& chosen)

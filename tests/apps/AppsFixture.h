@@ -1,25 +1,18 @@
 #pragma once
 
-// Applications fixture: the window-manager fixture with a Shell (which owns
-// the application manager and the file tree) and helpers that click and
-// type into application windows through the window manager.
+// The file-applications fixture plus what the terminal, the calculator, the
+// media player and the image viewer tests need: clicks at client points and
+// typed lines.
 
-#include <memory>
 #include <string>
 
-#include "gui/GuiFixture.h"
-#include "gui/AppManager.h"
-#include "gui/Window.h"
-#include "shell/Shell.h"
-#include "state/GameClock.h"
+#include "FileAppsFixture.h"
 
 namespace appstest {
 
-class AppsFixture : public guitest::WmFixture {
+class AppsFixture : public FileAppsFixture {
 protected:
-    AppsFixture() { resources.regularFont = &font; }
-
-    AppManager& apps() { return shell.appManager(); }
+    using FileAppsFixture::click;
     // A client-area click with the left button.
     void click(Window* w, int cx, int cy) {
         press(w, cx, cy);
@@ -30,14 +23,6 @@ protected:
         if (!text.empty()) wm.onTextInput(text.c_str());
         key(40);
     }
-    // Destroys the windows closed this frame and drops closed applications.
-    void nextFrame() {
-        wm.destroyClosedWindows();
-        apps().update();
-    }
-
-    GameClock clock;
-    Shell shell{wm, resources, clock};
 };
 
 }  // namespace appstest

@@ -39,14 +39,14 @@ std::string jpeg(int w, int h) {
 class ImageViewerTest : public appstest::AppsFixture {
 protected:
     std::shared_ptr<ImageViewerApp> open(const std::string& path) {
-        return ImageViewerApp::launch(apps(), resources, shell.vfs, path);
+        return ImageViewerApp::launch(apps(), resources, fs(), path);
     }
     std::string menuText(const ImageViewerApp& v) { return v.window->style.menuBarText; }
 };
 
 TEST_F(ImageViewerTest, MissingEmptyOrUndecodableFilesGiveAnEmptyViewer) {
-    shell.vfs.writeFile("notes.txt", "hello");
-    shell.vfs.create("pics", 1);
+    fs().writeFile("notes.txt", "hello");
+    fs().create("pics", 1);
     for (const char* path : {"", "missing.png", "notes.txt", "pics"}) {
         auto v = open(path);
         EXPECT_TRUE(v->name.empty()) << path;
@@ -58,7 +58,7 @@ TEST_F(ImageViewerTest, MissingEmptyOrUndecodableFilesGiveAnEmptyViewer) {
 }
 
 TEST_F(ImageViewerTest, APictureIsFittedToTheViewAndButtonsKeepToTheBottom) {
-    shell.vfs.writeFile("pics/sunset.png", png(800, 100, 0xff0000ff));
+    fs().writeFile("pics/sunset.png", png(800, 100, 0xff0000ff));
     auto v = open("pics/sunset.png");
     EXPECT_EQ(v->window->style.title, "Image Viewer");
     EXPECT_EQ(menuText(*v), "sunset.png");
@@ -80,7 +80,7 @@ TEST_F(ImageViewerTest, APictureIsFittedToTheViewAndButtonsKeepToTheBottom) {
 
 TEST_F(ImageViewerTest, SavingKeepsFileBytesAndReplacesTheExtension) {
     const std::string bytes = jpeg(16, 8);
-    shell.vfs.writeFile("holiday.jpg", bytes);
+    fs().writeFile("holiday.jpg", bytes);
     auto v = open("holiday.jpg");
     ASSERT_EQ(v->name, "holiday.jpg");
     const struct {
@@ -94,7 +94,7 @@ TEST_F(ImageViewerTest, SavingKeepsFileBytesAndReplacesTheExtension) {
                  {"x.tar.gz", "x.tar.png"}};
     for (const auto& c : cases) {
         v->saveToPath(c.chosen);
-        EXPECT_EQ(shell.vfs.readFile(c.written), bytes) << c.chosen;
+        EXPECT_EQ(fs().readFile(c.written), bytes) << c.chosen;
         EXPECT_EQ(v->name, VirtualFS::fileName(c.written));
     }
     auto again = open("holiday.png");  // decoded by content
@@ -102,7 +102,7 @@ TEST_F(ImageViewerTest, SavingKeepsFileBytesAndReplacesTheExtension) {
 }
 
 TEST_F(ImageViewerTest, RawPixelsAreEncodedOnceAndSurviveABadFile) {
-    auto v = ImageViewerApp::launchForTerminal(apps(), resources, shell.vfs);
+    auto v = ImageViewerApp::launchForTerminal(apps(), resources, fs());
     EXPECT_EQ(v->window->placementKey, "ImageViewer:terminal");
     std::vector<std::uint32_t> frame(4 * 3, 0xff00ff00);
     v->setPixels(frame.data(), 4, 3, "lobby");
@@ -111,14 +111,14 @@ TEST_F(ImageViewerTest, RawPixelsAreEncodedOnceAndSurviveABadFile) {
     v->saveAs();
     ASSERT_FALSE(v->encoded.empty());
     v->saveToPath("shot");
-    const std::string first = shell.vfs.readFile("shot.png");
+    const std::string first = fs().readFile("shot.png");
     const std::uint8_t* firstEncoding = v->encoded.data();
     v->saveAs();
     v->saveToPath("shot2");
-    EXPECT_EQ(shell.vfs.readFile("shot2.png"), first);
+    EXPECT_EQ(fs().readFile("shot2.png"), first);
     EXPECT_EQ(v->encoded.data(), firstEncoding);  // not encoded again
 
-    shell.vfs.writeFile("broken.png", "not a picture");
+    fs().writeFile("broken.png", "not a picture");
     v->loadFromVFS("broken.png");
     EXPECT_EQ(v->name, "shot2.png");
     EXPECT_EQ(v->view->imageWidth, 4);
@@ -127,8 +127,8 @@ TEST_F(ImageViewerTest, RawPixelsAreEncodedOnceAndSurviveABadFile) {
 }
 
 TEST_F(ImageViewerTest, ARefusedWriteKeepsTheNameAndShowsAnError) {
-    shell.vfs.writeFile("a.png", png(2, 2, 0xffffffff));
-    shell.vfs.create("folder.png", 1);
+    fs().writeFile("a.png", png(2, 2, 0xffffffff));
+    fs().create("folder.png", 1);
     auto v = open("a.png");
     const std::size_t windows = wm.windows.size();
     v->saveToPath("folder");
@@ -155,7 +155,7 @@ protected:
 };
 
 TEST_F(ImageViewerDiskTest, OnlyPathsUnderAssetsAreRead) {
-    auto v = ImageViewerApp::launchForTerminal(apps(), resources, shell.vfs);
+    auto v = ImageViewerApp::launchForTerminal(apps(), resources, fs());
     for (const char* refused : {"secret.png", "assets/../secret.png", "/etc/passwd", "assets/pics\\cam.png",
                                 "assets//pics/cam.png", "assets/pics/missing.png", "../assets/pics/cam.png"}) {
         v->loadFromDisk(refused);
@@ -175,7 +175,7 @@ TEST_F(ImageViewerDiskTest, OversizedFilesAndPicturesAreRefusedBeforeDecoding) {
         huge[i + 2] = static_cast<char>(20000 >> 8);
         huge[i + 3] = static_cast<char>(20000 & 0xff);
     }
-    auto v = ImageViewerApp::launchForTerminal(apps(), resources, shell.vfs);
+    auto v = ImageViewerApp::launchForTerminal(apps(), resources, fs());
     v->loadEncoded(reinterpret_cast<const std::uint8_t*>(huge.data()), huge.size(), "huge.png");
     EXPECT_TRUE(v->name.empty());
 
@@ -183,6 +183,32 @@ TEST_F(ImageViewerDiskTest, OversizedFilesAndPicturesAreRefusedBeforeDecoding) {
         << png(1, 1, 0xffffffff) << std::string(ImageViewerApp::MaxFileBytes, '\0');
     v->loadFromDisk("assets/big.png");
     EXPECT_TRUE(v->name.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImageViewerTest, SaveAsAsksForANameAndADialogOutlivingTheViewerDoesNothing) {
+    fs().writeFile("a.png", png(2, 2, 0xffffffff));
+    auto v = open("a.png");
+    v->saveAs();
+    Window* dialog = windowTitled("Save As");
+    ASSERT_NE(dialog, nullptr);
+    widget<TextInputWidget>(dialog)->text = "copy.jpg";
+    clickButton(dialog, "Save");
+    EXPECT_EQ(fs().readFile("copy.png"), fs().readFile("a.png"));
+    EXPECT_EQ(v->name, "copy.png");
+
+    v->saveAs();
+    dialog = windowTitled("Save As");
+    ASSERT_NE(dialog, nullptr);
+    v->close();
+    v.reset();
+    frame();
+    widget<TextInputWidget>(dialog)->text = "late";
+    clickButton(dialog, "Save");
+    EXPECT_EQ(fs().resolve("late.png"), nullptr);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 class StartMenuItemsTest : public appstest::AppsFixture {
 protected:
     const MenuItem& item(const std::string& label) {
-        auto* menu = dynamic_cast<StartMenu*>(shell.launcher);
+        auto* menu = dynamic_cast<StartMenu*>(shell->launcher);
         for (const MenuItem& i : menu->items())
             if (i.label == label) return i;
         ADD_FAILURE() << label;
@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(StartMenuItemsTest, EntriesInOrderWithOneSeparator) {
-    auto* menu = dynamic_cast<StartMenu*>(shell.launcher);
+    auto* menu = dynamic_cast<StartMenu*>(shell->launcher);
     ASSERT_NE(menu, nullptr);
     std::vector<std::string> labels;
     for (const MenuItem& i : menu->items()) labels.push_back(i.separator ? "-" : i.label);
@@ -36,8 +36,8 @@ TEST_F(StartMenuItemsTest, EntriesInOrderWithOneSeparator) {
 }
 
 TEST_F(StartMenuItemsTest, ApplicationsOpenAndTheTerminalGetsTheEngineStoredLater) {
-    ScriptEngine engine{shell};
-    shell.scriptEngine = &engine;  // after the list was built
+    ScriptEngine engine{*shell};
+    shell->scriptEngine = &engine;  // after the list was built
     item("TERMINAL").action();
     ASSERT_NE(newest<TerminalApp>(), nullptr);
     EXPECT_EQ(engine.terminalApp, newest<TerminalApp>());

@@ -28,7 +28,7 @@ protected:
             if (!row(t, r).empty()) s += (s.empty() ? "" : "|") + row(t, r);
         return s;
     }
-    ScriptEngine engine{shell};
+    ScriptEngine engine{*shell};
 };
 
 TEST_F(TerminalTest, TokenizeSplitsOnBlanksAndJoinsQuotedPieces) {
@@ -97,7 +97,7 @@ TEST_F(TerminalTest, WithAnEngineHelpListsSystemCommandsAndContextsTakeEveryLine
     typeLine("");
     key(7, 0x0040);
     EXPECT_FALSE(t->window->visible);
-    nextFrame();
+    frame();
     EXPECT_TRUE(t->closed);
     EXPECT_EQ(engine.terminal, nullptr);
     EXPECT_EQ(engine.terminalApp, nullptr);
@@ -108,26 +108,26 @@ TEST_F(TerminalTest, TheNewestTerminalIsServedAndClosingEitherDetaches) {
     auto second = open(&engine);
     EXPECT_EQ(engine.terminalApp, second.get());
     wm.closeWindow(first->window);
-    nextFrame();
+    frame();
     EXPECT_EQ(engine.terminal, nullptr);
     EXPECT_EQ(engine.terminalApp, nullptr);
 
     auto third = open(&engine);
     third->close();
     third.reset();
-    nextFrame();  // released without a window notice
+    frame();  // released without a window notice
     EXPECT_EQ(engine.terminalApp, nullptr);
 }
 
 TEST_F(TerminalTest, ATerminalOutlivingItsEngineDoesNotTouchIt) {
     auto t = [&] {
-        ScriptEngine shortLived{shell};
+        ScriptEngine shortLived{*shell};
         return open(&shortLived);
     }();
     typeLine("help");
     t->update();
     wm.closeWindow(t->window);
-    nextFrame();
+    frame();
     EXPECT_TRUE(t->closed);
 }
 
@@ -189,13 +189,13 @@ TEST_F(TerminalTest, ShowImagePlacesTheViewerBesideAndReusesIt) {
 
     viewer->close();
     viewer.reset();
-    nextFrame();
+    frame();
     EXPECT_TRUE(t->imageViewer.expired());
     t->showImage("assets/none.png");
     EXPECT_FALSE(t->imageViewer.expired());
 
     wm.closeWindow(t->window);
-    nextFrame();
+    frame();
     EXPECT_TRUE(t->imageViewer.expired());  // closed with the terminal
 }
 
