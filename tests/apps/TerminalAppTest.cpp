@@ -84,7 +84,7 @@ TEST_F(TerminalTest, WithAnEngineHelpListsSystemCommandsAndContextsTakeEveryLine
     typeLine("help");
     EXPECT_NE(screen(*t->terminal).find("System commands:"), std::string::npos);
 
-    engine.contexts.push_back({"remote> ", {}});
+    engine.contexts.push_back({"remote> ", nullptr, {}});
     typeLine("cls");
     EXPECT_EQ(row(*t->terminal, 7), "cls: command not found");
     EXPECT_EQ(row(*t->terminal, 8), "remote>");
