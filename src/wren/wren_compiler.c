@@ -47,6 +47,10 @@ typedef struct
   int numParens;
   bool printErrors;
   bool hasError;
+  /* How deeply the code being compiled nests; past MAX_NESTING the rest of
+     the source is given up after one error. */
+  int nesting;
+  bool abandoned;
 } Parser;
 
 typedef struct
@@ -98,6 +102,8 @@ typedef struct
   int count;
   int capacity;
 } IntBuffer;
+
+static void intWrite(WrenVM* vm, IntBuffer* b, int v);
 
 typedef struct
 {
@@ -183,7 +189,7 @@ static const int stackEffects[] = {
 static void printError(Parser* parser, int line, const char* label, const char* format, va_list args)
 {
   parser->hasError = true;
-  if (!parser->printErrors) return;
+  if (!parser->printErrors || parser->abandoned) return;
   if (parser->vm->config.errorFn == NULL) return;
   char message[1024];
   int length = snprintf(message, sizeof message, "%s: ", label);
@@ -280,6 +286,8 @@ static char peekNextChar(Parser* p)
 static char nextChar(Parser* p)
 {
   char c = peekChar(p);
+  /* The end of the source is sticky: reading it never moves past it. */
+  if (c == '\0') return c;
   p->currentChar++;
   if (c == '\n') p->currentLine++;
   return c;
@@ -340,12 +348,13 @@ static void skipBlockComment(Parser* p)
 
 static int readHexDigit(Parser* p)
 {
-  char c = nextChar(p);
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  p->currentChar--;
-  return -1;
+  char c = peekChar(p);
+  int digit = -1;
+  if (c >= '0' && c <= '9') digit = c - '0';
+  else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+  if (digit != -1) nextChar(p);
+  return digit;
 }
 
 static void makeNumber(Parser* p, bool isHex)
@@ -429,7 +438,6 @@ static int readHexEscape(Parser* p, int digits, const char* description)
     if (peekChar(p) == '"' || peekChar(p) == '\0')
     {
       lexError(p, "Incomplete %s escape sequence.", description);
-      p->currentChar--;
       break;
     }
     int digit = readHexDigit(p);
@@ -468,6 +476,13 @@ static void readRawString(Parser* p)
   int lastNewline = -1;
   for (;;)
   {
+    if (peekChar(p) == '\0')
+    {
+      lexError(p, "Unterminated raw string.");
+      makeToken(p, TOKEN_ERROR);
+      DEALLOCATE(p->vm, b.data);
+      return;
+    }
     char c = nextChar(p);
     char c1 = peekChar(p);
     char c2 = peekNextChar(p);
@@ -518,7 +533,6 @@ static void readString(Parser* p)
     if (c == '\0')
     {
       lexError(p, "Unterminated string.");
-      p->currentChar--;
       break;
     }
     if (c == '%')
@@ -541,6 +555,11 @@ static void readString(Parser* p)
     }
     if (c == '\\')
     {
+      if (peekChar(p) == '\0')
+      {
+        lexError(p, "Unterminated string.");
+        break;
+      }
       switch (nextChar(p))
       {
         case '"': byteWrite(p->vm, &b, '"'); break;
@@ -742,6 +761,35 @@ static void allowLineBeforeDot(Compiler* c)
 {
   if (peek(c) == TOKEN_LINE && peekNext(c) == TOKEN_DOT) nextToken(c->parser);
 }
+
+/* Every construct that recurses in the compiler (expressions, statements,
+   blocks, class bodies) enters one nesting level, so that deeply nested
+   code is a compile error rather than an overflow of the C stack. */
+/* After an error that leaves the compiler nowhere sensible to go on from,
+   the rest of the source is skipped and nothing more is reported. */
+static void abandonCompile(Parser* p)
+{
+  p->abandoned = true;
+  p->currentChar += strlen(p->currentChar);
+  p->next.type = TOKEN_EOF;
+  p->next.value = UNDEFINED_VAL;
+  p->current = p->next;
+}
+
+static bool enterNesting(Compiler* c)
+{
+  Parser* p = c->parser;
+  p->nesting++;
+  if (p->nesting <= MAX_NESTING) return true;
+  if (!p->abandoned)
+  {
+    error(c, "Code cannot be nested more than %d levels deep.", MAX_NESTING);
+    abandonCompile(p);
+  }
+  return false;
+}
+
+static void exitNesting(Compiler* c) { c->parser->nesting--; }
 
 /* ---------------- emitting ---------------- */
 
@@ -1101,7 +1149,17 @@ static void patchBreaks(Compiler* c)
   DEALLOCATE(c->parser->vm, c->loop->breaks);
 }
 
+static bool finishBlockBody(Compiler* c);
+
 static bool finishBlock(Compiler* c)
+{
+  bool isExpressionBody = false;
+  if (enterNesting(c)) isExpressionBody = finishBlockBody(c);
+  exitNesting(c);
+  return isExpressionBody;
+}
+
+static bool finishBlockBody(Compiler* c)
 {
   if (match(c, TOKEN_RIGHT_BRACE)) return false;
   TokenType next = peek(c);
@@ -1241,10 +1299,17 @@ static void finishArgumentList(Compiler* c, Signature* s)
   ignoreNewlines(c);
 }
 
+/* The call instruction for [arity] arguments. Past the limit an error has
+   been reported already; the clamped instruction keeps the code well formed. */
+static Code callInstruction(Code instruction, int arity)
+{
+  return (Code)(instruction + (arity > MAX_PARAMETERS ? MAX_PARAMETERS : arity));
+}
+
 static void callSignature(Compiler* c, Code instruction, Signature* s)
 {
   int symbol = signatureSymbol(c, s);
-  emitShortArg(c, (Code)(instruction + s->arity), symbol);
+  emitShortArg(c, callInstruction(instruction, s->arity), symbol);
   if (instruction == CODE_SUPER_0)
   {
     /* The superclass is filled in when the method is bound. */
@@ -1271,7 +1336,7 @@ static void methodCall(Compiler* c, Code instruction, Signature* signature)
   if (match(c, TOKEN_LEFT_BRACE))
   {
     called.type = SIG_METHOD;
-    called.arity++;
+    validateNumParameters(c, ++called.arity);
     Compiler fnCompiler;
     initCompiler(&fnCompiler, c->parser, c, false);
     Signature fnSignature = {"", 0, SIG_METHOD, 0};
@@ -1535,7 +1600,7 @@ static void stringInterpolation(Compiler* c, bool canAssign)
     }
   } while (true);
   consume(c, TOKEN_STRING, "Expect end of string interpolation.");
-  if (AS_STRING(c->parser->previous.value)->length > 0)
+  if (c->parser->previous.type == TOKEN_STRING && AS_STRING(c->parser->previous.value)->length > 0)
   {
     literal(c, false);
     callMethod(c, 1, "+(_)");
@@ -1597,7 +1662,7 @@ static void and_(Compiler* c, bool canAssign)
   (void)canAssign;
   ignoreNewlines(c);
   int jump = emitJump(c, CODE_AND);
-  parsePrecedence(c, PREC_LOGICAL_AND);
+  parsePrecedence(c, (Precedence)(PREC_LOGICAL_AND + 1));
   patchJump(c, jump);
 }
 
@@ -1606,7 +1671,7 @@ static void or_(Compiler* c, bool canAssign)
   (void)canAssign;
   ignoreNewlines(c);
   int jump = emitJump(c, CODE_OR);
-  parsePrecedence(c, PREC_LOGICAL_OR);
+  parsePrecedence(c, (Precedence)(PREC_LOGICAL_OR + 1));
   patchJump(c, jump);
 }
 
@@ -1670,7 +1735,7 @@ static bool maybeSetter(Compiler* c, Signature* s)
   consume(c, TOKEN_LEFT_PAREN, "Expect '(' after '='.");
   declareNamedVariable(c);
   consume(c, TOKEN_RIGHT_PAREN, "Expect ')' after parameter name.");
-  s->arity++;
+  validateNumParameters(c, ++s->arity);
   return true;
 }
 
@@ -1793,11 +1858,17 @@ static GrammarRule* getRule(TokenType type) { return &rules[type]; }
 
 static void parsePrecedence(Compiler* c, Precedence precedence)
 {
+  if (!enterNesting(c))
+  {
+    exitNesting(c);
+    return;
+  }
   nextToken(c->parser);
   GrammarFn prefix = rules[c->parser->previous.type].prefix;
   if (prefix == NULL)
   {
     error(c, "Expected expression.");
+    exitNesting(c);
     return;
   }
   bool canAssign = precedence <= PREC_CONDITIONAL;
@@ -1808,6 +1879,7 @@ static void parsePrecedence(Compiler* c, Precedence precedence)
     GrammarFn infix = rules[c->parser->previous.type].infix;
     infix(c, canAssign);
   }
+  exitNesting(c);
 }
 
 static void expression(Compiler* c) { parsePrecedence(c, PREC_LOWEST); }
@@ -1851,10 +1923,12 @@ static void forStatement(Compiler* c)
   consume(c, TOKEN_IN, "Expect 'in' after loop variable.");
   ignoreNewlines(c);
   expression(c);
-  if (c->numLocals + 2 > MAX_LOCALS)
+  /* The sequence, the iterator and the loop variable. */
+  if (c->numLocals + 3 > MAX_LOCALS)
   {
     error(c, "Cannot declare more than %d variables in one scope. (Not enough space for for-loops internal variables)",
           MAX_LOCALS);
+    abandonCompile(c->parser);
     return;
   }
   int seqSlot = addLocal(c, "seq ", 4);
@@ -1879,25 +1953,33 @@ static void forStatement(Compiler* c)
   popScope(c);
 }
 
+/* An "else if" chain is compiled in a loop, so a long chain does not nest. */
 static void ifStatement(Compiler* c)
 {
-  consume(c, TOKEN_LEFT_PAREN, "Expect '(' after 'if'.");
-  ignoreNewlines(c);
-  expression(c);
-  consume(c, TOKEN_RIGHT_PAREN, "Expect ')' after if condition.");
-  int ifJump = emitJump(c, CODE_JUMP_IF);
-  statement(c);
-  if (match(c, TOKEN_ELSE))
+  IntBuffer endJumps = {NULL, 0, 0};
+  for (;;)
   {
-    int elseJump = emitJump(c, CODE_JUMP);
-    patchJump(c, ifJump);
+    consume(c, TOKEN_LEFT_PAREN, "Expect '(' after 'if'.");
+    ignoreNewlines(c);
+    expression(c);
+    consume(c, TOKEN_RIGHT_PAREN, "Expect ')' after if condition.");
+    int ifJump = emitJump(c, CODE_JUMP_IF);
     statement(c);
-    patchJump(c, elseJump);
-  }
-  else
-  {
+    if (!match(c, TOKEN_ELSE))
+    {
+      patchJump(c, ifJump);
+      break;
+    }
+    intWrite(c->parser->vm, &endJumps, emitJump(c, CODE_JUMP));
     patchJump(c, ifJump);
+    if (!match(c, TOKEN_IF))
+    {
+      statement(c);
+      break;
+    }
   }
+  for (int i = 0; i < endJumps.count; i++) patchJump(c, endJumps.data[i]);
+  DEALLOCATE(c->parser->vm, endJumps.data);
 }
 
 static void whileStatement(Compiler* c)
@@ -1913,7 +1995,15 @@ static void whileStatement(Compiler* c)
   endLoop(c);
 }
 
+static void statementBody(Compiler* c);
+
 static void statement(Compiler* c)
+{
+  if (enterNesting(c)) statementBody(c);
+  exitNesting(c);
+}
+
+static void statementBody(Compiler* c)
 {
   if (match(c, TOKEN_BREAK))
   {
@@ -2092,7 +2182,7 @@ static void createConstructor(Compiler* c, Signature* signature, int initializer
   Compiler methodCompiler;
   initCompiler(&methodCompiler, c->parser, c, true);
   emitOp(&methodCompiler, c->enclosingClass->isForeign ? CODE_FOREIGN_CONSTRUCT : CODE_CONSTRUCT);
-  emitShortArg(&methodCompiler, (Code)(CODE_CALL_0 + signature->arity), initializerSymbol);
+  emitShortArg(&methodCompiler, callInstruction(CODE_CALL_0, signature->arity), initializerSymbol);
   emitOp(&methodCompiler, CODE_RETURN);
   endCompiler(&methodCompiler, "", 0);
 }
@@ -2208,7 +2298,15 @@ static bool method(Compiler* c, Variable classVariable)
   return true;
 }
 
+static void classBody(Compiler* c, bool isForeign);
+
 static void classDefinition(Compiler* c, bool isForeign)
+{
+  if (enterNesting(c)) classBody(c, isForeign);
+  exitNesting(c);
+}
+
+static void classBody(Compiler* c, bool isForeign)
 {
   WrenVM* vm = c->parser->vm;
   Variable classVariable;
@@ -2328,11 +2426,7 @@ static void variableDefinition(Compiler* c)
 
 static void definition(Compiler* c)
 {
-  if (matchAttribute(c))
-  {
-    definition(c);
-    return;
-  }
+  while (matchAttribute(c)) continue;
   if (match(c, TOKEN_CLASS))
   {
     classDefinition(c, false);
@@ -2374,6 +2468,8 @@ ObjFn* wrenCompile(WrenVM* vm, ObjModule* module, const char* source, bool isExp
   parser.previous = parser.next;
   parser.printErrors = printErrors;
   parser.hasError = false;
+  parser.nesting = 0;
+  parser.abandoned = false;
 
   int numExistingVariables = module->variables.count;
   Compiler compiler;

@@ -18,6 +18,8 @@
 #define RETURN_FALSE RETURN_VAL(FALSE_VAL)
 #define RETURN_TRUE RETURN_VAL(TRUE_VAL)
 #define RETURN_ERROR(msg) do { vm->fiber->error = wrenNewString(vm, msg); return false; } while (false)
+/* Fails the primitive with "Out of memory." when [bytes] more do not fit. */
+#define ENSURE_ROOM(bytes) do { if (!wrenHasRoom(vm, (bytes))) RETURN_ERROR("Out of memory."); } while (false)
 #define RETURN_ERROR_FMT(...) do { vm->fiber->error = wrenStringFormat(vm, __VA_ARGS__); return false; } while (false)
 
 static void primitive(WrenVM* vm, ObjClass* c, const char* name, Primitive fn)
@@ -195,6 +197,7 @@ DEF_PRIMITIVE(fiber_new)
   if (!validateFn(vm, args[1], "Argument")) return false;
   ObjClosure* closure = AS_CLOSURE(args[1]);
   if (closure->fn->arity > 1) RETURN_ERROR("Function cannot take more than one parameter.");
+  ENSURE_ROOM(sizeof(ObjFiber) + sizeof(Value) * (size_t)(closure->fn->maxSlots + 16) + 4 * sizeof(CallFrame));
   RETURN_OBJ(wrenNewFiber(vm, closure));
 }
 
@@ -635,6 +638,7 @@ DEF_PRIMITIVE(string_plus)
   ObjString* a = AS_STRING(args[0]);
   ObjString* b = AS_STRING(args[1]);
   if ((size_t)a->length + b->length >= UINT32_MAX) RETURN_ERROR("String too long.");
+  ENSURE_ROOM((size_t)a->length + b->length + sizeof(ObjString));
   ObjString* result = wrenAllocateString(vm, (size_t)a->length + b->length);
   memcpy(result->value, a->value, a->length);
   memcpy(result->value + a->length, b->value, b->length);
@@ -684,6 +688,11 @@ DEF_PRIMITIVE(string_split)
   {
     uint32_t index = wrenStringFind(string, delimiter, last);
     if (index == UINT32_MAX) break;
+    if (!wrenHasRoom(vm, sizeof(ObjString) + (index - last) + sizeof(Value) * (size_t)result->elements.count))
+    {
+      wrenPopRoot(vm);
+      RETURN_ERROR("Out of memory.");
+    }
     Value part = wrenNewStringLength(vm, string->value + last, index - last);
     wrenPushRoot(vm, AS_OBJ(part));
     wrenValueBufferWrite(vm, &result->elements, part);
@@ -712,6 +721,7 @@ DEF_PRIMITIVE(string_joinList)
   }
   if (list->elements.count > 1) total += (size_t)sep->length * (size_t)(list->elements.count - 1);
   if (total >= UINT32_MAX) RETURN_ERROR("String too long.");
+  ENSURE_ROOM(total + sizeof(ObjString));
   ObjString* result = wrenAllocateString(vm, total);
   char* out = result->value;
   for (int i = 0; i < list->elements.count; i++)
@@ -737,6 +747,7 @@ DEF_PRIMITIVE(list_filled)
   if (AS_NUM(args[1]) < 0) RETURN_ERROR("Size cannot be negative.");
   if (AS_NUM(args[1]) > 0x7fffffff) RETURN_ERROR("Size is too large.");
   uint32_t size = (uint32_t)AS_NUM(args[1]);
+  ENSURE_ROOM(sizeof(Value) * (size_t)size);
   ObjList* list = wrenNewList(vm, (int)size);
   for (uint32_t i = 0; i < size; i++) list->elements.data[i] = args[2];
   RETURN_OBJ(list);
@@ -744,14 +755,25 @@ DEF_PRIMITIVE(list_filled)
 
 DEF_PRIMITIVE(list_new) { RETURN_OBJ(wrenNewList(vm, 0)); }
 
+/* Room for a list's buffer to grow by one element. */
+static bool listHasRoom(WrenVM* vm, ObjList* list)
+{
+  ValueBuffer* b = &list->elements;
+  if (b->count < b->capacity) return true;
+  if (b->count >= 0x7fffffff / 2) return false;
+  return wrenHasRoom(vm, sizeof(Value) * (size_t)(b->capacity ? b->capacity * 2 : 4));
+}
+
 DEF_PRIMITIVE(list_add)
 {
+  if (!listHasRoom(vm, AS_LIST(args[0]))) RETURN_ERROR("Out of memory.");
   wrenValueBufferWrite(vm, &AS_LIST(args[0])->elements, args[1]);
   RETURN_VAL(args[1]);
 }
 
 DEF_PRIMITIVE(list_addCore)
 {
+  if (!listHasRoom(vm, AS_LIST(args[0]))) RETURN_ERROR("Out of memory.");
   wrenValueBufferWrite(vm, &AS_LIST(args[0])->elements, args[1]);
   RETURN_VAL(args[0]);
 }
@@ -769,6 +791,7 @@ DEF_PRIMITIVE(list_insert)
   ObjList* list = AS_LIST(args[0]);
   uint32_t index = validateIndex(vm, args[1], (uint32_t)list->elements.count + 1, "Index");
   if (index == UINT32_MAX) return false;
+  if (!listHasRoom(vm, list)) RETURN_ERROR("Out of memory.");
   wrenListInsert(vm, list, args[2], (int)index);
   RETURN_VAL(args[2]);
 }
@@ -870,9 +893,18 @@ DEF_PRIMITIVE(map_subscript)
   RETURN_VAL(value);
 }
 
+/* Room for a map to take one more entry. */
+static bool mapHasRoom(WrenVM* vm, ObjMap* map)
+{
+  if (map->count + 1 <= map->capacity * 75 / 100) return true;
+  if (map->capacity >= 0x40000000) return false;
+  return wrenHasRoom(vm, sizeof(MapEntry) * (size_t)(map->capacity < 8 ? 16 : map->capacity * 2));
+}
+
 DEF_PRIMITIVE(map_subscriptSetter)
 {
   if (!validateKey(vm, args[1])) return false;
+  if (!mapHasRoom(vm, AS_MAP(args[0]))) RETURN_ERROR("Out of memory.");
   wrenMapSet(vm, AS_MAP(args[0]), args[1], args[2]);
   RETURN_VAL(args[2]);
 }
@@ -880,6 +912,7 @@ DEF_PRIMITIVE(map_subscriptSetter)
 DEF_PRIMITIVE(map_addCore)
 {
   if (!validateKey(vm, args[1])) return false;
+  if (!mapHasRoom(vm, AS_MAP(args[0]))) RETURN_ERROR("Out of memory.");
   wrenMapSet(vm, AS_MAP(args[0]), args[1], args[2]);
   RETURN_VAL(args[0]);
 }
@@ -984,6 +1017,37 @@ DEF_PRIMITIVE(range_iterate)
 }
 
 DEF_PRIMITIVE(range_iteratorValue) { (void)vm; RETURN_VAL(args[1]); }
+
+/* The elements iterate(_) would give, without a call for each; the size is
+   checked before anything is allocated. */
+DEF_PRIMITIVE(range_toList)
+{
+  ObjRange* range = AS_RANGE(args[0]);
+  double from = range->from;
+  double to = range->to;
+  double span = floor(fabs(to - from)) + 1;
+  if (!(span <= 0x7fffffff) || !wrenHasRoom(vm, sizeof(Value) * (size_t)span + sizeof(ObjList)))
+    RETURN_ERROR("Out of memory.");
+  ObjList* list = wrenNewList(vm, 0);
+  wrenPushRoot(vm, (Obj*)list);
+  wrenValueBufferFill(vm, &list->elements, NULL_VAL, (int)span);
+  list->elements.count = 0;
+  if (from != to || range->isInclusive)
+  {
+    double value = from;
+    for (;;)
+    {
+      list->elements.data[list->elements.count++] = NUM_VAL(value);
+      double next = from < to ? value + 1 : value - 1;
+      if (from < to ? next > to : next < to) break;
+      if (!range->isInclusive && next == to) break;
+      if (list->elements.count >= (int)span) break;
+      value = next;
+    }
+  }
+  wrenPopRoot(vm);
+  RETURN_OBJ(list);
+}
 
 DEF_PRIMITIVE(range_toString)
 {
@@ -1712,6 +1776,7 @@ void wrenInitializeCore(WrenVM* vm)
   PRIMITIVE(range, "iterate(_)", range_iterate);
   PRIMITIVE(range, "iteratorValue(_)", range_iteratorValue);
   PRIMITIVE(range, "toString", range_toString);
+  PRIMITIVE(range, "toList", range_toList);
 
   ObjClass* system = findClass(vm, coreModule, "System");
   PRIMITIVE(system->obj.classObj, "clock", system_clock);

@@ -19,7 +19,28 @@ void* wrenReallocate(WrenVM* vm, void* memory, size_t oldSize, size_t newSize)
   {
     if (vm->gcStress || vm->bytesAllocated > vm->nextGC) collectGarbage(vm);
   }
-  return vm->config.reallocateFn(memory, newSize, vm->config.userData);
+  void* result = vm->config.reallocateFn(memory, newSize, vm->config.userData);
+  if (result == NULL && newSize > 0)
+  {
+    /* Sizes a script controls are checked against the heap limit before
+       they get here; a failure now leaves no state to carry on from. */
+    fprintf(stderr, "[wren] out of memory allocating %zu bytes\n", newSize);
+    abort();
+  }
+  return result;
+}
+
+static bool fitsInHeap(WrenVM* vm, size_t bytes)
+{
+  return bytes <= WREN_MAX_HEAP_BYTES && vm->bytesAllocated <= WREN_MAX_HEAP_BYTES - bytes;
+}
+
+bool wrenHasRoom(WrenVM* vm, size_t bytes)
+{
+  if (fitsInHeap(vm, bytes)) return true;
+  if (vm->gcBusy) return false;
+  collectGarbage(vm);
+  return fitsInHeap(vm, bytes);
 }
 
 void wrenPushRoot(WrenVM* vm, Obj* obj)

@@ -515,8 +515,15 @@ static void callForeign(WrenVM* vm, ObjFiber* fiber, WrenForeignMethodFn foreign
   }
 }
 
-static inline void callFunction(WrenVM* vm, ObjFiber* fiber, ObjClosure* closure, int numArgs)
+/* Pushes a call frame for [closure]; false (with the fiber's error set)
+   when the fiber is already MAX_CALL_DEPTH calls deep. */
+static inline bool callFunction(WrenVM* vm, ObjFiber* fiber, ObjClosure* closure, int numArgs)
 {
+  if (fiber->numFrames >= MAX_CALL_DEPTH)
+  {
+    fiber->error = wrenNewString(vm, "Stack overflow.");
+    return false;
+  }
   if (fiber->numFrames + 1 > fiber->frameCapacity)
   {
     int cap = fiber->frameCapacity * 2;
@@ -530,6 +537,7 @@ static inline void callFunction(WrenVM* vm, ObjFiber* fiber, ObjClosure* closure
   frame->stackStart = fiber->stackTop - numArgs;
   frame->closure = closure;
   frame->ip = closure->fn->code;
+  return true;
 }
 
 static bool checkArity(WrenVM* vm, Value value, int numArgs)
@@ -822,7 +830,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
             ObjClosure* closure = AS_CLOSURE(args[0]);
             /* Extra arguments are dropped. */
             fiber->stackTop = args + 1 + closure->fn->arity;
-            callFunction(vm, fiber, closure, closure->fn->arity + 1);
+            if (!callFunction(vm, fiber, closure, closure->fn->arity + 1)) RUNTIME_ERROR();
           }
           LOAD_FRAME();
           break;
@@ -836,7 +844,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
 
         case METHOD_BLOCK:
           STORE_FRAME();
-          callFunction(vm, fiber, method->as.closure, numArgs);
+          if (!callFunction(vm, fiber, method->as.closure, numArgs)) RUNTIME_ERROR();
           LOAD_FRAME();
           break;
 
@@ -1060,7 +1068,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
       PUSH(imported);
       if (IS_CLOSURE(imported))
       {
-        callFunction(vm, fiber, AS_CLOSURE(imported), 1);
+        if (!callFunction(vm, fiber, AS_CLOSURE(imported), 1)) RUNTIME_ERROR();
         LOAD_FRAME();
       }
       DISPATCH();

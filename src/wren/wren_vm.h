@@ -22,6 +22,17 @@
 #define MAX_CONSTANTS (1 << 16)
 #define MAX_MODULE_VARS 65536
 #define MAX_INTERPOLATION_NESTING 8
+/* How deeply expressions, statements, blocks and classes may nest in one
+   compile; each level costs C stack in the compiler. */
+#define MAX_NESTING 256
+/* The most the heap may hold before growing a list, map or string or
+   making a fiber fails with "Out of memory." (a script's error, not a
+   crash of the program). */
+#ifndef WREN_MAX_HEAP_BYTES
+#define WREN_MAX_HEAP_BYTES ((size_t)1 << 30)
+#endif
+/* Calls one fiber may have in progress before "Stack overflow.". */
+#define MAX_CALL_DEPTH 65536
 
 /* ---- Values: NaN-boxed 64-bit words ---- */
 
@@ -376,6 +387,9 @@ void* wrenReallocate(WrenVM* vm, void* memory, size_t oldSize, size_t newSize);
 #define DEALLOCATE(vm, p) wrenReallocate(vm, p, 0, 0)
 
 void wrenPushRoot(WrenVM* vm, Obj* obj);
+/* Whether [bytes] more fit under WREN_MAX_HEAP_BYTES, collecting garbage
+   first when they do not. Everything the caller holds must be rooted. */
+bool wrenHasRoom(WrenVM* vm, size_t bytes);
 void wrenPopRoot(WrenVM* vm);
 
 void wrenValueBufferWrite(WrenVM* vm, ValueBuffer* buf, Value v);
