@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/FileOperations.h"
 #include "apps/IconCanvas.h"
 #include "apps/NotepadApp.h"
 #include "apps/UpArrowButton.h"
@@ -382,22 +383,7 @@ void FolderViewApp::paste()
         shell->clipboardPath.clear();
         return;
     }
-    const VirtualFS::Node* node = fs->resolve(shell->clipboardPath);
-    if (!node) return;
-    const std::string name = node->name;
-    const bool folder = node->type == VirtualFS::Folder;
-    const std::string content = folder ? std::string() : node->content;
-    const std::size_t dot = name.rfind('.');
-    const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    std::string candidate = name;
-    for (std::int64_t n = 2; fs->exists(path, candidate); ++n)
-        candidate = base + " (" + std::to_string(n) + ")" + ext;
-    const std::string target = VirtualFS::joinPath(path, candidate);
-    if (folder)
-        fs->create(target, VirtualFS::Folder);
-    else
-        fs->writeFile(target, content);
+    FileOperations::pasteCopy(*fs, shell->clipboardPath, path);
 }
 
 void FolderViewApp::deleteSelected()
@@ -405,12 +391,7 @@ void FolderViewApp::deleteSelected()
     if (!hasFocusItem() || !windowManager) return;
     const std::string name = itemName(view->focusItem);
     if (name.empty()) return;
-    const std::string full = VirtualFS::joinPath(path, name);
-    VirtualFS* files = fs;
-    showMessageBox(*windowManager, *resources->regularFont, "Confirm Delete", "Delete \"" + name + "\"?",
-                   MsgBoxType::YesNo, MsgBoxIcon::Question, [files, full](MsgBoxResult answer) {
-                       if (answer == MsgBoxResult::Yes) files->remove(full);
-                   });
+    FileOperations::confirmDelete(*windowManager, *resources->regularFont, *fs, VirtualFS::joinPath(path, name));
 }
 
 void FolderViewApp::renameSelected()
@@ -418,47 +399,12 @@ void FolderViewApp::renameSelected()
     if (!hasFocusItem() || !windowManager) return;
     const std::string name = itemName(view->focusItem);
     if (name.empty()) return;
-    const std::string full = VirtualFS::joinPath(path, name);
-
-    WindowStyle style;
-    style.title = "Rename";
-    style.iconId = -1;
-    style.minimizeButton = false;
-    style.resizable = false;
-    WindowManager* wm = windowManager;
-    Rect frame{0, 0, 240, 80};
-    if (wm->theme) frame = wm->theme->frameRectForClient(240, 80, style, 0, 0);
-    Window* box = wm->createWindow(nullptr, -1, -1, frame.w, frame.h);
-    if (!box) return;
-    box->style = style;
-
-    Font* font = resources->regularFont;
-    addAt<LabelWidget>(box, Rect{8, 8, 60, 14}, font, "New name:", 0u);
-    TextInputWidget* field = addAt<TextInputWidget>(box, Rect{8, 26, 224, 20}, font);
-    field->text = name;
-    ButtonWidget* ok = addAt<ButtonWidget>(box, Rect{104, 52, 60, 22}, font, "OK");
-    ButtonWidget* cancel = addAt<ButtonWidget>(box, Rect{172, 52, 60, 22}, font, "Cancel");
-
-    // The Rename window needs nothing of this folder window: it keeps working
-    // after the folder window has closed or shows another folder.
-    VirtualFS* files = fs;
-    auto accept = [files, full, field, box, wm] {
-        if (!wm->findWindow(box) || !box->visible) return; // already answered
-        const std::string newName = field->text;
-        if (!newName.empty() && newName != VirtualFS::fileName(full)) files->rename(full, newName);
-        wm->closeWindow(box);
-    };
-    ok->onClick = accept;
-    field->onSubmit = accept;
-    cancel->onClick = [box, wm] { wm->closeWindow(box); };
-    box->setFocus(field);
+    FileOperations::openRenameWindow(*windowManager, *resources->regularFont, *fs, VirtualFS::joinPath(path, name));
 }
 
 void FolderViewApp::createAndRename(bool folder)
 {
-    std::string candidate = folder ? "New Folder" : "New Document.txt";
-    for (std::int64_t n = 2; fs->exists(path, candidate); ++n)
-        candidate = folder ? "New Folder (" + std::to_string(n) + ")" : "New Document (" + std::to_string(n) + ").txt";
+    const std::string candidate = FileOperations::freeName(*fs, path, folder ? "New Folder" : "New Document.txt");
     const std::string target = VirtualFS::joinPath(path, candidate);
     if (folder)
         fs->create(target, VirtualFS::Folder);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "apps/FileOperations.h"
 #include "apps/FolderViewApp.h"
 #include "apps/NotepadApp.h"
 #include "core/Framebuffer.h"
@@ -15,10 +16,6 @@
 #include "core/RgbaImage.h"
 #include "core/Theme.h"
 #include "gui/AppManager.h"
-#include "gui/ButtonWidget.h"
-#include "gui/LabelWidget.h"
-#include "gui/MessageBox.h"
-#include "gui/TextInputWidget.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
 #include "shell/Shell.h"
@@ -361,19 +358,6 @@ void Desktop::setClipboard(std::int32_t mode)
     s->clipboardPath = iconView_.items[n].label;
 }
 
-std::string Desktop::freeName(VirtualFS& vfs, const std::string& folder, const std::string& name)
-{
-    if (!vfs.exists(folder, name)) return name;
-    const std::size_t dot = name.rfind('.');
-    const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    // A folder holds finitely many names, so a free one comes up.
-    for (std::uint64_t k = 2;; ++k) {
-        std::string candidate = base + " (" + std::to_string(k) + ")" + ext;
-        if (!vfs.exists(folder, candidate)) return candidate;
-    }
-}
-
 void Desktop::paste()
 {
     Shell* s = shell();
@@ -386,15 +370,7 @@ void Desktop::paste()
         s->clipboardPath.clear();
         return;
     }
-    const VirtualFS::Node* node = vfs_->resolve(path);
-    if (!node) return;
-    const bool folder = node->type == VirtualFS::Folder;
-    const std::string content = folder ? std::string() : node->content;
-    const std::string name = freeName(*vfs_, kRoot, node->name);
-    if (folder)
-        vfs_->create(name, VirtualFS::Folder);
-    else
-        vfs_->writeFile(name, content);
+    FileOperations::pasteCopy(*vfs_, path, kRoot);
 }
 
 void Desktop::arrangeIcons()
@@ -405,7 +381,7 @@ void Desktop::arrangeIcons()
 
 void Desktop::createEntry(const std::string& name, bool folder)
 {
-    const std::string candidate = freeName(*vfs_, kRoot, name);
+    const std::string candidate = FileOperations::freeName(*vfs_, kRoot, name);
     if (folder)
         vfs_->create(candidate, VirtualFS::Folder);
     else
@@ -424,54 +400,12 @@ void Desktop::deleteSelected()
 {
     const int n = selectedIcon();
     if (n < 0 || !font_) return;
-    const std::string label = iconView_.items[n].label;
-    showMessageBox(*windowManager_, *font_, "Confirm Delete", "Delete \"" + label + "\"?", MsgBoxType::YesNo,
-                   MsgBoxIcon::Question, weakCallback(anchor_.weak(), [label](Desktop& d, MsgBoxResult r) {
-                       if (r == MsgBoxResult::Yes) d.vfs_->remove(label);
-                   }));
+    FileOperations::confirmDelete(*windowManager_, *font_, *vfs_, iconView_.items[n].label);
 }
 
 void Desktop::renameSelected()
 {
     const int n = selectedIcon();
-    if (n < 0 || !theme_ || !font_) return;
-    const std::string old = iconView_.items[n].label;
-
-    WindowStyle style;
-    style.title = "Rename";
-    style.iconId = -1;
-    style.minimizeButton = false;
-    style.resizable = false;
-    style.closeButton = true;
-    style.showInTaskbar = true;
-    const Rect frame = theme_->frameRectForClient(240, 80, style, 0, 0);
-    WindowManager* wm = windowManager_;
-    Window* window = wm->createWindow(nullptr, -1, -1, frame.w, frame.h);
-    window->style = style;
-
-    auto add = [window](std::unique_ptr<Widget> widget, Rect r) {
-        widget->bounds = r;
-        return window->addWidget(std::move(widget));
-    };
-    add(std::make_unique<LabelWidget>(font_, "New name:", 0), Rect{8, 8, 60, 14});
-    auto* field = static_cast<TextInputWidget*>(add(std::make_unique<TextInputWidget>(font_), Rect{8, 26, 224, 20}));
-    field->text = old;
-    auto* ok = static_cast<ButtonWidget*>(add(std::make_unique<ButtonWidget>(font_, "OK"), Rect{104, 52, 60, 22}));
-    auto* cancel =
-        static_cast<ButtonWidget*>(add(std::make_unique<ButtonWidget>(font_, "Cancel"), Rect{172, 52, 60, 22}));
-
-    // The widgets belong to the window, so while their callbacks run the
-    // window and the field exist. The window closes even when the desktop
-    // is gone.
-    auto rename = weakCallback(anchor_.weak(), [old](Desktop& d, const std::string& name) {
-        if (!name.empty() && name != old) d.vfs_->rename(old, name);
-    });
-    auto commit = [rename, wm, window, field] {
-        rename(field->text);
-        wm->closeWindow(window);
-    };
-    ok->onClick = commit;
-    field->onSubmit = commit;
-    cancel->onClick = [wm, window] { wm->closeWindow(window); };
-    window->setFocus(field);
+    if (n < 0 || !font_) return;
+    FileOperations::openRenameWindow(*windowManager_, *font_, *vfs_, iconView_.items[n].label);
 }

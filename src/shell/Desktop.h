@@ -79,10 +79,6 @@ public:
     std::int32_t folderIconId() const { return folderIcon_; }
     std::int32_t documentIconId() const { return documentIcon_; }
 
-    // The first free name in a folder: name itself, then base + " (2)" + ext,
-    // " (3)" and so on, where ext is the name from its last '.' on.
-    static std::string freeName(VirtualFS& vfs, const std::string& folder, const std::string& name);
-
 private:
     Shell* shell() const;
     // The focus item when it is an icon of the file tree, else -1.
