@@ -1,0 +1,12 @@
+// Runs at the start of every day, before that day's script.
+import "game" for Game, Registry
+
+// The first time the player opens the handover mail, the desk remembers it.
+class Desk {
+  static noteRead(what) {
+    if (Registry.get("PlayerActions", what) != "true") {
+      Registry.set("PlayerActions", what, "true")
+      Game.log("desk: %(what)")
+    }
+  }
+}

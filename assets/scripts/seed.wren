@@ -1,0 +1,20 @@
+// A new game: the machine as the player finds it on the first evening.
+import "game" for FS, Game, NightOwl
+
+Game.setDate("1999-11-08")
+Game.setClock(22, 40)
+Game.setClockRate(10)
+
+FS.createFolder("My Documents")
+FS.writeFile("My Documents/shift notes.txt",
+  "NIGHT DESK - handover\n\n" +
+  "- The relay in the east stairwell still clicks on and off.\n" +
+  "- Camera 3 drops out around two. Reboot it from the terminal, not the wall switch.\n" +
+  "- Marguerite says the new account works. Mail goes to the desk address now.\n")
+FS.writeFile("readme.txt",
+  "Welcome to KORVEL/OS v2.3.1.\n\n" +
+  "Double-click a folder to open it. Right-click the desktop for more.\n" +
+  "Shut the machine down from the start menu when your shift ends.\n")
+
+NightOwl.setTimes(["23:30", "01:00", "02:00", "03:00"])
+NightOwl.setMessage("23:30", "It is half past eleven. The night desk log is due at midnight.")

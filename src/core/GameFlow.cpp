@@ -1,0 +1,213 @@
+#include "core/GameFlow.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include <SDL.h>
+
+#include "core/LaunchOptions.h"
+#include "core/ResourceManager.h"
+#include "gui/AppManager.h"
+#include "gui/MessageBox.h"
+#include "gui/Window.h"
+#include "gui/WindowLayer.h"
+#include "gui/WindowManager.h"
+#include "script/ScriptEngine.h"
+#include "shell/BootScreen.h"
+#include "shell/ScriptErrorScreen.h"
+#include "state/ContentScheduler.h"
+#include "state/SaveDatabase.h"
+
+GameFlow::GameFlow(Shell& shell, ScriptEngine& scripts, ContentScheduler& scheduler, ResourceManager& resources,
+                   const LaunchOptions& options)
+    : shell_(shell), apps_(shell.appManager()), scripts_(scripts), scheduler_(scheduler), resources_(resources),
+      options_(options)
+{
+}
+
+void GameFlow::install()
+{
+    shell_.shutdownHandler =
+        weakCallback(anchor_.weak(), [](GameFlow& f, Shell::ShutdownChoice c) { f.onShutdownChoice(c); });
+}
+
+int GameFlow::parseCurrentDay(const std::string& text)
+{
+    const char* start = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(start, &end, 10);
+    if (end == start || errno == ERANGE || value < INT_MIN || value > INT_MAX) return 1;
+    return static_cast<int>(value);
+}
+
+void GameFlow::runScript(const std::string& path, const std::string& name, std::string& errors)
+{
+    if (!scripts_.runFile(path)) errors += "--- " + name + " ---\n" + scripts_.errorText + "\n";
+}
+
+std::string GameFlow::runDayScripts()
+{
+    shell_.nightOwl.reset();
+    shell_.windingDown = false;
+    std::string errors;
+    runScript("assets/scripts/common.wren", "common.wren", errors);
+    const int day = shell_.database ? parseCurrentDay(shell_.database->getGameState("current_day", "1")) : 1;
+    const std::string path = "assets/scripts/days/day" + std::to_string(day) + ".wren";
+    runScript(path, path, errors);
+    return errors;
+}
+
+void GameFlow::attachScheduler()
+{
+    scheduler_.setDatabase(shell_.database.get());
+}
+
+bool GameFlow::newGame(std::string& errors, int skipToDay)
+{
+    if (!shell_.initNewGame(0)) return false;
+    attachScheduler();
+    if (options_.demo) shell_.registry.set("Game", "Demo", "true");
+    runScript("assets/scripts/seed.wren", "seed.wren", errors);
+    scheduler_.loadSiteIds();
+    if (skipToDay > 1 && shell_.database) {
+        const std::string day = std::to_string(skipToDay);
+        shell_.database->setGameState("current_day", day);
+        shell_.database->setGameState("session", day);
+        const std::string path = "assets/scripts/days/skip_to_day" + day + ".wren";
+        runScript(path, path, errors);
+    }
+    return true;
+}
+
+void GameFlow::tellNewGameFailed()
+{
+    WindowManager* wm = apps_.windowManager;
+    if (!wm || !wm->font) return;
+    Window* box = showMessageBox(*wm, *wm->font, "New Game", "The new game could not be saved. Nothing was started.",
+                                 MsgBoxType::OK, MsgBoxIcon::Error, {});
+    // Over the title screen, which takes every input otherwise.
+    if (box) {
+        box->layer = WindowLayer::Fullscreen;
+        box->z = wm->nextZ++;
+        box->invalidate();
+    }
+}
+
+void GameFlow::developerStart()
+{
+    std::string errors;
+    const bool resume = Shell::saveExists(0) && !options_.fresh;
+    if (resume) {
+        if (shell_.loadSave(0)) {
+            attachScheduler();
+            scheduler_.loadSiteIds();
+            errors = runDayScripts();
+        } else {
+            std::fprintf(stderr, "[dev] The save could not be opened; nothing was started\n");
+        }
+    } else if (newGame(errors, options_.day)) {
+        errors += runDayScripts();
+        shell_.saveGame();
+    } else {
+        std::fprintf(stderr, "[dev] The new game could not be created; nothing was started\n");
+    }
+    shell_.applyWallpaper();
+    openStartApp();
+    std::fprintf(stderr, "[dev] Skipped title/boot. save=%s day=%d app=%s url=%s\n", resume ? "continue" : "new",
+                 options_.day, options_.app.c_str(), options_.url.c_str());
+    if (!errors.empty()) showScriptErrors(errors);
+}
+
+void GameFlow::openStartApp()
+{
+    if (options_.app.empty()) return;
+    std::fprintf(stderr, "[dev] Unknown app: %s\n", options_.app.c_str());
+}
+
+void GameFlow::showTitleScreen()
+{
+    apps_.closeAll();
+    TitleScreen::launch(apps_, Shell::saveExists(0),
+                        weakCallback(anchor_.weak(), [](GameFlow& f, TitleScreen::Choice c) { f.onTitleChoice(c); }));
+}
+
+void GameFlow::showScriptErrors(const std::string& text)
+{
+    apps_.closeAll();
+    ScriptErrorScreen::launch(apps_, text, weakCallback(anchor_.weak(), [](GameFlow& f) { f.showTitleScreen(); }));
+}
+
+void GameFlow::onTitleChoice(TitleScreen::Choice choice)
+{
+    std::string errors;
+    switch (choice) {
+    case TitleScreen::NewGame:
+        scripts_.resetVM();
+        if (!newGame(errors, 0)) {
+            // No day starts that could not be saved: back to the title.
+            showTitleScreen();
+            tellNewGameFailed();
+            return;
+        }
+        errors += runDayScripts();
+        shell_.applyWallpaper();
+        shell_.saveGame();
+        break;
+    case TitleScreen::Continue:
+        scripts_.resetVM();
+        if (!shell_.loadSave(0)) {
+            showTitleScreen();
+            return;
+        }
+        attachScheduler();
+        scheduler_.loadSiteIds();
+        errors = runDayScripts();
+        shell_.applyWallpaper();
+        break;
+    case TitleScreen::Quit: {
+        keepRunning = false;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        return;
+    }
+    default:
+        return;
+    }
+    BootScreen::launch(apps_);
+    if (!errors.empty()) showScriptErrors(errors);
+}
+
+void GameFlow::onShutdownChoice(Shell::ShutdownChoice choice)
+{
+    // A leftover question or a script call while the day has already ended.
+    if (choice == Shell::Cancel || shell_.sessionEnded) return;
+    shell_.saveGame();
+    apps_.closeAll();
+    shell_.sessionEnded = true;
+    std::fprintf(stderr, "[shutdown] windingDown=%d\n", shell_.windingDown ? 1 : 0);
+    ShutdownScreen::launch(
+        apps_, shell_.windingDown,
+        weakCallback(anchor_.weak(), [](GameFlow& f, ShutdownScreen::Choice c) { f.onShutdownScreenChoice(c); }));
+}
+
+void GameFlow::onShutdownScreenChoice(ShutdownScreen::Choice choice)
+{
+    shell_.sessionEnded = false;
+    if (choice != ShutdownScreen::PowerOn) {
+        showTitleScreen();
+        return;
+    }
+    apps_.closeAll();
+    shell_.hideBalloon();
+    scripts_.resetVM();
+    attachScheduler();
+    scheduler_.loadSiteIds();
+    const std::string errors = runDayScripts();
+    shell_.applyWallpaper();
+    BootScreen::launch(apps_);
+    if (!errors.empty()) showScriptErrors(errors);
+}

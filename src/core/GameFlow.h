@@ -1,0 +1,69 @@
+#pragma once
+
+#include <string>
+
+#include "core/WeakRef.h"
+#include "shell/Shell.h"
+#include "shell/ShutdownScreen.h"
+#include "shell/TitleScreen.h"
+
+class AppManager;
+class ContentScheduler;
+class ResourceManager;
+class ScriptEngine;
+struct LaunchOptions;
+
+// The game's visible course: the title screen, a day's start (its scripts,
+// then the boot screen over the desktop), the shutdown screen and the next
+// day, and the script error screen whenever a day's scripts fail. The
+// start-up code builds one and keeps it for the whole run; the screens reach
+// it through weak callbacks.
+class GameFlow {
+public:
+    GameFlow(Shell& shell, ScriptEngine& scripts, ContentScheduler& scheduler, ResourceManager& resources,
+             const LaunchOptions& options);
+    GameFlow(const GameFlow&) = delete;
+    GameFlow& operator=(const GameFlow&) = delete;
+
+    // Installs the shell's shutdown handler.
+    void install();
+    // The start that skips the title and boot screens: continues the save or
+    // makes a new one as the options say, opens the asked-for application.
+    void developerStart();
+
+    void showTitleScreen();
+    // Closes everything and shows the text; its OK leads to the title.
+    void showScriptErrors(const std::string& text);
+    void onTitleChoice(TitleScreen::Choice choice);
+    void onShutdownChoice(Shell::ShutdownChoice choice);
+    void onShutdownScreenChoice(ShutdownScreen::Choice choice);
+    // common.wren, then the current day's script; the collected error text
+    // ("--- name ---" blocks), empty when both ran.
+    std::string runDayScripts();
+
+    // The current day from game_state "current_day" read like strtol (12abc
+    // is 12); 1 without a save or a leading number, or outside 32 bits.
+    static int parseCurrentDay(const std::string& text);
+
+    // Cleared by the title screen's Quit.
+    bool keepRunning = true;
+
+private:
+    // Makes a new game in slot 0 and runs the seed (and, at a developer
+    // start, the day skip); false when the save could not be created.
+    bool newGame(std::string& errors, int skipToDay);
+    // Runs one script, appending "--- name ---" + its error to `errors`.
+    void runScript(const std::string& path, const std::string& name, std::string& errors);
+    // The save was opened or created: the scheduler follows it.
+    void attachScheduler();
+    void tellNewGameFailed();
+    void openStartApp();
+
+    Shell& shell_;
+    AppManager& apps_;
+    ScriptEngine& scripts_;
+    ContentScheduler& scheduler_;
+    ResourceManager& resources_;
+    const LaunchOptions& options_;
+    LifetimeAnchor<GameFlow> anchor_{this};
+};

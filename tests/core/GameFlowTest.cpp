@@ -1,0 +1,201 @@
+// The game's course: developer start, title choices, day scripts, shutdown
+// and the next day, against a real save and real scripts in a private
+// folder.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "gui/GuiFixture.h"
+
+#include "core/GameFlow.h"
+#include "core/LaunchOptions.h"
+#include "gui/AppManager.h"
+#include "script/ScriptEngine.h"
+#include "shell/BootScreen.h"
+#include "shell/ScriptErrorScreen.h"
+#include "shell/Shell.h"
+#include "shell/ShutdownScreen.h"
+#include "shell/TitleScreen.h"
+#include "state/ContentScheduler.h"
+#include "state/GameClock.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A private per-user folder and a working folder holding only the scripts a
+// test writes (fonts are linked from the real assets).
+class GameFlowTest : public guitest::WmFixture {
+protected:
+    GameFlowTest()
+    {
+        char templ[] = "/tmp/vh_flow_XXXXXX";
+        dir = mkdtemp(templ);
+        oldCwd = fs::current_path();
+        const char* home = std::getenv("XDG_DATA_HOME");
+        oldHome = home ? home : "";
+        setenv("XDG_DATA_HOME", (dir / "home").c_str(), 1);
+        fs::create_directories(dir / "work/assets/scripts/days");
+        fs::create_symlink(oldCwd / "assets/fonts", dir / "work/assets/fonts");
+        fs::current_path(dir / "work");
+    }
+    ~GameFlowTest() override
+    {
+        fs::current_path(oldCwd);
+        setenv("XDG_DATA_HOME", oldHome.c_str(), 1);
+        fs::remove_all(dir);
+    }
+    void script(const std::string& name, const std::string& text)
+    {
+        std::ofstream(dir / "work/assets/scripts" / name) << text;
+    }
+    // Scripts that leave a trace of each run in the registry.
+    void tracingScripts()
+    {
+        script("seed.wren", "import \"game\" for Registry\nRegistry.set(\"Trace\", \"seed\", \"yes\")\n");
+        script("common.wren", "import \"game\" for Registry\nRegistry.set(\"Trace\", \"common\", \"yes\")\n");
+        for (int day = 1; day <= 3; ++day)
+            script("days/day" + std::to_string(day) + ".wren",
+                   "import \"game\" for Registry\nRegistry.set(\"Trace\", \"day\", \"" + std::to_string(day) + "\")\n");
+        script("days/skip_to_day3.wren", "import \"game\" for Registry\nRegistry.set(\"Trace\", \"skip\", \"3\")\n");
+    }
+    template <class T>
+    std::shared_ptr<T> top()
+    {
+        auto& list = shell.appManager().apps;
+        return list.empty() ? nullptr : std::dynamic_pointer_cast<T>(list.back());
+    }
+    std::string trace(const char* key) { return shell.registry.get("Trace", key, ""); }
+
+    fs::path dir, oldCwd;
+    std::string oldHome;
+    GameClock clock;
+    Shell shell{wm, resources, clock};
+    ScriptEngine scripts{shell};
+    ContentScheduler scheduler{&shell.registry, &clock};
+    LaunchOptions options;
+    GameFlow flow{shell, scripts, scheduler, resources, options};
+};
+
+TEST_F(GameFlowTest, CurrentDayIsReadLikeStrtol)
+{
+    const struct {
+        const char* text;
+        int day;
+    } cases[] = {{"3", 3}, {"12abc", 12}, {"  7", 7}, {"abc", 1}, {"", 1}, {"99999999999", 1}, {"+4", 4}};
+    for (const auto& c : cases) EXPECT_EQ(GameFlow::parseCurrentDay(c.text), c.day) << c.text;
+}
+
+TEST_F(GameFlowTest, FailingScriptsGiveOneBlockEachInOrder)
+{
+    script("common.wren", "var x = \n");
+    script("days/day1.wren", "Fiber.abort(\"broken day\")\n");
+    ASSERT_TRUE(shell.initNewGame(0));
+    const std::string errors = flow.runDayScripts();
+    const auto common = errors.find("--- common.wren ---\n");
+    const auto day = errors.find("--- assets/scripts/days/day1.wren ---\n");
+    ASSERT_NE(common, std::string::npos) << errors;
+    ASSERT_NE(day, std::string::npos) << errors;
+    EXPECT_LT(common, day);
+    EXPECT_NE(errors.find("broken day"), std::string::npos);
+
+    shell.database->setGameState("current_day", "not a number");
+    script("common.wren", "");
+    script("days/day1.wren", "");
+    EXPECT_EQ(flow.runDayScripts(), "");
+}
+
+TEST_F(GameFlowTest, DeveloperStartAtDayThreeMakesANewGameOverAnOldOne)
+{
+    tracingScripts();
+    ASSERT_TRUE(shell.initNewGame(0));
+    shell.registry.set("Trace", "old", "yes");
+    shell.saveGame();
+
+    options.dev = options.fresh = true;
+    options.day = 3;
+    flow.developerStart();
+    ASSERT_TRUE(shell.database);
+    EXPECT_EQ(shell.database->getGameState("current_day", ""), "3");
+    EXPECT_EQ(shell.database->getGameState("session", ""), "3");
+    EXPECT_EQ(trace("old"), "");
+    EXPECT_EQ(trace("seed"), "yes");
+    EXPECT_EQ(trace("skip"), "3");
+    EXPECT_EQ(trace("day"), "3");
+    EXPECT_FALSE(top<ScriptErrorScreen>());
+}
+
+TEST_F(GameFlowTest, TitleNewGameRunsTheDayUnderTheBootScreenAndQuitStopsTheRun)
+{
+    tracingScripts();
+    options.demo = true;
+    flow.showTitleScreen();
+    ASSERT_TRUE(top<TitleScreen>());
+    flow.onTitleChoice(TitleScreen::NewGame);
+    EXPECT_TRUE(top<BootScreen>());
+    EXPECT_EQ(trace("seed"), "yes");
+    EXPECT_EQ(trace("day"), "1");
+    EXPECT_EQ(shell.registry.get("Game", "Demo", ""), "true");
+    EXPECT_TRUE(Shell::saveExists(0));
+
+    flow.onTitleChoice(TitleScreen::Quit);
+    EXPECT_FALSE(flow.keepRunning);
+}
+
+TEST_F(GameFlowTest, ShutdownThenPowerOnStartsTheNextDay)
+{
+    tracingScripts();
+    flow.install();
+    flow.onTitleChoice(TitleScreen::NewGame);
+    shell.shutdownHandler(Shell::Cancel);
+    EXPECT_FALSE(shell.sessionEnded);
+
+    shell.advanceSession("1999-11-09", 22, 0);
+    shell.shutdownHandler(Shell::ShutDown);
+    EXPECT_TRUE(shell.sessionEnded);
+    auto screen = top<ShutdownScreen>();
+    ASSERT_TRUE(screen);
+    shell.shutdownHandler(Shell::ShutDown); // while the day has ended: ignored
+    EXPECT_EQ(top<ShutdownScreen>(), screen);
+
+    flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+    EXPECT_FALSE(shell.sessionEnded);
+    EXPECT_EQ(trace("day"), "2");
+    EXPECT_TRUE(top<BootScreen>());
+
+    shell.shutdownHandler(Shell::ShutDown);
+    flow.onShutdownScreenChoice(ShutdownScreen::ExitToTitle);
+    auto title = top<TitleScreen>();
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->hasSave);
+}
+
+TEST_F(GameFlowTest, ScriptErrorsLeadThroughTheErrorScreenToTheTitle)
+{
+    tracingScripts();
+    script("days/day1.wren", "Fiber.abort(\"no coffee\")\n");
+    flow.onTitleChoice(TitleScreen::NewGame);
+    auto errors = top<ScriptErrorScreen>();
+    ASSERT_TRUE(errors);
+    EXPECT_NE(errors->text.find("no coffee"), std::string::npos);
+    errors->done();
+    EXPECT_TRUE(top<TitleScreen>());
+}
+
+TEST_F(GameFlowTest, ANewGameThatCannotBeSavedStaysOnTheTitle)
+{
+    tracingScripts();
+    // The saves folder is a file: nothing can be created below it.
+    fs::create_directories(dir / "home/Vornhaven");
+    std::ofstream(dir / "home/Vornhaven/saves") << "in the way";
+    flow.showTitleScreen();
+    flow.onTitleChoice(TitleScreen::NewGame);
+    EXPECT_TRUE(top<TitleScreen>());
+    EXPECT_FALSE(shell.database);
+    EXPECT_EQ(trace("day"), "");
+}
+
+} // namespace
