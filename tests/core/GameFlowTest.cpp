@@ -199,3 +199,29 @@ TEST_F(GameFlowTest, ANewGameThatCannotBeSavedStaysOnTheTitle)
 }
 
 } // namespace
+
+namespace {
+
+// The story scripts shipped in assets/ run cleanly on each day start.
+TEST_F(GameFlowTest, ShippedScriptsRunWithoutErrors)
+{
+    fs::remove_all(dir / "work/assets/scripts");
+    fs::create_symlink(oldCwd / "assets/scripts", dir / "work/assets/scripts");
+    flow.install();
+    flow.onTitleChoice(TitleScreen::NewGame);
+    EXPECT_FALSE(top<ScriptErrorScreen>());
+    EXPECT_TRUE(shell.mailStore.findMessage("day1_handover"));
+    shell.advanceSession("1999-11-09", 22, 0);
+    shell.shutdownHandler(Shell::ShutDown);
+    flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+    EXPECT_FALSE(top<ScriptErrorScreen>());
+    EXPECT_TRUE(shell.mailStore.findMessage("day2_camera"));
+
+    options.dev = options.fresh = true;
+    options.day = 2;
+    flow.developerStart();
+    EXPECT_FALSE(top<ScriptErrorScreen>());
+    EXPECT_TRUE(shell.mailStore.findMessage("day2_camera"));
+}
+
+} // namespace
