@@ -14,6 +14,7 @@
 #include "core/AudioMixer.h"
 #include "core/CrtDisplay.h"
 #include "core/GLFunctions.h"
+#include "core/GameFlow.h"
 #include "core/GameLoop.h"
 #include "core/GameWindow.h"
 #include "core/KorvelTheme.h"
@@ -43,27 +44,6 @@ void enterExecutableFolder()
     if (stat((dir + "assets").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         if (chdir(dir.c_str()) != 0) std::fprintf(stderr, "cannot enter %s\n", dir.c_str());
     }
-}
-
-// The developer start: the slot-0 save is continued, or a new game made
-// when there is none or a fresh start was asked for, and the desktop comes
-// up at once.
-void startAtDesktop(Shell& shell, ContentScheduler& scheduler, const LaunchOptions& options)
-{
-    const bool resume = Shell::saveExists(0) && !options.fresh;
-    if (resume)
-        shell.loadSave(0);
-    else if (shell.initNewGame(0) && options.demo)
-        shell.registry.set("Game", "Demo", "true");
-    scheduler.setDatabase(shell.database.get());
-    scheduler.loadSiteIds();
-    // The day starts: the day's scripts run here once the engine exists.
-    shell.nightOwl.reset();
-    shell.windingDown = false;
-    if (!resume) shell.saveGame();
-    shell.applyWallpaper();
-    std::fprintf(stderr, "[dev] Skipped title/boot. save=%s day=%d app=%s url=%s\n",
-                 resume ? "continue" : "new", options.day, options.app.c_str(), options.url.c_str());
 }
 
 } // namespace
@@ -103,9 +83,6 @@ int SDL_main(int argc, char* argv[])
     shell.scriptEngine = &scripts;
     ContentScheduler scheduler(&shell.registry, &clock);
     scripts.contentScheduler = &scheduler;
-    // The game flow (title screen, day start, shutdown screen) is built here
-    // once it exists; its title screen's Quit clears this.
-    bool keepRunning = true;
     auto scenes = std::make_unique<SceneRenderer>(clock);
     setupWebcamScenes(*scenes, window);
 
@@ -120,21 +97,16 @@ int SDL_main(int argc, char* argv[])
     systems.display = &display;
     GameLoop loop(systems);
 
-    // Until the shutdown screen exists, shutting down saves and ends the run.
-    shell.shutdownHandler = [&shell, &loop](Shell::ShutdownChoice choice) {
-        if (choice == Shell::Cancel || shell.sessionEnded) return;
-        shell.saveGame();
-        shell.appManager().closeAll();
-        shell.sessionEnded = true;
-        std::fprintf(stderr, "[shutdown] windingDown=%d\n", shell.windingDown ? 1 : 0);
-        loop.running = false;
-    };
+    // The game's course: the title screen, or the developer start at the
+    // desktop; the flow installs the shell's shutdown handler.
+    GameFlow flow(shell, scripts, scheduler, resources, options);
+    flow.install();
+    if (options.dev)
+        flow.developerStart();
+    else
+        flow.showTitleScreen();
 
-    // Start: the developer start (options.dev) or the title screen runs here
-    // with the game flow.
-    if (options.dev) startAtDesktop(shell, scheduler, options);
-
-    if (!keepRunning) loop.running = false;
+    if (!flow.keepRunning) loop.running = false;
     loop.run();
     shell.saveGame();
 

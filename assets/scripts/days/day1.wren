@@ -1,5 +1,5 @@
 // Day 1: the first night on the desk.
-import "game" for Mail, Game, Registry
+import "game" for Mail, Game, Registry, NightOwl
 import "common" for Desk
 
 // Everything of the first night is put in place once, so that a continued
@@ -23,3 +23,11 @@ if (Registry.get("Story", "day1_seeded") != "true") {
   }
 }
 Mail.onRead("day1_handover") { Desk.noteRead("read_handover") }
+
+// Half a minute into the shift the log is due: the night winds down and the
+// next boot is the second night.
+Game.after(30) {
+  NightOwl.windDown = true
+  Game.advanceSession("1999-11-09", 22, 15)
+  Game.log("the first night winds down")
+}
