@@ -166,7 +166,7 @@ std::string ScriptEngine::moduleNameFor(const std::string& path)
 bool ScriptEngine::runFile(const std::string& path)
 {
     std::string source;
-    if (!ScriptFiles::read(ScriptFiles::installation(), path, ScriptFiles::kMaxScriptBytes, source)) {
+    if (!ScriptFiles::readInstalled(path, ScriptFiles::kMaxScriptBytes, source)) {
         std::fprintf(stderr, "ScriptEngine: cannot open '%s'\n", path.c_str());
         return false;
     }

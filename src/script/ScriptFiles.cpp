@@ -9,7 +9,7 @@ namespace ScriptFiles {
 
 const ConfinedRoot& installation()
 {
-    static const ConfinedRoot root(".", "script");
+    static const ConfinedRoot root("assets", "script");
     return root;
 }
 
@@ -25,10 +25,22 @@ bool read(const ConfinedRoot& root, const std::string& path, std::uint64_t maxBy
     return root.isFile(path) && root.readFile(path, maxBytes, out);
 }
 
+bool readInstalled(const std::string& path, std::uint64_t maxBytes, std::string& out)
+{
+    static constexpr char kPrefix[] = "assets/";
+    if (path.compare(0, sizeof kPrefix - 1, kPrefix) != 0) {
+        const char* reason = ConfinedRoot::malformedReason(path);
+        std::fprintf(stderr, "[script] Refused path \"%s\": %s\n", path.c_str(),
+                     reason ? reason : "outside the assets folder");
+        return false;
+    }
+    return read(installation(), path.substr(sizeof kPrefix - 1), maxBytes, out);
+}
+
 bool runSeed(SaveDatabase& db, const std::string& path)
 {
     std::string sql;
-    if (!installation().readFile(path, kMaxAssetBytes, sql)) return false;
+    if (!readInstalled(path, kMaxAssetBytes, sql)) return false;
     return db.exec(sql);
 }
 
@@ -75,7 +87,7 @@ Email parseMailText(const std::string& text)
 Email parseMailFile(const std::string& path)
 {
     std::string text;
-    if (!installation().readFile(path, kMaxAssetBytes, text)) return Email{};
+    if (!readInstalled(path, kMaxAssetBytes, text)) return Email{};
     return parseMailText(text);
 }
 

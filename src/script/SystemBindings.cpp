@@ -232,7 +232,7 @@ void gameLoadAsset(WrenVM* vm)
     std::string path = c.string(1);
     if (!c.ok()) return;
     std::string text;
-    ScriptFiles::read(ScriptFiles::installation(), path, ScriptFiles::kMaxAssetBytes, text);
+    ScriptFiles::readInstalled(path, ScriptFiles::kMaxAssetBytes, text);
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -205,8 +205,9 @@ namespace {
 // The story scripts shipped in assets/ run cleanly on each day start.
 TEST_F(GameFlowTest, ShippedScriptsRunWithoutErrors)
 {
+    // A copy: a link inside the assets folder would lead outside it.
     fs::remove_all(dir / "work/assets/scripts");
-    fs::create_symlink(oldCwd / "assets/scripts", dir / "work/assets/scripts");
+    fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
     flow.install();
     flow.onTitleChoice(TitleScreen::NewGame);
     EXPECT_FALSE(top<ScriptErrorScreen>());
@@ -217,6 +218,7 @@ TEST_F(GameFlowTest, ShippedScriptsRunWithoutErrors)
     EXPECT_FALSE(top<ScriptErrorScreen>());
     EXPECT_TRUE(shell.mailStore.findMessage("day2_camera"));
 
+    scripts.resetVM(); // as at a program start
     options.dev = options.fresh = true;
     options.day = 2;
     flow.developerStart();

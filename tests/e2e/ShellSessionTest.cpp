@@ -4,6 +4,7 @@
 // shell_session.sh).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -99,7 +100,9 @@ TEST(ShellSession, DevStartShowsStatusBarDeliversMailAndRemindsAtNight)
     EXPECT_EQ(db.getGameState("clock_date", ""), "2001-03-04");
     EXPECT_EQ(db.getGameState("clock_rate", ""), "60.000000");
     EXPECT_GE(std::atoi(db.getGameState("clock_hour", "0").c_str()), 1);
-    EXPECT_EQ(db.getDeliveredMail().size(), 1u);
+    // The prepared mail, beside what the day's scripts sent.
+    const auto delivered = db.getDeliveredMail();
+    EXPECT_TRUE(std::any_of(delivered.begin(), delivered.end(), [](const auto& m) { return m.id == "welcome"; }));
     db.close();
 
     fs::remove_all(data);
