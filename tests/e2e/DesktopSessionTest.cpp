@@ -62,9 +62,12 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
-        game = e2e::gamePath();
-        ASSERT_TRUE(fs::exists(game)) << game;
+        ASSERT_TRUE(fs::exists(e2e::gamePath()));
         data = e2e::freshDataFolder("vh-desktop-session");
+        // Story scripts that put nothing on the desktop: the test seeds the
+        // file tree itself.
+        game = e2e::installWithScripts(data / "install",
+                                       {{"seed.wren", ""}, {"common.wren", ""}, {"days/day1.wren", ""}});
         wallpaper = e2e::load("assets/wallpapers/qbert.png");
         ASSERT_EQ(wallpaper.w, 800);
     }

@@ -64,6 +64,35 @@ inline std::filesystem::path gamePath()
     return buildDir ? std::filesystem::path(buildDir) / "vornhaven" : std::filesystem::path();
 }
 
+// An installation of the game of its own in `dir`: the built program beside
+// an assets folder with every folder of the real one except "scripts",
+// which holds only the given scripts (path below assets/scripts -> text).
+// Files are hard links where the file system allows, else copies: a link to
+// a folder would lead out of the assets folder, which the game refuses. The game enters its
+// executable's folder at start, so these are the scripts it runs. Returns
+// the program's path there.
+inline std::filesystem::path installWithScripts(
+    const std::filesystem::path& dir, const std::vector<std::pair<std::string, std::string>>& scripts)
+{
+    namespace fs = std::filesystem;
+    const fs::path program = gamePath();
+    const fs::path assets = fs::path(std::getenv("VH_SOURCE_DIR")) / "assets";
+    fs::create_directories(dir / "assets/scripts");
+    auto place = [](const fs::path& from, const fs::path& to) {
+        std::error_code ec;
+        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::create_hard_links, ec);
+        if (ec) fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    };
+    place(program, dir / "vornhaven");
+    for (const auto& entry : fs::directory_iterator(assets))
+        if (entry.path().filename() != "scripts") place(entry.path(), dir / "assets" / entry.path().filename());
+    for (const auto& [name, text] : scripts) {
+        fs::create_directories((dir / "assets/scripts" / name).parent_path());
+        std::ofstream(dir / "assets/scripts" / name) << text;
+    }
+    return dir / "vornhaven";
+}
+
 // Runs tests/<script> with the program and the data folder under
 // xvfb-run on a 1280x960 screen (the window's size, so that the fullscreen
 // window and the picture SDL reports agree without a window manager),
