@@ -7,6 +7,10 @@
 
 #include <SDL.h>
 
+#include "apps/CalculatorApp.h"
+#include "apps/MailApp.h"
+#include "apps/NotepadApp.h"
+#include "apps/TerminalApp.h"
 #include "core/LaunchOptions.h"
 #include "core/ResourceManager.h"
 #include "gui/AppManager.h"
@@ -123,8 +127,20 @@ void GameFlow::developerStart()
 
 void GameFlow::openStartApp()
 {
-    if (options_.app.empty()) return;
-    std::fprintf(stderr, "[dev] Unknown app: %s\n", options_.app.c_str());
+    const std::string& app = options_.app;
+    if (app.empty()) return;
+    if (app == "calc")
+        CalculatorApp::launch(apps_, resources_);
+    else if (app == "edit")
+        NotepadApp::launch(apps_, resources_, shell_.vfs, "");
+    else if (app == "mail")
+        MailApp::launch(apps_, resources_);
+    else if (app == "terminal")
+        TerminalApp::launch(apps_, resources_, &scripts_);
+    else if (app == "browser")
+        std::fprintf(stderr, "[dev] The browser is not available yet\n");
+    else
+        std::fprintf(stderr, "[dev] Unknown app: %s\n", app.c_str());
 }
 
 void GameFlow::showTitleScreen()

@@ -10,6 +10,7 @@
 
 #include "gui/GuiFixture.h"
 
+#include "apps/NotepadApp.h"
 #include "core/GameFlow.h"
 #include "core/LaunchOptions.h"
 #include "gui/AppManager.h"
@@ -224,6 +225,25 @@ TEST_F(GameFlowTest, ShippedScriptsRunWithoutErrors)
     flow.developerStart();
     EXPECT_FALSE(top<ScriptErrorScreen>());
     EXPECT_TRUE(shell.mailStore.findMessage("day2_camera"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameFlowTest, DeveloperStartOpensTheAskedForApplication)
+{
+    tracingScripts();
+    options.dev = true;
+    options.app = "edit";
+    flow.developerStart();
+    ASSERT_FALSE(shell.appManager().apps.empty());
+    EXPECT_TRUE(top<NotepadApp>());
+
+    options.app = "solitaire";
+    testing::internal::CaptureStderr();
+    flow.developerStart();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[dev] Unknown app: solitaire\n"), std::string::npos);
 }
 
 } // namespace
