@@ -1,0 +1,146 @@
+// The game's course under Xvfb (see flow_session.sh): the title screen, a new
+// game through the boot screen to the desktop, the pause screen, shutting
+// down from the start menu, Power On into the second day; and a failing day
+// script that shows the error screen and returns to the title.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/wait.h>
+
+#include "SessionSupport.h"
+#include "core/KorvelPalette.h"
+#include "state/SaveDatabase.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::Image;
+using e2e::pixelAt;
+
+int countColour(const Image& img, int x0, int y0, int x1, int y1, std::uint32_t colour)
+{
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) n += pixelAt(img, x, y) == colour;
+    return n;
+}
+
+std::string source(const std::string& name)
+{
+    return e2e::readFile(fs::path(std::getenv("VH_SOURCE_DIR")) / "assets/scripts" / name);
+}
+
+class FlowSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
+        ASSERT_TRUE(fs::exists(e2e::gamePath()));
+        data = e2e::freshDataFolder("vh-flow-session");
+    }
+    void TearDown() override
+    {
+        if (!HasFailure()) fs::remove_all(data);
+    }
+    void play(const std::string& phase, const fs::path& game)
+    {
+        std::ofstream(data / "phase") << phase;
+        const fs::path log = data / ("game-" + phase + ".log");
+        const int status = e2e::runXvfbSession("e2e/flow_session.sh", game.string(), data, log, 150);
+        const std::string text = e2e::readFile(log);
+        ASSERT_TRUE(WIFEXITED(status)) << text;
+        ASSERT_EQ(WEXITSTATUS(status), 0) << text;
+    }
+    Image shot(const std::string& name) { return e2e::load(data / (name + ".png")); }
+    std::string savePath() const { return (data / "Vornhaven" / "saves" / "save_0.db").string(); }
+
+    fs::path data;
+};
+
+bool hasMail(const SaveDatabase& db, const std::string& id)
+{
+    const auto mail = db.getDeliveredMail();
+    return std::any_of(mail.begin(), mail.end(), [&](const auto& m) { return m.id == id; });
+}
+
+TEST_F(FlowSession, TitleNewGamePauseShutdownAndTheNextDay)
+{
+    // The shipped scripts, with a first day that ends at once.
+    const fs::path game = e2e::installWithScripts(
+        data / "install",
+        {{"seed.wren", source("seed.wren")},
+         {"common.wren", source("common.wren")},
+         {"days/day1.wren", "import \"game\" for Mail, Game\n"
+                            "Mail.add(\"flow_day1\", \"inbox\", \"Desk\", \"Night desk\", \"First night\", \"\", "
+                            "\"Hello.\", \"\")\n"
+                            "Game.advanceSession(\"1999-11-09\", 22, 15)\n"},
+         {"days/day2.wren", source("days/day2.wren")}});
+    play("play", game);
+
+    const Image title = shot("play-1");
+    ASSERT_EQ(title.w, 800);
+    EXPECT_EQ(pixelAt(title, 5, 5), 0xff000000u);
+    EXPECT_GT(countColour(title, 300, 375, 500, 410, 0xffffffffu), 30); // "KORVEL/OS"
+    EXPECT_EQ(countColour(title, 330, 410, 469, 435, 0xff000000u), 0); // the New Game button
+
+    const Image boot = shot("play-2");
+    EXPECT_GT(countColour(boot, 10, 554, 789, 565, KorvelPalette::AccentDark), 0);
+
+    const Image desk = shot("play-3");
+    EXPECT_EQ(countColour(desk, 0, 13, 799, 13, KorvelPalette::Accent), 800); // the status bar's line
+
+    const Image pause = shot("play-4");
+    EXPECT_EQ(pixelAt(pause, 5, 300), 0xff000000u);
+    EXPECT_GT(countColour(pause, 300, 265, 500, 300, 0xffffffffu), 30); // "PAUSED"
+
+    const Image question = shot("play-5");
+    EXPECT_GT(countColour(question, 326, 303, 405, 325, KorvelPalette::Border), 0);
+
+    const Image choice = shot("play-6");
+    EXPECT_EQ(pixelAt(choice, 5, 5), 0xff000000u);
+    EXPECT_GT(countColour(choice, 200, 265, 600, 310, KorvelPalette::Text), 30); // shut down, a new day
+
+    const Image next = shot("play-7");
+    EXPECT_EQ(countColour(next, 0, 13, 799, 13, KorvelPalette::Accent), 800);
+
+    const std::string log = e2e::readFile(data / "game-play.log");
+    EXPECT_NE(log.find("[shutdown] windingDown=0"), std::string::npos) << log;
+
+    SaveDatabase db;
+    ASSERT_TRUE(db.open(savePath()));
+    EXPECT_EQ(db.getGameState("current_day", ""), "2");
+    EXPECT_EQ(db.getGameState("session", ""), "2");
+    EXPECT_TRUE(hasMail(db, "flow_day1"));
+    EXPECT_TRUE(hasMail(db, "day2_camera"));
+}
+
+TEST_F(FlowSession, AFailingDayScriptShowsTheErrorScreenThenTheTitle)
+{
+    const fs::path game = e2e::installWithScripts(
+        data / "install", {{"seed.wren", ""},
+                           {"common.wren", ""},
+                           {"days/day1.wren", "Fiber.abort(\"the coffee machine is on fire\")\n"}});
+    play("error", game);
+
+    const Image error = shot("error-2");
+    ASSERT_EQ(error.w, 800);
+    EXPECT_EQ(pixelAt(error, 5, 5), KorvelPalette::Background);
+    EXPECT_GT(countColour(error, 41, 71, 742, 502, KorvelPalette::Surface), 200000); // the text box
+    EXPECT_GT(countColour(error, 41, 71, 742, 502, KorvelPalette::Text), 50);        // its lines
+
+    const Image title = shot("error-3");
+    EXPECT_EQ(pixelAt(title, 5, 5), 0xff000000u);
+    EXPECT_GT(countColour(title, 300, 375, 500, 410, 0xffffffffu), 30);
+
+    const std::string logged = e2e::readFile(data / "Vornhaven" / "script_error.log");
+    EXPECT_NE(logged.find("--- assets/scripts/days/day1.wren ---\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("the coffee machine is on fire"), std::string::npos) << logged;
+}
+
+} // namespace
