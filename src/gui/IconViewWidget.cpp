@@ -131,6 +131,8 @@ IconViewGeometry computeGeometry(const IconViewWidget& v, int listWidth)
         g.vBar = std::int64_t(kDetailRow) * g.n > innerH - kHeader;
     }
 
+    if (!v.scrollBars) g.vBar = false;
+
     g.cfRows = std::max(1, (innerH - 16) / kCellH);
     g.listRows = std::max(1, (innerH - ((g.flow || mode == IconViewWidget::List) ? 16 : 0)) / kRowH);
     const int v0 = innerW - (g.vBar ? 16 : 0);
@@ -148,6 +150,7 @@ IconViewGeometry computeGeometry(const IconViewWidget& v, int listWidth)
     } else if (mode == IconViewWidget::Details) {
         g.hBar = v.totalColumnWidth() > v0;
     }
+    if (!v.scrollBars) g.hBar = false;
     g.viewH = innerH - g.hdr - (g.hBar ? 16 : 0);
     return g;
 }
@@ -456,6 +459,10 @@ void IconViewWidget::updateScrollState()
         vScroll.total = contentHeightOf(*this, g);
         hScroll.visible = g.viewW;
         hScroll.total = contentWidthOf(*this, g);
+    }
+    if (!scrollBars) {
+        vScroll.total = vScroll.visible;
+        hScroll.total = hScroll.visible;
     }
     clampScroll();
 }

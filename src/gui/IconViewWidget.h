@@ -124,6 +124,9 @@ public:
     bool dragEnabled = false;
     bool columnFlow = false;
     bool iconBackdrop = false;
+    // False: the view never scrolls and shows no scroll bars, whatever lies
+    // beyond its edges (the desktop).
+    bool scrollBars = true;
     Font* font = nullptr;
     ResourceManager* resources = nullptr;
     ScrollState vScroll;

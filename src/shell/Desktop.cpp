@@ -72,6 +72,9 @@ Desktop::Desktop(WindowManager& windowManager, ResourceManager& resources, AppMa
     iconView_.background = 0;
     iconView_.dragEnabled = true;
     iconView_.iconBackdrop = true;
+    // The seventh row of icons reaches past the bottom of the view, and the
+    // desktop does not scroll: no scroll bars.
+    iconView_.scrollBars = false;
     auto weak = anchor_.weak();
     iconView_.onActivate = weakCallback(weak, [](Desktop& d, int index) { d.activate(index); });
     iconView_.onDropOnItem = weakCallback(

@@ -27,6 +27,10 @@ TEST_F(DesktopTest, RootEntriesArePlacedInColumnsOfSeven) {
     EXPECT_EQ(items[0].icon, desktop().documentIconId());
     EXPECT_EQ(items[8].icon, desktop().folderIconId());
     EXPECT_EQ(view().bounds, (Rect{0, 14, 800, 558}));
+    // The seventh cell reaches past the view's bottom; the desktop does not scroll.
+    EXPECT_FALSE(view().needsVerticalScroll());
+    view().onMouseWheel(0, -3);
+    EXPECT_EQ(view().vScroll.position, 0);
 }
 
 TEST_F(DesktopTest, StoredPositionsAreReadLikeIntegers) {
