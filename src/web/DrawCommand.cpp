@@ -79,8 +79,3 @@ void DrawCommand::releaseChildren()
         c.children.clear();
     }
 }
-
-DrawCommand::~DrawCommand()
-{
-    releaseChildren();
-}

@@ -30,7 +30,10 @@ struct DrawCommand {
     DrawCommand(DrawCommand&& other) noexcept = default;
     DrawCommand& operator=(const DrawCommand& other);
     DrawCommand& operator=(DrawCommand&& other) noexcept;
-    ~DrawCommand();
+    ~DrawCommand()
+    {
+        if (!children.empty()) releaseChildren();
+    }
 
     Kind kind = Text;
     std::int32_t x = 0;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <unordered_set>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/Font.h"
 #include "core/ResourceManager.h"
@@ -28,12 +29,116 @@ std::string lower(const std::string& s)
     return out;
 }
 
-bool isBlockTag(const std::string& tag)
+enum Tag : int {
+    T_other,
+    T_a,
+    T_b,
+    T_big,
+    T_blockquote,
+    T_body,
+    T_br,
+    T_center,
+    T_code,
+    T_em,
+    T_font,
+    T_form,
+    T_h1,
+    T_h2,
+    T_h3,
+    T_head,
+    T_hr,
+    T_i,
+    T_img,
+    T_input,
+    T_li,
+    T_marquee,
+    T_ol,
+    T_p,
+    T_pre,
+    T_script,
+    T_small,
+    T_span,
+    T_strong,
+    T_style,
+    T_table,
+    T_tbody,
+    T_td,
+    T_textarea,
+    T_tfoot,
+    T_th,
+    T_thead,
+    T_title,
+    T_tr,
+    T_tt,
+    T_u,
+    T_ul,
+    T_html,
+    T_div,
+    T_root,
+};
+
+// Tags are compared once per element, as a number.
+Tag tagOf(const std::string& name)
 {
-    static const std::unordered_set<std::string> tags{
-        "p", "div", "h1", "h2", "h3", "hr", "center", "body", "html", "_root", "ul", "ol", "li", "table",
-        "tr", "td", "th", "blockquote", "pre", "marquee", "form", "textarea"};
-    return tags.count(tag) != 0;
+    static const std::unordered_map<std::string_view, Tag> table{
+        {"a", T_a},
+        {"b", T_b},
+        {"big", T_big},
+        {"blockquote", T_blockquote},
+        {"body", T_body},
+        {"br", T_br},
+        {"center", T_center},
+        {"code", T_code},
+        {"em", T_em},
+        {"font", T_font},
+        {"form", T_form},
+        {"h1", T_h1},
+        {"h2", T_h2},
+        {"h3", T_h3},
+        {"head", T_head},
+        {"hr", T_hr},
+        {"i", T_i},
+        {"img", T_img},
+        {"input", T_input},
+        {"li", T_li},
+        {"marquee", T_marquee},
+        {"ol", T_ol},
+        {"p", T_p},
+        {"pre", T_pre},
+        {"script", T_script},
+        {"small", T_small},
+        {"span", T_span},
+        {"strong", T_strong},
+        {"style", T_style},
+        {"table", T_table},
+        {"tbody", T_tbody},
+        {"td", T_td},
+        {"textarea", T_textarea},
+        {"tfoot", T_tfoot},
+        {"th", T_th},
+        {"thead", T_thead},
+        {"title", T_title},
+        {"tr", T_tr},
+        {"tt", T_tt},
+        {"u", T_u},
+        {"ul", T_ul},
+        {"html", T_html},
+        {"div", T_div},
+        {"_root", T_root}};
+    auto it = table.find(name);
+    return it == table.end() ? T_other : it->second;
+}
+
+bool isBlockTag(Tag tag)
+{
+    switch (tag) {
+    case T_p: case T_div: case T_h1: case T_h2: case T_h3: case T_hr: case T_center: case T_body:
+    case T_html: case T_root: case T_ul: case T_ol: case T_li: case T_table: case T_tr: case T_td:
+    case T_th: case T_blockquote: case T_pre: case T_marquee: case T_form: case T_textarea:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // The texts of the node's text-node children, in order.
@@ -81,49 +186,55 @@ std::int32_t HtmlLayout::LayoutContext::avail() const
     return sat(std::max<std::int64_t>(0, std::int64_t(width) - leftIndent - rightIndent));
 }
 
-void HtmlLayout::LayoutContext::addText(const std::string& text, Font* font, Pixel color, bool underline,
-                                        const std::string& href)
+DrawCommand& HtmlLayout::LayoutContext::addFragment(DrawCommand::Kind kind, std::int32_t w, std::int32_t h)
 {
-    const std::int32_t w = measure(font, text);
-    const std::int32_t h = fontHeight(font);
-    PendingFragment frag;
-    DrawCommand& c = frag.command;
-    c.kind = DrawCommand::Text;
+    DrawCommand& c = commands.emplace_back();
+    ++line;
+    c.kind = kind;
     c.x = cursorX;
     c.y = cursorY;
     c.w = w;
     c.h = h;
-    c.color = color;
-    c.text = text;
-    c.font = font;
-    c.underline = underline;
-    c.href = href;
-    frag.width = w;
-    line.push_back(std::move(frag));
     advance(lineWidth, w);
     advance(cursorX, w);
+    return c;
+}
+
+void HtmlLayout::LayoutContext::addText(const std::string& text, Font* font, Pixel color, bool underline,
+                                        const std::string& href, std::int32_t width)
+{
+    const std::int32_t w = width >= 0 ? width : measure(font, text);
+    const std::int32_t h = fontHeight(font);
+    DrawCommand& c = addFragment(DrawCommand::Text, w, h);
+    c.color = color;
+    if (!measuring) {
+        c.text = text;
+        c.href = href;
+    }
+    c.font = font;
+    c.underline = underline;
     if (text.find_first_not_of(' ') != std::string::npos) lineHeight = std::max(lineHeight, h);
 }
 
 void HtmlLayout::LayoutContext::flushLine()
 {
-    if (line.empty()) return;
+    if (line == 0) return;
     std::int64_t start = leftIndent;
     const std::int64_t room = avail();
     if (align == 1)
         start = std::max<std::int64_t>(leftIndent, leftIndent + (room - lineWidth) / 2);
     else if (align == 2)
         start = std::max<std::int64_t>(leftIndent, leftIndent + room - lineWidth);
-    for (auto& frag : line) {
-        frag.command.x = sat(frag.command.x + start);
-        frag.command.y = sat(std::int64_t(frag.command.y) + lineHeight - frag.command.h);
-        commands.push_back(std::move(frag.command));
+    for (std::size_t i = commands.size() - line; i < commands.size(); ++i) {
+        DrawCommand& c = commands[i];
+        c.x = sat(c.x + start);
+        c.y = sat(std::int64_t(c.y) + lineHeight - c.h);
     }
     cursorX = 0;
     advance(cursorY, lineHeight);
     lineHeight = 0;
     lineWidth = 0;
-    line.clear();
+    line = 0;
 }
 
 HtmlLayout::LayoutContext HtmlLayout::LayoutContext::nested(std::int32_t boxWidth) const
@@ -138,6 +249,7 @@ HtmlLayout::LayoutContext HtmlLayout::LayoutContext::nested(std::int32_t boxWidt
     inner.marqueeCounter = marqueeCounter;
     inner.pass = pass;
     inner.depth = depth;
+    inner.measuring = measuring;
     inner.styles.push_back(style());
     return inner;
 }
@@ -271,12 +383,12 @@ void HtmlLayout::layoutNode(LayoutContext& ctx, const HtmlNode& node)
         return;
     }
     ++ctx.depth;
-    const std::string& tag = node.tag;
-    if (tag == "head") {
+    const Tag tag = tagOf(node.tag);
+    if (tag == T_head) {
         if (const HtmlNode* title = findElement(node, "title")) ctx.title += textChildren(*title);
-    } else if (tag == "style" || tag == "script") {
+    } else if (tag == T_style || tag == T_script) {
         // ignored with their content
-    } else if (tag == "title") {
+    } else if (tag == T_title) {
         ctx.title += textChildren(node);
     } else if (isBlockTag(tag)) {
         layoutBlock(ctx, node);
@@ -323,7 +435,7 @@ void HtmlLayout::flowText(LayoutContext& ctx, const std::string& text)
     std::string run;
     std::int64_t runW = 0;
     auto emitRun = [&] {
-        if (!run.empty()) ctx.addText(run, F, st.color, st.underline, st.href);
+        if (!run.empty()) ctx.addText(run, F, st.color, st.underline, st.href, sat(runW));
         run.clear();
         runW = 0;
     };
@@ -364,7 +476,8 @@ void HtmlLayout::flowText(LayoutContext& ctx, const std::string& text)
                 k += len;
                 const std::int64_t cw = measure(F, ch);
                 if (pieceW > 0 && ctx.cursorX + pieceW + cw > avail) {
-                    if (!piece.empty()) ctx.addText(piece, F, st.color, st.underline, st.href);
+                    if (!piece.empty())
+                        ctx.addText(piece, F, st.color, st.underline, st.href, sat(pieceW));
                     ctx.flushLine();
                     piece.clear();
                     pieceW = 0;
@@ -412,14 +525,14 @@ void HtmlLayout::flowPreText(LayoutContext& ctx, const std::string& text)
 
 void HtmlLayout::layoutInline(LayoutContext& ctx, const HtmlNode& node)
 {
-    const std::string& tag = node.tag;
-    if (tag == "br") {
+    const Tag tag = tagOf(node.tag);
+    if (tag == T_br) {
         const std::int32_t h0 = ctx.lineHeight;
         ctx.flushLine();
         if (h0 <= 0) advance(ctx.cursorY, fontHeight(ctx.style().font));
         return;
     }
-    if (tag == "img" && ctx.resolveImage && ctx.imageCache) {
+    if (tag == T_img && ctx.resolveImage && ctx.imageCache) {
         const std::string& src = node.attr("src");
         if (src.empty()) return;
         const std::string key = ctx.resolveImage(src);
@@ -446,25 +559,16 @@ void HtmlLayout::layoutInline(LayoutContext& ctx, const HtmlNode& node)
             ctx.flushLine();
             ctx.lineHeight = std::max(ctx.lineHeight, fontHeight(ctx.style().font));
         }
-        LayoutContext::PendingFragment frag;
-        DrawCommand& c = frag.command;
-        c.kind = DrawCommand::Image;
-        c.x = ctx.cursorX;
-        c.y = ctx.cursorY;
-        c.w = static_cast<std::int32_t>(W);
-        c.h = static_cast<std::int32_t>(H);
+        DrawCommand& c =
+            ctx.addFragment(DrawCommand::Image, static_cast<std::int32_t>(W), static_cast<std::int32_t>(H));
         c.imageIndex = index;
         c.imageWidth = img->width;
         c.imageHeight = img->height;
         c.href = ctx.style().href;
-        frag.width = c.w;
-        ctx.line.push_back(std::move(frag));
-        advance(ctx.lineWidth, W);
-        advance(ctx.cursorX, W);
         ctx.lineHeight = std::max<std::int32_t>(ctx.lineHeight, static_cast<std::int32_t>(H));
         return;
     }
-    if (tag == "input") {
+    if (tag == T_input) {
         if (lower(node.attr("type")) != "submit") return;
         const std::string& value = node.attr("value");
         const std::string label = value.empty() ? std::string("Submit") : value;
@@ -472,20 +576,10 @@ void HtmlLayout::layoutInline(LayoutContext& ctx, const HtmlNode& node)
         const std::int32_t W = sat(std::int64_t(measure(ui, label)) + 20);
         const std::int32_t H = fontHeight(ui) + 10;
         if (ctx.cursorX > 0 && std::int64_t(ctx.cursorX) + W > ctx.avail()) ctx.flushLine();
-        LayoutContext::PendingFragment frag;
-        DrawCommand& c = frag.command;
-        c.kind = DrawCommand::FormControl;
-        c.x = ctx.cursorX;
-        c.y = ctx.cursorY;
-        c.w = W;
-        c.h = H;
+        DrawCommand& c = ctx.addFragment(DrawCommand::FormControl, W, H);
         c.controlType = 2;
         c.value = label;
         c.formAction = ctx.formAction;
-        frag.width = W;
-        ctx.line.push_back(std::move(frag));
-        advance(ctx.lineWidth, W);
-        advance(ctx.cursorX, W);
         ctx.lineHeight = std::max(ctx.lineHeight, H);
         return;
     }
@@ -495,18 +589,18 @@ void HtmlLayout::layoutInline(LayoutContext& ctx, const HtmlNode& node)
         const std::string& color = node.attr("color");
         if (!color.empty()) st.color = parseColor(color, st.color);
     };
-    if (tag == "b" || tag == "strong") {
+    if (tag == T_b || tag == T_strong) {
         st.font = fontFor(ctx, Bold, st.size);
         st.bold = true;
-    } else if (tag == "i" || tag == "em") {
+    } else if (tag == T_i || tag == T_em) {
         st.font = fontFor(ctx, Bold, st.size); // no italic face
-    } else if (tag == "u") {
+    } else if (tag == T_u) {
         st.underline = true;
-    } else if (tag == "a") {
+    } else if (tag == T_a) {
         st.underline = true;
         st.color = ctx.linkColor;
         st.href = node.attr("href");
-    } else if (tag == "font") {
+    } else if (tag == T_font) {
         applyColor();
         const std::string& size = node.attr("size");
         if (!size.empty()) {
@@ -517,14 +611,14 @@ void HtmlLayout::layoutInline(LayoutContext& ctx, const HtmlNode& node)
             st.size = clampSize(st.size);
             st.font = fontFor(ctx, st.bold ? Bold : Regular, st.size);
         }
-    } else if (tag == "code" || tag == "tt") {
+    } else if (tag == T_code || tag == T_tt) {
         st.font = fontFor(ctx, st.bold ? MonoBold : Mono, st.size);
         st.monospace = true;
-    } else if (tag == "small" || tag == "big") {
-        st.size = clampSize(st.size + (tag == "big" ? 1 : -1));
+    } else if (tag == T_small || tag == T_big) {
+        st.size = clampSize(st.size + (tag == T_big ? 1 : -1));
         st.font = fontFor(ctx, st.bold ? Bold : Regular, st.size);
         applyColor();
-    } else if (tag == "span") {
+    } else if (tag == T_span) {
         applyColor();
     }
     ctx.styles.push_back(std::move(st));
@@ -534,9 +628,23 @@ void HtmlLayout::layoutInline(LayoutContext& ctx, const HtmlNode& node)
 
 // ---------------------------------------------------------------- blocks
 
+namespace {
+
+// Whether any attribute name holds `base` ("margin", "padding"); most
+// elements have none, and then no side needs looking up.
+bool mentions(const HtmlNode& el, const std::string& base)
+{
+    for (const auto& attribute : el.attributes)
+        if (attribute.first.find(base) != std::string::npos) return true;
+    return false;
+}
+
+} // namespace
+
 HtmlLayout::Sides HtmlLayout::readSides(const HtmlNode& el, const std::string& name)
 {
     Sides s;
+    if (!mentions(el, name)) return s;
     auto read = [&](const std::string& attr, std::int32_t* sides[], int count) {
         const std::string& v = el.attr(attr);
         if (v.empty()) return;
@@ -562,6 +670,7 @@ HtmlLayout::Sides HtmlLayout::readSides(const HtmlNode& el, const std::string& n
 
 void HtmlLayout::applySides(Sides& defaults, const Sides& read, const HtmlNode& el, const std::string& name)
 {
+    if (!mentions(el, name)) return;
     const bool all = !el.attr(name).empty();
     auto given = [&](const char* side) {
         return all || !el.attr(name + side).empty() || !el.attr(side + name).empty();
@@ -588,21 +697,21 @@ void HtmlLayout::insertBackground(std::vector<DrawCommand>& list, std::int32_t x
 
 namespace {
 
-HtmlLayout::Sides defaultMargin(const std::string& tag)
+HtmlLayout::Sides defaultMargin(Tag tag)
 {
-    if (tag == "body") return {8, 8, 8, 8};
-    if (tag == "h1") return {12, 0, 12, 0};
-    if (tag == "h2") return {10, 0, 10, 0};
-    if (tag == "h3") return {8, 0, 8, 0};
-    if (tag == "p") return {6, 0, 6, 0};
-    if (tag == "ul" || tag == "ol" || tag == "blockquote" || tag == "pre") return {4, 0, 4, 0};
+    if (tag == T_body) return {8, 8, 8, 8};
+    if (tag == T_h1) return {12, 0, 12, 0};
+    if (tag == T_h2) return {10, 0, 10, 0};
+    if (tag == T_h3) return {8, 0, 8, 0};
+    if (tag == T_p) return {6, 0, 6, 0};
+    if (tag == T_ul || tag == T_ol || tag == T_blockquote || tag == T_pre) return {4, 0, 4, 0};
     return {};
 }
 
-HtmlLayout::Sides defaultPadding(const std::string& tag)
+HtmlLayout::Sides defaultPadding(Tag tag)
 {
-    if (tag == "blockquote") return {0, 0, 0, 24};
-    if (tag == "pre") return {4, 8, 4, 8};
+    if (tag == T_blockquote) return {0, 0, 0, 24};
+    if (tag == T_pre) return {4, 8, 4, 8};
     return {};
 }
 
@@ -614,14 +723,15 @@ void HtmlLayout::layoutBlock(LayoutContext& ctx, const HtmlNode& el)
     const std::int32_t savedAlign = ctx.align;
     const std::int32_t savedLeft = ctx.leftIndent;
     const std::int32_t savedRight = ctx.rightIndent;
-    const std::string& tag = el.tag;
+    const Tag tag = tagOf(el.tag);
 
     Sides margin = defaultMargin(tag);
     Sides padding = defaultPadding(tag);
-    applySides(margin, readSides(el, "margin"), el, "margin");
-    applySides(padding, readSides(el, "padding"), el, "padding");
+    static const std::string marginName = "margin", paddingName = "padding";
+    applySides(margin, readSides(el, marginName), el, marginName);
+    applySides(padding, readSides(el, paddingName), el, paddingName);
 
-    if (tag == "body") {
+    if (tag == T_body) {
         const std::string& bg = el.attr("bgcolor");
         if (!bg.empty()) ctx.background = parseColor(bg, ctx.background);
         const std::string& text = el.attr("text");
@@ -638,7 +748,7 @@ void HtmlLayout::layoutBlock(LayoutContext& ctx, const HtmlNode& el)
         const std::string a = lower(alignAttr);
         ctx.align = a == "center" ? 1 : a == "right" ? 2 : 0;
     }
-    if (tag == "center") ctx.align = 1;
+    if (tag == T_center) ctx.align = 1;
 
     advance(ctx.cursorY, std::int64_t(margin.top) + padding.top);
     ctx.leftIndent = sat(std::int64_t(ctx.leftIndent) + margin.left + padding.left);
@@ -646,7 +756,7 @@ void HtmlLayout::layoutBlock(LayoutContext& ctx, const HtmlNode& el)
     const std::int64_t bottomSpace = std::int64_t(margin.bottom) + padding.bottom;
 
     const std::string& bgAttr = el.attr("bgcolor");
-    const bool hasBackground = tag != "body" && !bgAttr.empty();
+    const bool hasBackground = tag != T_body && !bgAttr.empty();
     const Pixel bgColor = parseColor(bgAttr, 0);
     const std::int32_t bgTop = sat(std::int64_t(ctx.cursorY) - padding.top);
 
@@ -666,16 +776,16 @@ void HtmlLayout::layoutBlock(LayoutContext& ctx, const HtmlNode& el)
     };
 
     bool pushedHeading = false;
-    if (tag == "h1" || tag == "h2" || tag == "h3") {
+    if (tag == T_h1 || tag == T_h2 || tag == T_h3) {
         InlineStyle st = ctx.style();
-        st.size = tag == "h1" ? 6 : tag == "h2" ? 5 : 4;
+        st.size = tag == T_h1 ? 6 : tag == T_h2 ? 5 : 4;
         st.font = fontFor(ctx, Bold, st.size);
         st.bold = true;
         ctx.styles.push_back(std::move(st));
         pushedHeading = true;
     }
 
-    if (tag == "hr") {
+    if (tag == T_hr) {
         advance(ctx.cursorY, 4);
         DrawCommand rule;
         rule.kind = DrawCommand::Rule;
@@ -686,14 +796,14 @@ void HtmlLayout::layoutBlock(LayoutContext& ctx, const HtmlNode& el)
         rule.color = 0xff808080;
         ctx.commands.push_back(std::move(rule));
         advance(ctx.cursorY, 6 + bottomSpace);
-    } else if (tag == "form") {
+    } else if (tag == T_form) {
         std::string savedAction = std::move(ctx.formAction);
         ctx.formAction = el.attr("action");
         layoutChildren();
         ctx.flushLine();
         ctx.formAction = std::move(savedAction);
         advance(ctx.cursorY, bottomSpace);
-    } else if (tag == "textarea") {
+    } else if (tag == T_textarea) {
         ctx.flushLine();
         const std::string& rowsAttr = el.attr("rows");
         const std::string& colsAttr = el.attr("cols");
@@ -717,19 +827,19 @@ void HtmlLayout::layoutBlock(LayoutContext& ctx, const HtmlNode& el)
         c.cols = cols;
         ctx.commands.push_back(std::move(c));
         advance(ctx.cursorY, H + bottomSpace);
-    } else if (tag == "marquee") {
+    } else if (tag == T_marquee) {
         layoutMarquee(ctx, el, margin, padding);
-    } else if (tag == "table") {
+    } else if (tag == T_table) {
         layoutTable(ctx, el);
         advance(ctx.cursorY, bottomSpace);
-    } else if (tag == "ul" || tag == "ol") {
+    } else if (tag == T_ul || tag == T_ol) {
         ctx.leftIndent = sat(std::int64_t(ctx.leftIndent) + 24);
-        ctx.lists.push_back({tag == "ol", 0});
+        ctx.lists.push_back({tag == T_ol, 0});
         layoutChildren();
         ctx.flushLine();
         ctx.lists.pop_back();
         advance(ctx.cursorY, bottomSpace);
-    } else if (tag == "li") {
+    } else if (tag == T_li) {
         ctx.flushLine();
         advance(ctx.cursorY, 2);
         const InlineStyle& st = ctx.style();
@@ -761,7 +871,7 @@ void HtmlLayout::layoutBlock(LayoutContext& ctx, const HtmlNode& el)
         layoutChildren();
         ctx.flushLine();
         advance(ctx.cursorY, bottomSpace + 2);
-    } else if (tag == "pre") {
+    } else if (tag == T_pre) {
         const bool savedPre = ctx.inPre;
         ctx.inPre = true;
         InlineStyle st = ctx.style();
@@ -956,9 +1066,10 @@ void HtmlLayout::layoutTable(LayoutContext& ctx, const HtmlNode& table)
         }
     }
     auto isAuto = [&](std::size_t c) { return colPercent[c] < 1 && colPixels[c] < 1; };
-    auto cellContext = [&](const TableCell& cell, std::int64_t boxWidth, std::int32_t align) {
+    auto cellContext = [&](const TableCell& cell, std::int64_t boxWidth, std::int32_t align, bool measuring) {
         LayoutContext inner = ctx.nested(sat(boxWidth));
         inner.align = align;
+        inner.measuring = inner.measuring || measuring;
         if (cell.element->tag == "th") {
             InlineStyle& st = inner.styles.back();
             st.font = fontFor(ctx, Bold, st.size);
@@ -987,7 +1098,7 @@ void HtmlLayout::layoutTable(LayoutContext& ctx, const HtmlNode& table)
                         if (known != ctx.pass->naturalWidths.end()) natural = known->second;
                     }
                     if (natural < 0) {
-                        LayoutContext measured = cellContext(cell, 10000, 0);
+                        LayoutContext measured = cellContext(cell, 10000, 0, true);
                         natural = rightEdge(measured.commands);
                         if (ctx.pass) ctx.pass->naturalWidths.emplace(key, natural);
                     }
@@ -1055,7 +1166,7 @@ void HtmlLayout::layoutTable(LayoutContext& ctx, const HtmlNode& table)
             for (std::int32_t k = 1; k < span; ++k) width += cellspacing + colWidth[c + std::size_t(k)];
             const std::int32_t pad = cell.padding < 0 ? cellpadding : cell.padding;
             LayoutContext inner = cellContext(cell, std::max<std::int64_t>(1, width - 2 * std::int64_t(pad)),
-                                              cell.align == 1 || cell.align == 2 ? cell.align : 0);
+                                              cell.align == 1 || cell.align == 2 ? cell.align : 0, false);
             CellResult r;
             r.commands = std::move(inner.commands);
             r.height = std::int64_t(inner.cursorY) + 2 * std::int64_t(pad);

@@ -73,10 +73,6 @@ public:
     };
 
     struct LayoutContext {
-        struct PendingFragment {
-            DrawCommand command;
-            std::int32_t width = 0;
-        };
         struct ListInfo {
             bool ordered = false;
             std::int32_t counter = 0;
@@ -91,7 +87,9 @@ public:
         std::int32_t lineHeight = 0;
         std::vector<DrawCommand> commands;
         std::vector<InlineStyle> styles;
-        std::vector<PendingFragment> line;
+        // The pieces of the current line, not yet positioned, are the last
+        // `line` entries of `commands` (placed at cursorX, cursorY when added).
+        std::size_t line = 0;
         std::int32_t lineWidth = 0;
         Pixel background = 0xffc0c0c0;
         Pixel textColor = 0xff000000;
@@ -106,12 +104,18 @@ public:
         std::int32_t rightIndent = 0;
         PassState* pass = nullptr;
         int depth = 0; // elements entered above the node being laid out
+        // A pass that only measures (a table cell's natural width): text
+        // commands keep their geometry but not their strings.
+        bool measuring = false;
 
         // max(0, width - leftIndent - rightIndent)
         std::int32_t avail() const;
         const InlineStyle& style() const { return styles.back(); }
+        // `width` is the text's measured width when the caller knows it.
         void addText(const std::string& text, Font* font, Pixel color, bool underline,
-                     const std::string& href);
+                     const std::string& href, std::int32_t width = -1);
+        // Appends a piece of `width` to the current line; returns it to fill in.
+        DrawCommand& addFragment(DrawCommand::Kind kind, std::int32_t w, std::int32_t h);
         void flushLine();
         // A context for a nested box (cell, marquee) sharing this one's pass.
         LayoutContext nested(std::int32_t boxWidth) const;

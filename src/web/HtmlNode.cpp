@@ -1,8 +1,7 @@
 #include "web/HtmlNode.h"
 
-HtmlNode::~HtmlNode()
+void HtmlNode::releaseChildren()
 {
-    if (children.empty()) return;
     // Detach the subtree into a work list; each node is destroyed only after
     // its children were moved out, so no destructor call ever recurses.
     std::vector<std::unique_ptr<HtmlNode>> work = std::move(children);
@@ -31,7 +30,7 @@ std::unique_ptr<HtmlNode> HtmlNode::makeText(std::string text)
     return node;
 }
 
-const std::string& HtmlNode::attr(const std::string& name) const
+const std::string& HtmlNode::attr(std::string_view name) const
 {
     static const std::string empty;
     auto it = attributes.find(name);

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One node of a parsed page: an element (type 0) with a lower-case tag, its
@@ -17,19 +18,26 @@ struct HtmlNode {
     HtmlNode() = default;
     HtmlNode(const HtmlNode&) = delete;
     HtmlNode& operator=(const HtmlNode&) = delete;
-    ~HtmlNode();
+    ~HtmlNode()
+    {
+        if (!children.empty()) releaseChildren();
+    }
 
     static std::unique_ptr<HtmlNode> makeElement(std::string tag);
     static std::unique_ptr<HtmlNode> makeText(std::string text);
 
     // The attribute's value, or an empty string when it is missing.
-    const std::string& attr(const std::string& name) const;
+    const std::string& attr(std::string_view name) const;
 
     int type = Element;
     std::string tag;
-    std::map<std::string, std::string> attributes;
+    std::map<std::string, std::string, std::less<>> attributes;
     std::vector<std::unique_ptr<HtmlNode>> children;
     std::string text;
+
+private:
+    // Frees the subtree without recursion.
+    void releaseChildren();
 };
 
 // Appends the UTF-8 form of a code point; values above 0x10FFFF append nothing.

@@ -10,7 +10,9 @@ namespace HtmlParser {
 
 namespace {
 
-bool isSpace(unsigned char c) { return std::isspace(c) != 0; }
+// isspace and tolower of the C locale.
+bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+char lowerAscii(unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
 
 // Decodes one reference starting at raw[i] == '&'; on success appends it and
 // returns the index after the ';', else returns 0.
@@ -153,7 +155,7 @@ Token readTag(TokenizerState& state)
     }
     while (p < n && isSpace(static_cast<unsigned char>(in[p]))) ++p;
     while (p < n && !isSpace(static_cast<unsigned char>(in[p])) && in[p] != '/' && in[p] != '>')
-        token.name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(in[p++]))));
+        token.name.push_back(lowerAscii(static_cast<unsigned char>(in[p++])));
     if (endTag) {
         const std::size_t close = in.find('>', p);
         state.pos = close == std::string::npos ? n : close + 1;
@@ -172,7 +174,7 @@ Token readTag(TokenizerState& state)
         Attribute attr;
         while (p < n && !isSpace(static_cast<unsigned char>(in[p])) && in[p] != '/' && in[p] != '=' &&
                in[p] != '>')
-            attr.name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(in[p++]))));
+            attr.name.push_back(lowerAscii(static_cast<unsigned char>(in[p++])));
         while (p < n && isSpace(static_cast<unsigned char>(in[p]))) ++p;
         if (p < n && in[p] == '=') {
             ++p;
