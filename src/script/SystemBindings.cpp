@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "apps/MailApp.h"
+#include "apps/NotepadApp.h"
 #include "core/SteamHooks.h"
 #include "script/ForeignCall.h"
 #include "script/ScriptBinder.h"
@@ -247,13 +249,21 @@ void gameLaunch(WrenVM* vm)
     ForeignCall c(vm, "Game.launch");
     std::string name = c.string(1);
     if (!c.ok()) return;
-    static const char* const kApps[][2] = {
-        {"mail", "the mail application"},     {"browser", "the browser"},
-        {"calculator", "the calculator"},     {"notepad", "the text editor"},
+    Shell& shell = c.shell();
+    if (name == "mail") {
+        MailApp::launch(shell.appManager(), *shell.resources);
+        return;
+    }
+    if (name == "notepad") {
+        NotepadApp::launch(shell.appManager(), *shell.resources, shell.vfs, "");
+        return;
+    }
+    static const char* const kLater[][2] = {
+        {"browser", "the browser"},           {"calculator", "the calculator"},
         {"terminal", "the terminal"},         {"imageviewer", "the image viewer"},
         {"mediaplayer", "the media player"},
     };
-    for (const auto& app : kApps) {
+    for (const auto& app : kLater) {
         if (name == app[0]) {
             c.fail(std::string("not available yet (") + app[1] + " is not built).");
             return;

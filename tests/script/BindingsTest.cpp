@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "ScriptFixture.h"
+#include "apps/MailApp.h"
+#include "gui/AppManager.h"
 #include "script/ForeignCall.h"
 #include "script/ScriptBinder.h"
 #include "script/ScriptFiles.h"
@@ -410,8 +412,12 @@ TEST_F(ScriptTest, AssetsLaunchAndPresence)
     EXPECT_NE(err.find("Day 3 - Reading mail"), std::string::npos) << err;
     EXPECT_EQ(err.find("none.txt"), std::string::npos); // a missing asset logs nothing
 
-    EXPECT_FALSE(run("Game.launch(\"mail\")"));
+    EXPECT_FALSE(run("Game.launch(\"browser\")"));
     EXPECT_NE(engine->errorText.find("Game.launch: not available yet"), std::string::npos);
+
+    ASSERT_TRUE(run("Game.launch(\"mail\")\nGame.launch(\"notepad\")"));
+    EXPECT_NE(MailApp::instance(), nullptr);
+    EXPECT_EQ(shell->appManager().apps.size(), 2u);
 }
 
 TEST_F(ScriptTest, ContentWithoutASchedulerAnswersEmpty)
