@@ -188,16 +188,23 @@ void forumSeed(WrenVM* vm)
     if (c.ok() && content) seed(content->forumStore.database, "forum", path);
 }
 
-void forumRender(WrenVM* vm)
+// Forum.render and Blog.render: the empty page without a content scheduler.
+// The page generators cannot build pages yet.
+void renderPage(WrenVM* vm, const char* method, const char* pages)
 {
-    ForeignCall c(vm, "Forum.render");
+    ForeignCall c(vm, method);
     std::string url = c.string(1);
     if (!c.ok()) return;
     if (!c.engine().contentScheduler) {
         c.returnString("");
         return;
     }
-    c.fail("not available yet (the forum pages are not built).");
+    c.fail(std::string("not available yet (the ") + pages + " pages are not built).");
+}
+
+void forumRender(WrenVM* vm)
+{
+    renderPage(vm, "Forum.render", "forum");
 }
 
 void forumAddThread(WrenVM* vm)
@@ -336,14 +343,7 @@ void blogSeed(WrenVM* vm)
 
 void blogRender(WrenVM* vm)
 {
-    ForeignCall c(vm, "Blog.render");
-    std::string url = c.string(1);
-    if (!c.ok()) return;
-    if (!c.engine().contentScheduler) {
-        c.returnString("");
-        return;
-    }
-    c.fail("not available yet (the blog pages are not built).");
+    renderPage(vm, "Blog.render", "blog");
 }
 
 void blogAddArticle(WrenVM* vm)
