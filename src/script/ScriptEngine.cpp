@@ -103,6 +103,7 @@ void ScriptEngine::createVM()
     call1 = wrenMakeCallHandle(vm, "call(_)");
     call2 = wrenMakeCallHandle(vm, "call(_,_)");
     vmLife_ = std::make_unique<LifetimeAnchor<ScriptEngine>>(this);
+    ++vmGeneration_;
 }
 
 void ScriptEngine::destroyVM()
@@ -140,6 +141,7 @@ void ScriptEngine::destroyVM()
         }
         wrenFreeVM(vm);
         vm = nullptr;
+        ++vmGeneration_;
     }
     popRequested = false;
     tuiExitRequested = false;
@@ -210,8 +212,11 @@ void ScriptEngine::update(float dt)
     if (!vm || !call0) return;
     if (!std::isfinite(dt)) dt = 0.f;
 
+    // A VM replaced by anything these calls start ends the frame's work:
+    // its timers are gone and its handles belong to the old VM.
+    const std::uint64_t generation = vmGeneration_;
     shell->registry.flushPending();
-    if (!vm) return;
+    if (vmGeneration_ != generation) return;
 
     // By position: a called function may append timers, which are counted
     // down (and may fire) in this same walk.
@@ -224,7 +229,7 @@ void ScriptEngine::update(float dt)
         WrenHandle* fn = timers[i].fn;
         timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
         callHandle(fn); // an error is already in errorText and on stderr
-        if (!vm) return;
+        if (vmGeneration_ != generation) return;
         wrenReleaseHandle(vm, fn);
     }
 }

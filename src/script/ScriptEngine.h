@@ -158,4 +158,6 @@ private:
 
     // Lives exactly as long as the current VM; registry callbacks hold it weakly.
     std::unique_ptr<LifetimeAnchor<ScriptEngine>> vmLife_;
+    // Changes whenever a VM is made or freed.
+    std::uint64_t vmGeneration_ = 0;
 };

@@ -320,6 +320,15 @@ TEST_F(ScriptTest, ShutdownWaitsForTheNextFrame)
     EXPECT_EQ(seen, Shell::ShutDown);
     frame(0.016f);
     EXPECT_EQ(calls, 1);
+
+    // A handler that starts the next day replaces the VM: the old day's
+    // timers never run.
+    newGame();
+    shell->shutdownHandler = [this](Shell::ShutdownChoice) { engine->resetVM(); };
+    ASSERT_TRUE(run("Game.after(0) { Registry.set(\"T\", \"k\", \"old\") }\nGame.shutdown()"));
+    frame(0.016f);
+    frame(0.016f);
+    EXPECT_EQ(reg("T", "k"), "");
 }
 
 TEST_F(ScriptTest, WithoutAVMEverythingIsInert)
