@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <string_view>
 #include <unordered_map>
@@ -150,9 +151,18 @@ std::string textChildren(const HtmlNode& node)
     return out;
 }
 
-std::int32_t measure(Font* font, const std::string& text)
+// Font::measureText, with plain ASCII summed straight from the advance table.
+std::int32_t measure(Font* font, std::string_view text)
 {
-    return font ? font->measureText(text.c_str()) : 0;
+    if (!font) return 0;
+    std::int64_t total = 0;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0) break; // measureText reads a C string
+        if (b >= 0x80) return font->measureText(std::string(text).c_str());
+        total += b >= 32 ? font->ascii[b].advance : font->ascii['?'].advance;
+    }
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(total, INT32_MIN, INT32_MAX));
 }
 
 std::int32_t advanceOf(Font* font, char c) { return font ? font->charAdvance(c) : 0; }
@@ -452,7 +462,7 @@ void HtmlLayout::flowText(LayoutContext& ctx, const std::string& text)
         }
         std::size_t j = text.find(' ', i);
         if (j == std::string::npos) j = n;
-        const std::string word = text.substr(i, j - i);
+        const std::string_view word(text.data() + i, j - i);
         i = j;
         const std::int64_t w = measure(F, word);
         if (ctx.cursorX + runW > 0 && ctx.cursorX + runW + w > avail) {
@@ -472,7 +482,7 @@ void HtmlLayout::flowText(LayoutContext& ctx, const std::string& text)
                 const unsigned char lead = static_cast<unsigned char>(word[k]);
                 std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
                 len = std::min(len, word.size() - k);
-                const std::string ch = word.substr(k, len);
+                const std::string_view ch = word.substr(k, len);
                 k += len;
                 const std::int64_t cw = measure(F, ch);
                 if (pieceW > 0 && ctx.cursorX + pieceW + cw > avail) {

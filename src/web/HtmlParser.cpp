@@ -1,8 +1,10 @@
 #include "web/HtmlParser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <stack>
 
@@ -14,13 +16,16 @@ namespace {
 bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 char lowerAscii(unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
 
-// Decodes one reference starting at raw[i] == '&'; on success appends it and
-// returns the index after the ';', else returns 0.
-std::size_t decodeReference(const std::string& raw, std::size_t i, std::string& out)
+// Decodes one reference starting at raw[i] == '&' within a text ending at
+// `end`; on success appends it and returns the index after the ';', else 0.
+std::size_t decodeReference(const std::string& raw, std::size_t i, std::size_t end, std::string& out)
 {
-    if (i + 1 >= raw.size()) return 0;
-    const std::size_t semi = raw.find(';', i + 1);
-    if (semi == std::string::npos || semi - i > 11) return 0;
+    if (i + 1 >= end) return 0;
+    // The name has at most 10 bytes, so only the next 11 bytes can hold the ';'.
+    const std::size_t limit = std::min(end, i + 12);
+    const void* found = std::memchr(raw.data() + i + 1, ';', limit - i - 1);
+    if (!found) return 0;
+    const std::size_t semi = static_cast<std::size_t>(static_cast<const char*>(found) - raw.data());
     const std::string name = raw.substr(i + 1, semi - i - 1);
     if (!name.empty() && name[0] == '#') {
         const bool hex = name.size() >= 2 && (name[1] == 'x' || name[1] == 'X');
@@ -41,39 +46,43 @@ std::size_t decodeReference(const std::string& raw, std::size_t i, std::string& 
     return semi + 1;
 }
 
-std::string decodeText(const std::string& raw)
+// The bytes [begin, end) of the input with character references decoded.
+std::string decodeText(const std::string& in, std::size_t begin, std::size_t end)
 {
-    if (raw.find('&') == std::string::npos) return raw;
     std::string out;
-    out.reserve(raw.size());
-    std::size_t i = 0;
-    while (i < raw.size()) {
-        if (raw[i] == '&') {
-            if (std::size_t next = decodeReference(raw, i, out)) {
-                i = next;
-                continue;
-            }
+    out.reserve(end - begin);
+    std::size_t i = begin;
+    while (i < end) {
+        const void* amp = std::memchr(in.data() + i, '&', end - i);
+        const std::size_t stop = amp ? static_cast<std::size_t>(static_cast<const char*>(amp) - in.data()) : end;
+        out.append(in, i, stop - i);
+        i = stop;
+        if (i >= end) break;
+        if (std::size_t next = decodeReference(in, i, end, out)) {
+            i = next;
+            continue;
         }
-        out.push_back(raw[i++]);
+        out.push_back(in[i++]);
     }
     return out;
 }
 
-std::string collapse(const std::string& text)
+// Every run of white space becomes one space, in place.
+void collapse(std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
+    std::size_t o = 0;
     bool inRun = false;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (isSpace(static_cast<unsigned char>(c))) {
-            if (!inRun) out.push_back(' ');
+            if (!inRun) text[o++] = ' ';
             inRun = true;
         } else {
-            out.push_back(c);
+            text[o++] = c;
             inRun = false;
         }
     }
-    return out;
+    text.resize(o);
 }
 
 bool isVoid(const std::string& name)
@@ -123,12 +132,11 @@ Token nextToken(TokenizerState& state)
     if (in[state.pos] == '<') return readTag(state);
     std::size_t end = in.find('<', state.pos);
     if (end == std::string::npos) end = in.size();
-    const std::string raw = in.substr(state.pos, end - state.pos);
-    state.pos = end;
     Token token;
     token.kind = Token::TextRun;
-    token.text = decodeText(raw);
-    if (state.preDepth < 1) token.text = collapse(token.text);
+    token.text = decodeText(in, state.pos, end);
+    state.pos = end;
+    if (state.preDepth < 1) collapse(token.text);
     return token;
 }
 
