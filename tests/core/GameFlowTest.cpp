@@ -193,8 +193,16 @@ TEST_F(GameFlowTest, ANewGameThatCannotBeSavedStaysOnTheTitle)
     fs::create_directories(dir / "home/Vornhaven");
     std::ofstream(dir / "home/Vornhaven/saves") << "in the way";
     flow.showTitleScreen();
-    flow.onTitleChoice(TitleScreen::NewGame);
+    auto first = top<TitleScreen>();
+    // Chosen with the pointer: the flow closes every application, the
+    // reporting title screen among them, from inside its own handler.
+    wm.onMouseMove(400, 423);
+    wm.onMouseDown(400, 423, 1);
+    wm.onMouseUp(400, 423, 1);
+    shell.appManager().update();
+    EXPECT_TRUE(first->closed);
     EXPECT_TRUE(top<TitleScreen>());
+    EXPECT_NE(top<TitleScreen>(), first);
     EXPECT_FALSE(shell.database);
     EXPECT_EQ(trace("day"), "");
 }

@@ -246,6 +246,25 @@ TEST_F(ScreensTest, ScriptErrorScrollsAndWritesItsLog)
     EXPECT_TRUE(err->closed);
 }
 
+TEST_F(ScreensTest, ScriptErrorLogThatCannotBeWrittenIsReportedAndTheScreenShows)
+{
+    char templ[] = "/tmp/vh_errlog_XXXXXX";
+    const std::filesystem::path home = mkdtemp(templ);
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    std::filesystem::create_directories(home / "Vornhaven/script_error.log"); // a folder in the way
+    testing::internal::CaptureStderr();
+    ScriptErrorScreen::launch(apps, "broken\n", {});
+    const std::string err = testing::internal::GetCapturedStderr();
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    std::filesystem::remove_all(home);
+    EXPECT_NE(err.find("[script] Could not write the error log: "), std::string::npos) << err;
+    auto screen = last<ScriptErrorScreen>();
+    ASSERT_TRUE(screen && screen->window);
+    EXPECT_EQ(screen->lines.size(), 1u);
+}
+
 TEST_F(ScreensTest, ScriptErrorWithShortTextOrNoFontStaysUsable)
 {
     ScriptErrorScreen::launch(apps, "one\ntwo\n", {});
