@@ -52,22 +52,10 @@ drag() { # x0 y0 x1 y1, in a few steps as a hand would
 }
 type_name() { xdotool type --delay 20 "$1"; xdotool key Return; sleep 0.2; }
 
-shots=0
-# F10, then wait for the game's line for that screenshot and keep its raw
-# picture. The pointer is parked in the corner first unless "here" is given.
+# The pointer is parked in the corner first unless "here" is given.
 shot() {
-    shots=$((shots + 1))
     [ "${1:-}" = here ] || move 799 599
-    for i in $(seq 1 300); do
-        [ "$(grep -c 'Screenshot saved: .*_raw\.png' "$log")" -ge "$shots" ] && break
-        [ $(( i % 50 )) = 1 ] && xdotool key F10
-        kill -0 "$pid" 2>/dev/null || stop "game ended before screenshot $shots" 92
-        sleep 0.1
-    done
-    raw=$(grep -o 'Screenshot saved: .*_raw\.png' "$log" | sed -n "${shots}p" | cut -d' ' -f3-)
-    [ -f "$raw" ] || stop "no screenshot $shots" 93
-    sleep 0.3 # both files of a screenshot are written in one frame
-    mv "$raw" "$data/$phase-$shots.png"
+    take_shot
 }
 
 focus_window

@@ -27,20 +27,7 @@ wx() { echo $(( ($1 * 16 + 8) / 10 )); }
 move() { xdotool mousemove "$(wx "$1")" "$(wx "$2")"; sleep 0.05; }
 click() { move "$1" "$2"; xdotool click 1; sleep 0.2; }
 
-shots=0
-shot() { # F10, then keep the raw picture of that screenshot
-    shots=$((shots + 1))
-    for i in $(seq 1 300); do
-        [ "$(grep -c 'Screenshot saved: .*_raw\.png' "$log")" -ge "$shots" ] && break
-        [ $(( i % 50 )) = 1 ] && xdotool key F10
-        kill -0 "$pid" 2>/dev/null || stop "game ended before screenshot $shots" 92
-        sleep 0.1
-    done
-    raw=$(grep -o 'Screenshot saved: .*_raw\.png' "$log" | sed -n "${shots}p" | cut -d' ' -f3-)
-    [ -f "$raw" ] || stop "no screenshot $shots" 93
-    sleep 0.3
-    mv "$raw" "$data/$phase-$shots.png"
-}
+shot() { take_shot; }
 
 wait_log() { # text seconds
     for _ in $(seq 1 $(( $2 * 10 ))); do
