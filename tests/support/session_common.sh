@@ -25,20 +25,20 @@ focus_window() {
     timeout 30 xdotool windowfocus --sync "$wid" || stop "cannot focus the window" 91
 }
 
-# Screenshot number $shots + 1: F10 (again every 5 s while none comes), then
+# Screenshot number $shot_count + 1: F10 (again every 5 s while none comes), then
 # the raw picture named in the game's log ($log) is kept as
 # <data>/<phase>-<n>.png.
-shots=0
+shot_count=0
 take_shot() {
-    shots=$((shots + 1))
+    shot_count=$((shot_count + 1))
     for i in $(seq 1 300); do
-        [ "$(grep -c 'Screenshot saved: .*_raw\.png' "$log")" -ge "$shots" ] && break
+        [ "$(grep -c 'Screenshot saved: .*_raw\.png' "$log")" -ge "$shot_count" ] && break
         [ $(( i % 50 )) = 1 ] && xdotool key F10
-        kill -0 "$pid" 2>/dev/null || stop "game ended before screenshot $shots" 92
+        kill -0 "$pid" 2>/dev/null || stop "game ended before screenshot $shot_count" 92
         sleep 0.1
     done
-    raw=$(grep -o 'Screenshot saved: .*_raw\.png' "$log" | sed -n "${shots}p" | cut -d' ' -f3-)
-    [ -f "$raw" ] || stop "no screenshot $shots" 93
+    raw=$(grep -o 'Screenshot saved: .*_raw\.png' "$log" | sed -n "${shot_count}p" | cut -d' ' -f3-)
+    [ -f "$raw" ] || stop "no screenshot $shot_count" 93
     sleep 0.3 # both files of a screenshot are written in one frame
-    mv "$raw" "$data/$phase-$shots.png"
+    mv "$raw" "$data/$phase-$shot_count.png"
 }
