@@ -1,0 +1,103 @@
+// The renderer's scene list, deferred registrations and the start-up set-up.
+
+#include <gtest/gtest.h>
+
+#include "state/GameClock.h"
+#include "webcam/SceneRenderer.h"
+#include "webcam/WebcamScenes.h"
+
+TEST(SceneRenderer, AddSceneKeepsNamesUniqueAndSizesBounded)
+{
+    GameClock clock;
+    SceneRenderer r(clock);
+    SceneData a;
+    a.name = "a";
+    a.width = 4;
+    a.height = 2;
+    EXPECT_EQ(r.addScene(a), 0);
+    ASSERT_EQ(r.frames.size(), 1u);
+    EXPECT_EQ(r.frames[0], std::vector<std::uint32_t>(8, 0xff000000u));
+    EXPECT_EQ(r.requestStamps[0], -100);
+    EXPECT_EQ(r.lastAccessFrame[0], -100);
+    EXPECT_FALSE(r.renderedFlags[0]);
+    EXPECT_EQ(r.addScene(a), -1);
+
+    ::testing::internal::CaptureStderr();
+    for (auto [w, h] : {std::pair{0, 10}, {10, -1}, {2049, 10}, {10, 1 << 30}}) {
+        SceneData bad;
+        bad.name = "bad";
+        bad.width = w;
+        bad.height = h;
+        EXPECT_EQ(r.addScene(bad), -1) << w << "x" << h;
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().find(
+                  "SceneRenderer: scene 'bad' refused: frame size 0x10 is outside 1..2048\n"),
+              0u);
+    EXPECT_EQ(r.frames.size(), 1u);
+    EXPECT_EQ(r.scenes.size(), 1u);
+    EXPECT_EQ(r.cachedFlags.size(), 1u);
+    EXPECT_EQ(r.refreshTimers.size(), 1u);
+
+    SceneData big;
+    big.name = "big";
+    big.width = big.height = SceneRenderer::kMaxSceneSide;
+    EXPECT_EQ(r.addScene(big), 1);
+}
+
+TEST(SceneRenderer, SupersamplingIsCappedToTheTargetSize)
+{
+    EXPECT_EQ(SceneRenderer::cappedSupersample(480, 360, 4, 8192), 4);
+    EXPECT_EQ(SceneRenderer::cappedSupersample(2048, 2048, 4, 8192), 4);
+    EXPECT_EQ(SceneRenderer::cappedSupersample(2048, 100, 4, 4096), 2);
+    EXPECT_EQ(SceneRenderer::cappedSupersample(100, 2048, 4, 2048), 1);
+    EXPECT_EQ(SceneRenderer::cappedSupersample(4000, 10, 2, 2048), 1);
+}
+
+TEST(SceneRenderer, DeferredSceneNamesComeFromTheFileName)
+{
+    GameClock clock;
+    SceneRenderer r(clock);
+    SceneData loaded;
+    loaded.name = "loaded";
+    r.addScene(loaded);
+    ::testing::internal::CaptureStderr();
+    r.registerDeferredScene("assets/webcam/earth.wcscene");
+    r.registerDeferredScene("elsewhere\\earth.wcscene.lz4");
+    r.registerDeferredScene("noext");
+    r.registerDeferredScene("dir/.hidden");
+    r.registerDeferredScene("dir/loaded.wcscene");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[webcam] Registered deferred scene: earth (from assets/webcam/earth.wcscene)\n"
+              "[webcam] Registered deferred scene: noext (from noext)\n"
+              "[webcam] Registered deferred scene:  (from dir/.hidden)\n");
+    ASSERT_EQ(r.deferredScenes.size(), 3u);
+    EXPECT_EQ(r.deferredScenes[0], (std::pair<std::string, std::string>{"assets/webcam/earth.wcscene", "earth"}));
+    EXPECT_EQ(r.deferredScenes[2].second, "");
+}
+
+TEST(SceneRenderer, SetupRegistersTheFilesAndBuildsTheBuiltinScenes)
+{
+    GameClock clock;
+    SceneRenderer r(clock);
+    ::testing::internal::CaptureStderr();
+    setupWebcamScenes(r, nullptr);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(r.initialised);
+    const char* names[] = {"parking_lot", "server_room", "hallway", "stairwell", "glass_test", "city_block"};
+    ASSERT_EQ(r.scenes.size(), 6u);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(r.scenes[i].name, names[i]);
+    for (const auto& frame : r.frames) EXPECT_EQ(frame.size(), 480u * 360u);
+    // Four file names equal built-in ones; all six stay registered.
+    const char* files[] = {"parking_lot", "server_room", "hallway", "stairwell", "portal_test", "earth"};
+    ASSERT_EQ(r.deferredScenes.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(r.deferredScenes[i].second, files[i]);
+        EXPECT_EQ(r.deferredScenes[i].first, std::string("assets/webcam/") + files[i] + ".wcscene");
+    }
+    EXPECT_EQ(log.rfind("[webcam] Registered deferred scene: parking_lot (from assets/webcam/parking_lot.wcscene)\n", 0),
+              0u);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = log.find("[webcam] Registered deferred scene: ", at)) != std::string::npos; ++at)
+        ++lines;
+    EXPECT_EQ(lines, 6u);
+}
