@@ -175,7 +175,7 @@ bool parseJsonString(JsonCursor& cur, JsonValue& out)
 bool parseJsonValue(JsonCursor& cur, JsonValue& out)
 {
     skipSpace(cur);
-    if (cur.pos >= cur.end) return false;
+    if (cur.pos >= cur.end || ++cur.values > cur.maxValues) return false;
     switch (*cur.pos) {
     case '"': return parseJsonString(cur, out);
     case '[': return parseArray(cur, out);

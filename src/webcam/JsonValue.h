@@ -39,16 +39,20 @@ struct JsonValue {
     static const std::string& emptyString();
 };
 
+// Deepest nesting of arrays and objects the parser accepts, and the most
+// values one document may hold (each takes about a hundred bytes in memory,
+// whatever its size in the text); beyond either the document fails to parse.
+constexpr int kJsonMaxDepth = 128;
+constexpr std::uint64_t kJsonMaxValues = 1u << 21;
+
 // The parser's position: reads at `pos`, never at or beyond `end`.
 struct JsonCursor {
     const char* pos = nullptr;
     const char* end = nullptr;
-    int depth = 0;   // arrays and objects open around the current value
+    int depth = 0;              // arrays and objects open around the current value
+    std::uint64_t values = 0;   // values parsed so far
+    std::uint64_t maxValues = kJsonMaxValues;
 };
-
-// Deepest nesting of arrays and objects the parser accepts; a deeper
-// document fails to parse.
-constexpr int kJsonMaxDepth = 128;
 
 // Parse one value (one string) at the cursor into `out` and advance past it.
 bool parseJsonValue(JsonCursor& cursor, JsonValue& out);

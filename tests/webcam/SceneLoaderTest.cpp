@@ -87,6 +87,13 @@ TEST(JsonReader, Syntax)
     EXPECT_TRUE(parses(deepOk));
     EXPECT_FALSE(parses(tooDeep));
     EXPECT_FALSE(parses(std::string(100000, '[')));
+    // So is the number of values (the array counts as one).
+    for (auto [text, ok] : {std::pair{"[0,0,0,0]", true}, {"[0,0,0,0,0]", false}, {"{\"a\":[0,{}]}", true}}) {
+        JsonValue v;
+        JsonCursor c{text, text + std::strlen(text)};
+        c.maxValues = 5;
+        EXPECT_EQ(parseJsonValue(c, v), ok) << text;
+    }
 
     JsonValue v;
     const std::string text = "{\"s\":\"a\\u00e9b\\qc\\/\\\"\\t\",\"n\":.5,\"d\":1,\"d\":2}";
