@@ -266,18 +266,20 @@ std::string SceneLoader::resolveScenePath(const std::string& folder, const std::
     return folder + "/" + path;
 }
 
-namespace {
-
-// The folder of a scene path without one is ".", so resolved paths may begin
-// with "./"; the content root takes them without it.
-std::string_view contentRelative(const std::string& path)
+std::string_view SceneLoader::contentRelative(const std::string& path) const
 {
+    // The folder of a scene path without one is ".", so resolved paths may
+    // begin with "./"; the content root takes them without it.
     std::string_view rel = path;
     while (rel.size() > 2 && rel.substr(0, 2) == "./") rel.remove_prefix(2);
+    // Paths that name the root's own folder first ("assets/webcam/..." with
+    // the root "assets") continue below it.
+    const std::string& root = root_.root();
+    if (!root.empty() && rel.size() > root.size() + 1 && rel.substr(0, root.size()) == root &&
+        rel[root.size()] == '/')
+        rel.remove_prefix(root.size() + 1);
     return rel;
 }
-
-} // namespace
 
 SceneLoader::Read SceneLoader::readContent(const std::string& path, std::uint64_t maxBytes, std::string& out) const
 {

@@ -15,9 +15,10 @@ struct Ktx2File;
 // turns a scene's texture and skybox paths into GL textures (KTX2 or images
 // decoded by stb_image).
 //
-// Every file is read through the loader's ConfinedRoot: scene paths and the
-// texture and skybox paths inside scene files are relative to its folder and
-// never leave it. Failures are a false result or a GL name of 0 with a
+// Every file is read through the loader's ConfinedRoot and never leaves its
+// folder. Scene paths, and the texture and skybox paths resolved from scene
+// files, are relative to the root's folder or begin with the root's own path
+// (the game's root is "assets", its scene paths "assets/webcam/..."). Failures are a false result or a GL name of 0 with a
 // diagnostic line; nothing throws. load() makes no GL call and may run on the
 // background loader thread; the texture functions need a current GL context.
 class SceneLoader {
@@ -34,9 +35,9 @@ public:
     // Side of each cube face made from a panorama.
     static constexpr int kPanoramaFaceSide = 256;
 
-    // `root` is the folder that scene paths are relative to (the game's
-    // folder in the game); its tag names the component in refusals.
-    explicit SceneLoader(ConfinedRoot root = ConfinedRoot(".", "webcam"));
+    // `root` is the folder every file read lies in; its tag names the
+    // component in refusals.
+    explicit SceneLoader(ConfinedRoot root = ConfinedRoot("assets", "webcam"));
 
     // Fills `scene` (freshly default-constructed) from the scene file at
     // `path`, or from `path` + ".lz4" when that exists. On true the scene's
@@ -87,6 +88,8 @@ public:
 
 private:
     enum class Read { Ok, Missing, Refused };
+    // `path` as the root takes it.
+    std::string_view contentRelative(const std::string& path) const;
     Read readContent(const std::string& path, std::uint64_t maxBytes, std::string& out) const;
 
     // A decoded image, 4 channels; `pixels` is freed with the object.

@@ -250,6 +250,23 @@ TEST(SceneLoader, FilesOutsideTheRootAreRefused)
                    "SceneLoader: failed to open 'missing.wcscene'\n");
 }
 
+TEST(SceneLoader, PathsMayNameTheRootFolderFirst)
+{
+    // As in the game started from its build folder, where "assets" is a link
+    // to the real folder: the root is that link, the paths begin with it.
+    ScratchFolder folder;
+    folder.write("real/webcam/s.wcscene", R"({"textures": ["t.png"]})");
+    fs::create_directories(folder.dir / "game");
+    fs::create_directory_symlink(folder.dir / "real", folder.dir / "game/assets");
+    const std::string root = (folder.dir / "game/assets").string();
+    const SceneLoader loader(ConfinedRoot(root, "webcam"));
+    SceneData s;
+    ASSERT_TRUE(loader.load(root + "/webcam/s.wcscene", s));
+    EXPECT_EQ(s.textures[0], root + "/webcam/t.png");
+    SceneData t;
+    ASSERT_TRUE(loader.load("webcam/s.wcscene", t));
+}
+
 TEST(SceneLoader, Lz4Companion)
 {
     ScratchFolder folder;

@@ -27,7 +27,7 @@ protected:
         glGetTexLevelParameteriv(target, lvl, what, &v);
         return v;
     }
-    SceneLoader loader;   // rooted at the working folder, as in the game
+    SceneLoader loader;   // rooted at "assets", as in the game
 };
 
 } // namespace
