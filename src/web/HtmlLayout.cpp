@@ -187,6 +187,19 @@ std::int64_t rightEdge(const std::vector<DrawCommand>& commands)
     return right;
 }
 
+// A filled rectangle; coordinates saturate.
+DrawCommand boxCommand(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, Pixel color)
+{
+    DrawCommand box;
+    box.kind = DrawCommand::Box;
+    box.x = sat(x);
+    box.y = sat(y);
+    box.w = sat(w);
+    box.h = sat(h);
+    box.color = color;
+    return box;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- context
@@ -694,15 +707,8 @@ void HtmlLayout::applySides(Sides& defaults, const Sides& read, const HtmlNode& 
 void HtmlLayout::insertBackground(std::vector<DrawCommand>& list, std::int32_t x, std::int32_t y, std::int32_t w,
                                   std::int32_t h, Pixel color)
 {
-    DrawCommand box;
-    box.kind = DrawCommand::Box;
-    box.x = x;
-    box.y = y;
-    box.w = w;
-    box.h = h;
-    box.color = color;
     auto at = std::find_if(list.begin(), list.end(), [y](const DrawCommand& c) { return c.y >= y; });
-    list.insert(at, std::move(box));
+    list.insert(at, boxCommand(x, y, w, h, color));
 }
 
 namespace {
@@ -1212,16 +1218,7 @@ void HtmlLayout::layoutTable(LayoutContext& ctx, const HtmlNode& table)
         if (rowH == 0) rowH = fontHeight(ctx.style().font);
         for (auto& r : results) {
             const std::int64_t x = colX[r.column];
-            if (r.hasBackground) {
-                DrawCommand box;
-                box.kind = DrawCommand::Box;
-                box.x = sat(x);
-                box.y = sat(rowTop);
-                box.w = sat(r.width);
-                box.h = sat(rowH);
-                box.color = r.bgColor;
-                ctx.commands.push_back(std::move(box));
-            }
+            if (r.hasBackground) ctx.commands.push_back(boxCommand(x, rowTop, r.width, rowH, r.bgColor));
             if (r.border > 0)
                 ctx.commands.push_back(frame(x, rowTop, r.width, rowH, r.border, r.hasBorderColor,
                                              r.hasBorderColor ? r.borderColor : 0xffffffff, 0xff808080));
@@ -1243,16 +1240,9 @@ void HtmlLayout::layoutTable(LayoutContext& ctx, const HtmlNode& table)
     const std::int64_t x = ctx.leftIndent;
     const std::int64_t w = colX[numCols - 1] + colWidth[numCols - 1] + cellspacing + border - x;
     const std::int64_t h = std::int64_t(border) + ctx.cursorY - tableTop;
-    if (tableHasBg) {
-        DrawCommand box;
-        box.kind = DrawCommand::Box;
-        box.x = sat(x);
-        box.y = tableTop;
-        box.w = sat(w);
-        box.h = sat(h);
-        box.color = tableBg;
-        ctx.commands.insert(ctx.commands.begin() + static_cast<std::ptrdiff_t>(firstIndex), std::move(box));
-    }
+    if (tableHasBg)
+        ctx.commands.insert(ctx.commands.begin() + static_cast<std::ptrdiff_t>(firstIndex),
+                            boxCommand(x, tableTop, w, h, tableBg));
     if (border > 0)
         ctx.commands.push_back(frame(x, tableTop, w, h, border, tableHasBorderColor,
                                      tableHasBorderColor ? tableBorderColor : 0xff808080, 0xffffffff));
