@@ -6,8 +6,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "apps/CalculatorApp.h"
+#include "apps/ImageViewerApp.h"
 #include "apps/MailApp.h"
+#include "apps/MediaPlayerApp.h"
 #include "apps/NotepadApp.h"
+#include "apps/TerminalApp.h"
+#include "gui/AppManager.h"
 #include "core/SteamHooks.h"
 #include "script/ForeignCall.h"
 #include "script/ScriptBinder.h"
@@ -250,26 +255,16 @@ void gameLaunch(WrenVM* vm)
     std::string name = c.string(1);
     if (!c.ok()) return;
     Shell& shell = c.shell();
-    if (name == "mail") {
-        MailApp::launch(shell.appManager(), *shell.resources);
-        return;
-    }
-    if (name == "notepad") {
-        NotepadApp::launch(shell.appManager(), *shell.resources, shell.vfs, "");
-        return;
-    }
-    static const char* const kLater[][2] = {
-        {"browser", "the browser"},           {"calculator", "the calculator"},
-        {"terminal", "the terminal"},         {"imageviewer", "the image viewer"},
-        {"mediaplayer", "the media player"},
-    };
-    for (const auto& app : kLater) {
-        if (name == app[0]) {
-            c.fail(std::string("not available yet (") + app[1] + " is not built).");
-            return;
-        }
-    }
-    std::fprintf(stderr, "[script] Game.launch: unknown app '%s'\n", name.c_str());
+    AppManager& apps = shell.appManager();
+    ResourceManager& resources = *shell.resources;
+    if (name == "mail") MailApp::launch(apps, resources);
+    else if (name == "calculator") CalculatorApp::launch(apps, resources);
+    else if (name == "notepad") NotepadApp::launch(apps, resources, shell.vfs, "");
+    else if (name == "terminal") TerminalApp::launch(apps, resources, &c.engine());
+    else if (name == "imageviewer") ImageViewerApp::launch(apps, resources, shell.vfs, "");
+    else if (name == "mediaplayer") MediaPlayerApp::launch(apps, resources, -1, -1);
+    else if (name == "browser") c.fail("not available yet (the browser is not built).");
+    else std::fprintf(stderr, "[script] Game.launch: unknown app '%s'\n", name.c_str());
 }
 
 void gameDate(WrenVM* vm)

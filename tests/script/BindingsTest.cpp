@@ -415,9 +415,12 @@ TEST_F(ScriptTest, AssetsLaunchAndPresence)
     EXPECT_FALSE(run("Game.launch(\"browser\")"));
     EXPECT_NE(engine->errorText.find("Game.launch: not available yet"), std::string::npos);
 
-    ASSERT_TRUE(run("Game.launch(\"mail\")\nGame.launch(\"notepad\")"));
+    ASSERT_TRUE(run("for (app in [\"mail\", \"calculator\", \"notepad\", \"terminal\", \"imageviewer\", \"mediaplayer\"]) {\n"
+                    "  Game.launch(app)\n"
+                    "}"))
+        << engine->errorText;
     EXPECT_NE(MailApp::instance(), nullptr);
-    EXPECT_EQ(shell->appManager().apps.size(), 2u);
+    EXPECT_EQ(shell->appManager().apps.size(), 6u);
 }
 
 TEST_F(ScriptTest, ContentWithoutASchedulerAnswersEmpty)
