@@ -32,7 +32,7 @@ void* wrenReallocate(WrenVM* vm, void* memory, size_t oldSize, size_t newSize)
 
 static bool fitsInHeap(WrenVM* vm, size_t bytes)
 {
-  return bytes <= WREN_MAX_HEAP_BYTES && vm->bytesAllocated <= WREN_MAX_HEAP_BYTES - bytes;
+  return bytes <= vm->maxHeap && vm->bytesAllocated <= vm->maxHeap - bytes;
 }
 
 bool wrenHasRoom(WrenVM* vm, size_t bytes)

@@ -57,6 +57,9 @@ WrenVM* wrenNewVM(WrenConfiguration* config)
   if (vm->config.heapGrowthPercent <= 0) vm->config.heapGrowthPercent = 50;
   vm->nextGC = vm->config.initialHeapSize;
   vm->gcStress = WREN_DEBUG_GC_STRESS;
+  vm->maxHeap = WREN_MAX_HEAP_BYTES;
+  vm->stepLimit = 0;
+  vm->steps = 0;
   const char* stress = getenv("WREN_GC_STRESS");
   if (stress != NULL && stress[0] != '\0' && strcmp(stress, "0") != 0) vm->gcStress = true;
   wrenSymbolTableInit(&vm->methodNames);
@@ -515,10 +518,25 @@ static void callForeign(WrenVM* vm, ObjFiber* fiber, WrenForeignMethodFn foreign
   }
 }
 
+void wrenSetLimits(WrenVM* vm, size_t maxHeap, uint64_t stepLimit)
+{
+  vm->maxHeap = maxHeap;
+  vm->stepLimit = stepLimit;
+  vm->steps = 0;
+}
+
+static bool takeStep(WrenVM* vm, ObjFiber* fiber)
+{
+  if (++vm->steps <= vm->stepLimit) return true;
+  fiber->error = wrenNewString(vm, "Step limit reached.");
+  return false;
+}
+
 /* Pushes a call frame for [closure]; false (with the fiber's error set)
    when the fiber is already MAX_CALL_DEPTH calls deep. */
 static inline bool callFunction(WrenVM* vm, ObjFiber* fiber, ObjClosure* closure, int numArgs)
 {
+  if (vm->stepLimit != 0 && !takeStep(vm, fiber)) return false;
   if (fiber->numFrames >= MAX_CALL_DEPTH)
   {
     fiber->error = wrenNewString(vm, "Stack overflow.");
@@ -912,6 +930,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
     {
       uint16_t offset = READ_SHORT();
       ip -= offset;
+      if (vm->stepLimit != 0 && !takeStep(vm, fiber)) RUNTIME_ERROR();
       DISPATCH();
     }
 

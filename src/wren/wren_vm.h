@@ -351,6 +351,14 @@ struct WrenVM
   int grayCount;
   int grayCapacity;
   bool gcStress;
+  /* Heap limit for growth a script asks for (WREN_MAX_HEAP_BYTES unless a
+     harness lowers it). */
+  size_t maxHeap;
+  /* Loop iterations and calls the VM may run before every further one fails
+     with "Step limit reached."; 0 is no limit. Only harnesses that run
+     arbitrary scripts (the fuzzer and its corpus replay) set it. */
+  uint64_t stepLimit;
+  uint64_t steps;
   bool gcBusy;
 
   Obj* tempRoots[MAX_TEMP_ROOTS];
@@ -390,6 +398,9 @@ void wrenPushRoot(WrenVM* vm, Obj* obj);
 /* Whether [bytes] more fit under WREN_MAX_HEAP_BYTES, collecting garbage
    first when they do not. Everything the caller holds must be rooted. */
 bool wrenHasRoom(WrenVM* vm, size_t bytes);
+/* For harnesses that run arbitrary scripts: a lower heap limit and a step
+   limit (see WrenVM). */
+void wrenSetLimits(WrenVM* vm, size_t maxHeap, uint64_t stepLimit);
 void wrenPopRoot(WrenVM* vm);
 
 void wrenValueBufferWrite(WrenVM* vm, ValueBuffer* buf, Value v);
