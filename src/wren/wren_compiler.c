@@ -1055,18 +1055,25 @@ static int addUpvalue(Compiler* c, bool isLocal, int index)
   return c->fn->numUpvalues++;
 }
 
-static int findUpvalue(Compiler* c, const char* name, int length)
+/* Finds [name] in the functions enclosing [c], looking no further out than
+   the function below [stop] (NULL looks all the way out). */
+static int findUpvalueBelow(Compiler* c, const char* name, int length, Compiler* stop)
 {
-  if (c->parent == NULL) return -1;
+  if (c->parent == NULL || c->parent == stop) return -1;
   int local = resolveLocal(c->parent, name, length);
   if (local != -1)
   {
     c->parent->locals[local].isUpvalue = true;
     return addUpvalue(c, true, local);
   }
-  int upvalue = findUpvalue(c->parent, name, length);
+  int upvalue = findUpvalueBelow(c->parent, name, length, stop);
   if (upvalue != -1) return addUpvalue(c, false, upvalue);
   return -1;
+}
+
+static int findUpvalue(Compiler* c, const char* name, int length)
+{
+  return findUpvalueBelow(c, name, length, NULL);
 }
 
 typedef enum
@@ -1159,15 +1166,12 @@ static bool finishBlock(Compiler* c)
   return isExpressionBody;
 }
 
+/* A block with no newline after "{" holds one expression (its value);
+   otherwise it holds statements, each ended by a newline. */
 static bool finishBlockBody(Compiler* c)
 {
   if (match(c, TOKEN_RIGHT_BRACE)) return false;
-  TokenType next = peek(c);
-  /* A statement keyword right after the brace starts a statement body on
-     the same line ("{ return }"). */
-  bool statementFirst = next == TOKEN_RETURN || next == TOKEN_BREAK || next == TOKEN_CONTINUE ||
-                        next == TOKEN_VAR || next == TOKEN_IF || next == TOKEN_WHILE || next == TOKEN_FOR;
-  if (!statementFirst && !matchLine(c))
+  if (!matchLine(c))
   {
     expression(c);
     consume(c, TOKEN_RIGHT_BRACE, "Expect '}' at end of block.");
@@ -1177,7 +1181,6 @@ static bool finishBlockBody(Compiler* c)
   do
   {
     definition(c);
-    if (peek(c) == TOKEN_RIGHT_BRACE) break;
     consumeLine(c, "Expect newline after statement.");
   } while (peek(c) != TOKEN_RIGHT_BRACE && peek(c) != TOKEN_EOF);
   consume(c, TOKEN_RIGHT_BRACE, "Expect '}' at end of block.");
@@ -1537,13 +1540,23 @@ static bool isLocalName(const char* name) { return name[0] >= 'a' && name[0] <= 
 static void name(Compiler* c, bool canAssign)
 {
   Token* token = &c->parser->previous;
-  Variable v = resolveNonmodule(c, token->start, token->length);
+  /* Inside a method a lowercase name is a variable of that method or else
+     a call on this; variables around the class are not seen. */
+  Compiler* classCompiler = isLocalName(token->start) ? getEnclosingClassCompiler(c) : NULL;
+  Variable v;
+  v.scope = SCOPE_LOCAL;
+  v.index = resolveLocal(c, token->start, token->length);
+  if (v.index == -1)
+  {
+    v.scope = SCOPE_UPVALUE;
+    v.index = findUpvalueBelow(c, token->start, token->length, classCompiler);
+  }
   if (v.index != -1)
   {
     loadVariableOrStore(c, canAssign, v);
     return;
   }
-  if (isLocalName(token->start) && getEnclosingClass(c) != NULL)
+  if (classCompiler != NULL)
   {
     loadThis(c);
     namedCall(c, canAssign, CODE_CALL_0);
@@ -1873,8 +1886,11 @@ static void parsePrecedence(Compiler* c, Precedence precedence)
   }
   bool canAssign = precedence <= PREC_CONDITIONAL;
   prefix(c, canAssign);
-  while (precedence <= rules[c->parser->current.type].precedence)
+  for (;;)
   {
+    /* A method call may continue on the next line. */
+    if (precedence <= PREC_CALL) allowLineBeforeDot(c);
+    if (precedence > rules[c->parser->current.type].precedence) break;
     nextToken(c->parser);
     GrammarFn infix = rules[c->parser->previous.type].infix;
     infix(c, canAssign);
@@ -2426,7 +2442,13 @@ static void variableDefinition(Compiler* c)
 
 static void definition(Compiler* c)
 {
-  while (matchAttribute(c)) continue;
+  bool hasAttributes = false;
+  while (matchAttribute(c)) hasAttributes = true;
+  if (hasAttributes && peek(c) != TOKEN_CLASS && peek(c) != TOKEN_FOREIGN)
+  {
+    error(c, "Attributes can only be given before a class or a method.");
+    c->attributes = NULL;
+  }
   if (match(c, TOKEN_CLASS))
   {
     classDefinition(c, false);

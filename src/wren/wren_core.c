@@ -189,6 +189,7 @@ DEF_PRIMITIVE(fn_new)
   RETURN_VAL(args[1]);
 }
 DEF_PRIMITIVE(fn_arity) { (void)vm; RETURN_NUM(AS_CLOSURE(args[0])->fn->arity); }
+DEF_PRIMITIVE(fn_toString) { RETURN_VAL(wrenNewString(vm, "<fn>")); }
 
 /* ---------------- Fiber ---------------- */
 
@@ -580,6 +581,15 @@ DEF_PRIMITIVE(string_indexOf2)
   RETURN_NUM(index == UINT32_MAX ? -1 : (int)index);
 }
 
+/* The bytes of the code point at [index]: a whole valid UTF-8 sequence, or
+   one byte that does not start one. */
+static uint32_t codePointLength(ObjString* string, uint32_t index)
+{
+  const uint8_t* bytes = (const uint8_t*)string->value + index;
+  if (wrenUtf8Decode(bytes, string->length - index) == -1) return 1;
+  return (uint32_t)wrenUtf8DecodeNumBytes(bytes[0]);
+}
+
 DEF_PRIMITIVE(string_iterate)
 {
   ObjString* string = AS_STRING(args[0]);
@@ -591,11 +601,8 @@ DEF_PRIMITIVE(string_iterate)
   if (!validateInt(vm, args[1], "Iterator")) return false;
   if (AS_NUM(args[1]) < 0 || AS_NUM(args[1]) >= string->length) RETURN_FALSE;
   uint32_t index = (uint32_t)AS_NUM(args[1]);
-  do
-  {
-    index++;
-    if (index >= string->length) RETURN_FALSE;
-  } while ((string->value[index] & 0xc0) == 0x80);
+  index += codePointLength(string, index);
+  if (index >= string->length) RETURN_FALSE;
   RETURN_NUM(index);
 }
 
@@ -670,8 +677,7 @@ DEF_PRIMITIVE(string_count)
   (void)vm;
   ObjString* s = AS_STRING(args[0]);
   double count = 0;
-  for (uint32_t i = 0; i < s->length; i++)
-    if ((s->value[i] & 0xc0) != 0x80) count++;
+  for (uint32_t i = 0; i < s->length; i += codePointLength(s, i)) count++;
   RETURN_NUM(count);
 }
 
@@ -1628,6 +1634,7 @@ void wrenInitializeCore(WrenVM* vm)
   vm->fnClass = findClass(vm, coreModule, "Fn");
   PRIMITIVE(vm->fnClass->obj.classObj, "new(_)", fn_new);
   PRIMITIVE(vm->fnClass, "arity", fn_arity);
+  PRIMITIVE(vm->fnClass, "toString", fn_toString);
   functionCall(vm, vm->fnClass, "call()");
   functionCall(vm, vm->fnClass, "call(_)");
   functionCall(vm, vm->fnClass, "call(_,_)");

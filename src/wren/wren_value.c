@@ -644,9 +644,24 @@ static uint32_t hashValue(Value v)
   {
     double d = AS_NUM(v);
     if (d == 0) d = 0; /* -0 and 0 hash alike */
+    if (isnan(d)) return hashBits(QNAN); /* every NaN is one key */
     return hashBits(NUM_VAL(d));
   }
   return hashBits(v);
+}
+
+/* Map keys are equal when they are equal values; a NaN key also equals
+   any other NaN, so it can be found again once stored. */
+static inline bool keysEqual(Value a, Value b)
+{
+  if (a == b) return true;
+  if (IS_NUM(a) && IS_NUM(b))
+  {
+    double x = AS_NUM(a);
+    double y = AS_NUM(b);
+    return x == y || (isnan(x) && isnan(y));
+  }
+  return wrenValuesEqual(a, b);
 }
 
 static bool findEntry(MapEntry* entries, uint32_t capacity, Value key, MapEntry** result)
@@ -669,7 +684,7 @@ static bool findEntry(MapEntry* entries, uint32_t capacity, Value key, MapEntry*
       }
       if (tombstone == NULL) tombstone = e;
     }
-    else if (wrenValuesEqual(e->key, key))
+    else if (keysEqual(e->key, key))
     {
       *result = e;
       return true;
@@ -881,15 +896,14 @@ Value wrenStringFromByte(WrenVM* vm, uint8_t value)
   return OBJ_VAL(s);
 }
 
+/* The code point starting at byte [index] as a string of its bytes; a byte
+   that does not start a valid UTF-8 sequence (a continuation byte, a lead
+   byte without its continuations) is returned alone. */
 Value wrenStringCodePointAt(WrenVM* vm, ObjString* s, uint32_t index)
 {
-  uint8_t first = (uint8_t)s->value[index];
+  const uint8_t* bytes = (const uint8_t*)s->value + index;
   int n = 1;
-  if ((first & 0xc0) == 0x80) n = 1;
-  else if ((first & 0xf8) == 0xf0) n = 4;
-  else if ((first & 0xf0) == 0xe0) n = 3;
-  else if ((first & 0xe0) == 0xc0) n = 2;
-  if (index + (uint32_t)n > s->length) n = (int)(s->length - index);
+  if (wrenUtf8Decode(bytes, s->length - index) != -1) n = wrenUtf8DecodeNumBytes(bytes[0]);
   return wrenNewStringLength(vm, s->value + index, (size_t)n);
 }
 

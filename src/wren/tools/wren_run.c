@@ -2,9 +2,10 @@
  * wren_run FILE
  *
  * Runs a Wren script from the command line. FILE is run as a module named
- * by its path without the ".wren" extension. Imports are resolved relative
- * to the folder of the importing module ("./x", "../x" and plain "x" alike),
- * except "meta" and "random", which the VM provides itself.
+ * by its path without the ".wren" extension, exactly as given. An import
+ * keeps the name it is written with ("./lib/a" stays "./lib/a"); its source
+ * is read from NAME.wren in the folder of FILE. "meta" and "random" are the
+ * VM's own modules.
  *
  * System output goes to standard output, errors to standard error:
  *   [module line N] Error at 'x': message        (compile errors)
@@ -47,100 +48,13 @@ static char* copyString(const char* text, size_t length)
   return result;
 }
 
-/* Normalizes a "/"-separated path in place: drops "." components and empty
-   components, folds "name/.." pairs. Leading ".." components that cannot
-   be folded are kept, as is a leading "/". */
-static void normalizePath(char* path)
-{
-  int absolute = path[0] == '/';
-  size_t length = strlen(path);
-  char* out = (char*)malloc(length + 2);
-  if (out == NULL) return;
-  size_t outLength = 0;
-  size_t keptParents = 0;  /* Leading ".." components already in [out]. */
-  size_t components = 0;   /* Components in [out]. */
-
-  const char* p = path;
-  while (*p != '\0')
-  {
-    while (*p == '/') p++;
-    if (*p == '\0') break;
-    const char* start = p;
-    while (*p != '\0' && *p != '/') p++;
-    size_t partLength = (size_t)(p - start);
-
-    if (partLength == 1 && start[0] == '.') continue;
-
-    if (partLength == 2 && start[0] == '.' && start[1] == '.')
-    {
-      if (components > keptParents)
-      {
-        /* Remove the last component. */
-        while (outLength > 0 && out[outLength - 1] != '/') outLength--;
-        if (outLength > 0) outLength--;
-        components--;
-        continue;
-      }
-      if (absolute) continue;  /* "/.." is "/". */
-      keptParents++;
-    }
-
-    if (outLength > 0) out[outLength++] = '/';
-    memcpy(out + outLength, start, partLength);
-    outLength += partLength;
-    components++;
-  }
-
-  size_t pos = 0;
-  if (absolute) path[pos++] = '/';
-  memcpy(path + pos, out, outLength);
-  path[pos + outLength] = '\0';
-  if (pos + outLength == 0) strcpy(path, ".");
-  free(out);
-}
+/* The folder of the script being run: imported modules are read from
+   there, by their names as written. */
+static char* scriptFolder = NULL;
 
 static int isBuiltInModule(const char* name)
 {
   return strcmp(name, "meta") == 0 || strcmp(name, "random") == 0;
-}
-
-static const char* resolveModule(WrenVM* vm, const char* importer,
-                                 const char* name)
-{
-  (void)vm;
-  if (isBuiltInModule(name)) return copyString(name, strlen(name));
-
-  /* An absolute import stays as it is. */
-  if (name[0] == '/')
-  {
-    char* result = copyString(name, strlen(name));
-    if (result != NULL) normalizePath(result);
-    return result;
-  }
-
-  /* Otherwise it is relative to the folder of the importing module. */
-  size_t folderLength = 0;
-  if (importer != NULL)
-  {
-    const char* slash = strrchr(importer, '/');
-    if (slash != NULL) folderLength = (size_t)(slash - importer);
-    if (slash == importer) folderLength = 1;  /* Importer at the root. */
-  }
-
-  size_t nameLength = strlen(name);
-  char* result = (char*)malloc(folderLength + 1 + nameLength + 1);
-  if (result == NULL) return NULL;
-  size_t pos = 0;
-  if (folderLength > 0)
-  {
-    memcpy(result, importer, folderLength);
-    pos = folderLength;
-    if (result[pos - 1] != '/') result[pos++] = '/';
-  }
-  memcpy(result + pos, name, nameLength);
-  result[pos + nameLength] = '\0';
-  normalizePath(result);
-  return result;
 }
 
 static void freeLoadedSource(WrenVM* vm, const char* name,
@@ -162,11 +76,13 @@ static WrenLoadModuleResult loadModule(WrenVM* vm, const char* name)
   /* The VM serves its own optional modules. */
   if (isBuiltInModule(name)) return result;
 
+  size_t folderLength = strlen(scriptFolder);
   size_t length = strlen(name);
-  char* path = (char*)malloc(length + 6);
+  char* path = (char*)malloc(folderLength + length + 6);
   if (path == NULL) return result;
-  memcpy(path, name, length);
-  memcpy(path + length, ".wren", 6);
+  memcpy(path, scriptFolder, folderLength);
+  memcpy(path + folderLength, name, length);
+  memcpy(path + folderLength + length, ".wren", 6);
   result.source = readFile(path);
   free(path);
   if (result.source != NULL) result.onComplete = freeLoadedSource;
@@ -231,11 +147,19 @@ int main(int argc, const char* argv[])
   {
     moduleName[pathLength - 5] = '\0';
   }
-  normalizePath(moduleName);
+  /* The folder keeps its trailing "/"; a script in the current folder has
+     an empty one. */
+  const char* slash = strrchr(path, '/');
+  scriptFolder = copyString(path, slash == NULL ? 0 : (size_t)(slash - path) + 1);
+  if (scriptFolder == NULL)
+  {
+    free(moduleName);
+    free(source);
+    return 70;
+  }
 
   WrenConfiguration config;
   wrenInitConfiguration(&config);
-  config.resolveModuleFn = resolveModule;
   config.loadModuleFn = loadModule;
   config.writeFn = writeOutput;
   config.errorFn = reportError;
@@ -245,6 +169,7 @@ int main(int argc, const char* argv[])
   wrenFreeVM(vm);
 
   free(moduleName);
+  free(scriptFolder);
   free(source);
   fflush(stdout);
 

@@ -77,7 +77,9 @@ System.print(e) // expect: Over does not implement '[_,_,_]'.
 
 // Return without a value returns null; a block body's value is not returned.
 class R {
-  static a() { return }
+  static a() {
+    return
+  }
   static b() {
     1
   }

@@ -8,7 +8,7 @@ System.print(Shape.new().name) // expect: shape from a
 import "./lib/a" for A as Again
 System.print(Again == A) // expect: true
 
-// Imports resolve relative to the importing module's folder.
+// A module is named by its import as written and loaded once per name.
 import "./lib/uses_sibling" for Combined
 // expect: loading b
 System.print(Combined) // expect: hello from b/true
@@ -17,6 +17,12 @@ System.print(C) // expect: c sees value of A
 
 // An import with no variable list just runs the module.
 import "./lib/b"
+
+// Names are not normalised: another spelling of a path is another module.
+import "lib/b" for Helper as Other
+// expect: loading b
+import "./lib/b" for Helper
+System.print(Other == Helper) // expect: false
 
 // A cycle: the second module sees what the first defined before the import.
 import "./lib/cycle_x" for X

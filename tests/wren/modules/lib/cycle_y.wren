@@ -1,4 +1,4 @@
 System.print("y start")
-import "./cycle_x" for X
+import "./lib/cycle_x" for X
 var Y = "y"
 System.print("y sees %(X)")

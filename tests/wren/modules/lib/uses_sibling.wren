@@ -1,4 +1,4 @@
-// Plain and "./" imports resolve relative to this module's folder.
-import "./b" for Helper
-import "b" for Helper as SameHelper
+// Imports name modules as written, from the folder of the script being run.
+import "./lib/b" for Helper
+import "./lib/b" for Helper as SameHelper
 var Combined = Helper.greet() + "/" + (SameHelper == Helper).toString

@@ -1,2 +1,2 @@
-import "../a" for A
+import "./lib/a" for A
 var C = "c sees " + A
