@@ -83,7 +83,7 @@ TEST_F(SlotsTest, HandlesKeepValuesAlive)
   ASSERT_EQ(run("Keep = null"), WREN_RESULT_SUCCESS);
 
   // Churn the heap so anything unrooted would be collected.
-  ASSERT_EQ(run("for (i in 1..2000) { var s = \"garbage %(i)\" }"),
+  ASSERT_EQ(run("for (i in 1..2000) {\n  var s = \"garbage %(i)\"\n}"),
             WREN_RESULT_SUCCESS);
   wrenCollectGarbage(vm_);
 
