@@ -484,6 +484,14 @@ TEST_F(HostileLayout, DeepNestingIsLaidOutFlatAndQuickly)
     // Every level shows its first cell (cut into pieces once the columns
     // grow narrow).
     EXPECT_GE(all(r, Kind::Text).size(), 40u);
+
+    // Tables, marquees and lists nested past the depth cap keep the stack
+    // bounded.
+    std::string mixed;
+    for (int i = 0; i < 400; ++i) mixed += i % 3 == 0 ? "<table><tr><td>" : i % 3 == 1 ? "<marquee>" : "<ul><li>";
+    mixed += "bottom";
+    r = lay(mixed);
+    EXPECT_FALSE(r.commands.empty());
 }
 
 TEST(DrawCommandTest, CopiesAreDeepAndFreeingNeverRecurses)
