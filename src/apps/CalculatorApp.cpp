@@ -168,7 +168,7 @@ void CalculatorApp::appendDecimalPoint()
 
 void CalculatorApp::clear()
 {
-    display = "0";
+    display.assign(1, '0');
     accumulator = 0.0;
     pendingOp = 0;
     startNewEntry = true;
@@ -182,7 +182,7 @@ void CalculatorApp::backspace()
         if (display.size() > 1 && !minusAndOne) {
             display.pop_back();
         } else {
-            display = "0";
+            display.assign(1, '0');
             startNewEntry = true;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "apps/FileOperations.h"
 #include "apps/IconCanvas.h"
+#include "apps/ImageViewerApp.h"
 #include "apps/NotepadApp.h"
 #include "apps/UpArrowButton.h"
 #include "apps/ViewModeButton.h"
@@ -298,7 +299,7 @@ void FolderViewApp::openItem(int index)
         return;
     }
     if (isOneOf(ext, {".png", ".jpg", ".jpeg", ".gif", ".bmp"})) {
-        // The image viewer is not part of the game yet.
+        ImageViewerApp::launch(*appManager, *resources, *fs, full);
         return;
     }
     if (!windowManager) return;

@@ -9,6 +9,7 @@
 #include <stb/stb_image_write.h>
 
 #include "AppsFixture.h"
+#include "apps/FolderViewApp.h"
 #include "apps/ImageViewerApp.h"
 #include "gui/ButtonWidget.h"
 #include "gui/ImageViewWidget.h"
@@ -209,6 +210,23 @@ TEST_F(ImageViewerTest, SaveAsAsksForANameAndADialogOutlivingTheViewerDoesNothin
     widget<TextInputWidget>(dialog)->text = "late";
     clickButton(dialog, "Save");
     EXPECT_EQ(fs().resolve("late.png"), nullptr);
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST_F(ImageViewerTest, FolderWindowsOpenPicturesInTheViewer) {
+    fs().writeFile("Pictures/cam.png", png(4, 4, 0xff00ff00));
+    FolderViewApp::launch(apps(), resources, fs(), "Pictures");
+    auto* folder = dynamic_cast<FolderViewApp*>(apps().apps.back().get());
+    ASSERT_NE(folder, nullptr);
+    folder->openItem(0);
+    auto* viewer = dynamic_cast<ImageViewerApp*>(apps().apps.back().get());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->name, "cam.png");
+    EXPECT_EQ(viewer->window->placementKey, "ImageViewer:Pictures/cam.png");
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Drives the applications of the game in a real X window; run under xvfb-run
+# with a 1280x960 screen, the game's path and a data folder that already
+# holds a save whose file tree has the folder "Pictures" with "cam.png".
+# Started with --dev (the save is continued):
+#   the folder opens from its desktop icon and the picture from the folder
+#   window in the image viewer, which zooms in with its "+" button; CALC,
+#   TERMINAL and VIRADO are opened from the start menu; CALC computes
+#   12/4+1 with the mouse, the terminal runs an echo command, VIRADO plays,
+#   pauses and skips to the next track.
+# Every screenshot's raw picture is kept as <data>/apps-<n>.png; the game is
+# ended with SIGTERM. The game's standard error goes to <data>/game.log.
+# Exit status: the game's own, or 90 and above when the session itself
+# could not be driven.
+#
+# Positions are framebuffer pixels (window x = framebuffer x * 1.6). Windows
+# cascade from (10, 19) in steps of 22, in the order they open here: the
+# folder window, the image viewer, CALC, TERMINAL; a framed window's client
+# area starts 23 columns in and 1 row down (18 below a menu bar). VIRADO's
+# lower right corner is at (796, 568). The start menu's rows are 32 high
+# from y 339: TERMINAL 403, CALC 467, VIRADO 499.
+set -u
+game="$1"
+data="$2"
+log="$data/game.log"
+
+session="apps session"
+. "$(dirname "$0")/../support/session_common.sh"
+
+"$game" --dev 2>"$log" &
+pid=$!
+
+wx() { echo $(( ($1 * 16 + 8) / 10 )); }
+move() { xdotool mousemove "$(wx "$1")" "$(wx "$2")"; sleep 0.05; }
+click() { move "$1" "$2"; xdotool click 1; sleep 0.15; }
+double_click() { move "$1" "$2"; xdotool click --repeat 2 --delay 30 1; sleep 0.3; }
+start_item() { click 20 585; click 60 "$1"; sleep 0.3; }
+
+shots=0
+# F10, then wait for the game's line for that screenshot and keep its raw
+# picture. The pointer is parked in the corner first.
+shot() {
+    shots=$((shots + 1))
+    move 799 599
+    for i in $(seq 1 300); do
+        [ "$(grep -c 'Screenshot saved: .*_raw\.png' "$log")" -ge "$shots" ] && break
+        [ $(( i % 50 )) = 1 ] && xdotool key F10
+        kill -0 "$pid" 2>/dev/null || stop "game ended before screenshot $shots" 92
+        sleep 0.1
+    done
+    raw=$(grep -o 'Screenshot saved: .*_raw\.png' "$log" | sed -n "${shots}p" | cut -d' ' -f3-)
+    [ -f "$raw" ] || stop "no screenshot $shots" 93
+    sleep 0.3 # both files of a screenshot are written in one frame
+    mv "$raw" "$data/apps-$shots.png"
+}
+
+focus_window
+for i in $(seq 1 300); do
+    grep -q '^\[dev\] Skipped title/boot' "$log" && break
+    kill -0 "$pid" 2>/dev/null || stop "game ended at start" 94
+    sleep 0.1
+done
+xdotool key F9 # frames are cheaper without the CRT shader
+sleep 0.3
+
+double_click 53 40            # the "Pictures" icon: a folder window at (10, 19)
+double_click 86 68            # "cam.png", its first item: the viewer at (32, 41)
+shot                          # 1: the picture fitted to the viewer
+click 93 420                  # the viewer's "+" (client 27..50, 352..371)
+shot                          # 2: zoomed in
+
+start_item 483                # CALC at (54, 63), client (77, 64)
+for k in "0 3" "1 3" "3 0" "0 2" "3 3" "0 3" "3 4"; do   # 1 2 / 4 + 1 =
+    set -- $k
+    click $(( 77 + 24 + 38 * $1 )) $(( 64 + 43 + 24 * $2 ))
+done
+shot                          # 3: CALC shows 4
+
+start_item 419                # TERMINAL at (76, 85), client (99, 86)
+xdotool type --delay 20 "echo hello   vornhaven"
+xdotool key Return
+sleep 0.3
+shot                          # 4: the command and its output
+
+start_item 515                # VIRADO at (522, 477), client (545, 478)
+shot                          # 5: track 1 loaded, 00:00
+click 583 553                 # play
+sleep 2.2
+shot                          # 6: 00:02
+click 606 553                 # pause
+shot                          # 7
+sleep 1.2
+shot                          # 8: still paused, the same time
+click 652 553                 # next: track 2, playing
+sleep 0.3
+shot                          # 9
+
+kill -TERM "$pid"
+wait "$pid"
+exit $?
