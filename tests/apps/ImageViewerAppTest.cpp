@@ -9,6 +9,7 @@
 #include <stb/stb_image_write.h>
 
 #include "AppsFixture.h"
+#include "support/PngBytes.h"
 #include "apps/FolderViewApp.h"
 #include "apps/ImageViewerApp.h"
 #include "gui/ButtonWidget.h"
@@ -18,15 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string png(int w, int h, std::uint32_t colour) {
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h, colour);
-    std::string out;
-    stbi_write_png_to_func(
-        [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
-        &out, w, h, 4, px.data(), w * 4);
-    return out;
-}
 
 std::string jpeg(int w, int h) {
     std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 3, 200);
@@ -59,7 +51,7 @@ TEST_F(ImageViewerTest, MissingEmptyOrUndecodableFilesGiveAnEmptyViewer) {
 }
 
 TEST_F(ImageViewerTest, APictureIsFittedToTheViewAndButtonsKeepToTheBottom) {
-    fs().writeFile("pics/sunset.png", png(800, 100, 0xff0000ff));
+    fs().writeFile("pics/sunset.png", testpng::solid(800, 100, 0xff0000ff));
     auto v = open("pics/sunset.png");
     EXPECT_EQ(v->window->style.title, "Image Viewer");
     EXPECT_EQ(menuText(*v), "sunset.png");
@@ -128,7 +120,7 @@ TEST_F(ImageViewerTest, RawPixelsAreEncodedOnceAndSurviveABadFile) {
 }
 
 TEST_F(ImageViewerTest, ARefusedWriteKeepsTheNameAndShowsAnError) {
-    fs().writeFile("a.png", png(2, 2, 0xffffffff));
+    fs().writeFile("a.png", testpng::solid(2, 2, 0xffffffff));
     fs().create("folder.png", 1);
     auto v = open("a.png");
     const std::size_t windows = wm.windows.size();
@@ -144,8 +136,8 @@ protected:
         home = fs::current_path();
         dir = fs::path(drawtest::scratchFile("viewer_disk"));
         fs::create_directories(dir / "assets" / "pics");
-        std::ofstream(dir / "assets" / "pics" / "cam.png", std::ios::binary) << png(3, 2, 0xff102030);
-        std::ofstream(dir / "secret.png", std::ios::binary) << png(3, 2, 0xff102030);
+        std::ofstream(dir / "assets" / "pics" / "cam.png", std::ios::binary) << testpng::solid(3, 2, 0xff102030);
+        std::ofstream(dir / "secret.png", std::ios::binary) << testpng::solid(3, 2, 0xff102030);
         fs::current_path(dir);
     }
     void TearDown() override {
@@ -168,7 +160,7 @@ TEST_F(ImageViewerDiskTest, OnlyPathsUnderAssetsAreRead) {
 }
 
 TEST_F(ImageViewerDiskTest, OversizedFilesAndPicturesAreRefusedBeforeDecoding) {
-    std::string huge = png(1, 1, 0xffffffff);
+    std::string huge = testpng::solid(1, 1, 0xffffffff);
     // IHDR width and height (big-endian) at bytes 16..23: 20000 x 20000.
     for (int i : {16, 20}) {
         huge[i] = 0;
@@ -181,7 +173,7 @@ TEST_F(ImageViewerDiskTest, OversizedFilesAndPicturesAreRefusedBeforeDecoding) {
     EXPECT_TRUE(v->name.empty());
 
     std::ofstream(dir / "assets" / "big.png", std::ios::binary)
-        << png(1, 1, 0xffffffff) << std::string(ImageViewerApp::MaxFileBytes, '\0');
+        << testpng::solid(1, 1, 0xffffffff) << std::string(ImageViewerApp::MaxFileBytes, '\0');
     v->loadFromDisk("assets/big.png");
     EXPECT_TRUE(v->name.empty());
 }
@@ -191,7 +183,7 @@ TEST_F(ImageViewerDiskTest, OversizedFilesAndPicturesAreRefusedBeforeDecoding) {
 namespace {
 
 TEST_F(ImageViewerTest, SaveAsAsksForANameAndADialogOutlivingTheViewerDoesNothing) {
-    fs().writeFile("a.png", png(2, 2, 0xffffffff));
+    fs().writeFile("a.png", testpng::solid(2, 2, 0xffffffff));
     auto v = open("a.png");
     v->saveAs();
     Window* dialog = windowTitled("Save As");
@@ -218,7 +210,7 @@ TEST_F(ImageViewerTest, SaveAsAsksForANameAndADialogOutlivingTheViewerDoesNothin
 namespace {
 
 TEST_F(ImageViewerTest, FolderWindowsOpenPicturesInTheViewer) {
-    fs().writeFile("Pictures/cam.png", png(4, 4, 0xff00ff00));
+    fs().writeFile("Pictures/cam.png", testpng::solid(4, 4, 0xff00ff00));
     FolderViewApp::launch(apps(), resources, fs(), "Pictures");
     auto* folder = dynamic_cast<FolderViewApp*>(apps().apps.back().get());
     ASSERT_NE(folder, nullptr);

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include <stb/stb_image_write.h>
 #include <sys/wait.h>
 
 #include "SessionSupport.h"
+#include "support/PngBytes.h"
 #include "apps/CalcDisplay.h"
 #include "core/Font.h"
 #include "core/Framebuffer.h"
@@ -30,14 +30,6 @@ using e2e::Image;
 using e2e::pixelAt;
 
 constexpr std::uint32_t kPicture = 0xff2080e0;
-
-int countColour(const Image& img, int x0, int y0, int x1, int y1, std::uint32_t colour)
-{
-    int n = 0;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) n += pixelAt(img, x, y) == colour;
-    return n;
-}
 
 // Pixels of a rectangle that differ between a screenshot and a framebuffer.
 int differences(const Image& img, const Framebuffer& fb, const Rect& r)
@@ -56,16 +48,6 @@ bool sameArea(const Image& a, const Image& b, const Rect& r)
     return true;
 }
 
-std::string png(int w, int h, std::uint32_t colour)
-{
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h, colour);
-    std::string out;
-    stbi_write_png_to_func(
-        [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
-        &out, w, h, 4, px.data(), w * 4);
-    return out;
-}
-
 TEST(AppsSession, ViewerCalculatorTerminalAndPlayerFromTheDesktop)
 {
     ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
@@ -82,7 +64,7 @@ TEST(AppsSession, ViewerCalculatorTerminalAndPlayerFromTheDesktop)
         VirtualFS tree;
         tree.setDatabase(&db);
         tree.load();
-        ASSERT_TRUE(tree.writeFile("Pictures/cam.png", png(100, 50, kPicture)));
+        ASSERT_TRUE(tree.writeFile("Pictures/cam.png", testpng::solid(100, 50, kPicture)));
     }
 
     const int status = e2e::runXvfbSession("e2e/apps_session.sh", game.string(), data, data / "game.log", 150);
@@ -95,9 +77,9 @@ TEST(AppsSession, ViewerCalculatorTerminalAndPlayerFromTheDesktop)
     // 396 x 198; one step in makes it larger than the view is high.
     const Image fitted = shot(1);
     ASSERT_EQ(fitted.w, 800);
-    const int before = countColour(fitted, 55, 59, 454, 408, kPicture);
+    const int before = e2e::colourCount(fitted, 55, 59, 454, 408, kPicture);
     EXPECT_NEAR(before, 396 * 198, 2000);
-    EXPECT_GT(countColour(shot(2), 55, 59, 454, 408, kPicture), before * 5 / 4);
+    EXPECT_GT(e2e::colourCount(shot(2), 55, 59, 454, 408, kPicture), before * 5 / 4);
 
     // CALC's read-out at client (6, 6) of the window at (54, 63).
     KorvelTheme theme;

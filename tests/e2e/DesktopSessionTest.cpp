@@ -29,20 +29,12 @@ using e2e::pixelAt;
 
 constexpr std::uint32_t kBarFace = 0xff1e0e13;
 
-int countColour(const Image& img, int x0, int y0, int x1, int y1, std::uint32_t colour)
-{
-    int n = 0;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) n += pixelAt(img, x, y) == colour;
-    return n;
-}
-
 // The icon of the cell at (x, y) of the desktop: its two picture colours.
 int iconInk(const Image& img, int x, int y)
 {
     const int sx = x + 29, sy = y + 16;
-    return countColour(img, sx, sy, sx + 31, sy + 31, KorvelPalette::Accent) +
-           countColour(img, sx, sy, sx + 31, sy + 31, KorvelPalette::Border);
+    return e2e::colourCount(img, sx, sy, sx + 31, sy + 31, KorvelPalette::Accent) +
+           e2e::colourCount(img, sx, sy, sx + 31, sy + 31, KorvelPalette::Border);
 }
 
 // The file tree kept in a save.
@@ -104,10 +96,10 @@ TEST_F(DesktopSession, IconsStartMenuDragRenameAndFolders)
         for (auto [x, y] : {std::pair{400, 120}, {700, 500}, {200, 300}})
             EXPECT_EQ(pixelAt(s, x, y), pixelAt(wallpaper, x, y)) << x << "," << y;
         EXPECT_EQ(pixelAt(s, 300, 1), kBarFace);
-        EXPECT_EQ(countColour(s, 0, 572, 799, 572, KorvelPalette::Accent), 800);
+        EXPECT_EQ(e2e::colourCount(s, 0, 572, 799, 572, KorvelPalette::Accent), 800);
         EXPECT_EQ(pixelAt(s, 300, 590), kBarFace);
-        EXPECT_GT(countColour(s, 20, 578, 35, 593, KorvelPalette::Accent), 10);
-        EXPECT_EQ(countColour(s, 796, 576, 796, 596, KorvelPalette::Border), 21);
+        EXPECT_GT(e2e::colourCount(s, 20, 578, 35, 593, KorvelPalette::Accent), 10);
+        EXPECT_EQ(e2e::colourCount(s, 796, 576, 796, 596, KorvelPalette::Border), 21);
         EXPECT_EQ(iconInk(s, 8, 8), 0);
         EXPECT_GT(iconInk(shot("fresh-2"), 8, 8), 300); // the new folder
     }
@@ -131,9 +123,9 @@ TEST_F(DesktopSession, IconsStartMenuDragRenameAndFolders)
         EXPECT_EQ(iconInk(s, 8, 248), 0);
         // The start menu over the desktop, its fifth row lit.
         const Image m = shot("drag-2");
-        EXPECT_GT(countColour(m, 2, 336, 146, 574, KorvelPalette::Surface), 3000);
-        EXPECT_GT(countColour(m, 8, 467, 140, 498, KorvelPalette::Accent), 2000);
-        EXPECT_EQ(countColour(s, 8, 467, 140, 498, KorvelPalette::Accent), 0);
+        EXPECT_GT(e2e::colourCount(m, 2, 336, 146, 574, KorvelPalette::Surface), 3000);
+        EXPECT_GT(e2e::colourCount(m, 8, 467, 140, 498, KorvelPalette::Accent), 2000);
+        EXPECT_EQ(e2e::colourCount(s, 8, 467, 140, 498, KorvelPalette::Accent), 0);
         // Readme.txt left its cell for the place it was dropped.
         const Image d = shot("drag-3");
         EXPECT_EQ(iconInk(d, 8, 88), 0);

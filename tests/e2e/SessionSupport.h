@@ -39,6 +39,15 @@ inline Image load(const std::filesystem::path& p)
 
 inline std::uint32_t pixelAt(const Image& img, int x, int y) { return img.pixels[std::size_t(y) * img.w + x]; }
 
+// Pixels of one colour in the rectangle with inclusive corners.
+inline int colourCount(const Image& img, int x0, int y0, int x1, int y1, std::uint32_t colour)
+{
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) n += pixelAt(img, x, y) == colour;
+    return n;
+}
+
 inline std::string readFile(const std::filesystem::path& p)
 {
     std::ifstream in(p);

@@ -36,32 +36,9 @@ click() { move "$1" "$2"; xdotool click 1; sleep 0.15; }
 double_click() { move "$1" "$2"; xdotool click --repeat 2 --delay 30 1; sleep 0.3; }
 start_item() { click 20 585; click 60 "$1"; sleep 0.3; }
 
-shots=0
-# F10, then wait for the game's line for that screenshot and keep its raw
-# picture. The pointer is parked in the corner first.
-shot() {
-    shots=$((shots + 1))
-    move 799 599
-    for i in $(seq 1 300); do
-        [ "$(grep -c 'Screenshot saved: .*_raw\.png' "$log")" -ge "$shots" ] && break
-        [ $(( i % 50 )) = 1 ] && xdotool key F10
-        kill -0 "$pid" 2>/dev/null || stop "game ended before screenshot $shots" 92
-        sleep 0.1
-    done
-    raw=$(grep -o 'Screenshot saved: .*_raw\.png' "$log" | sed -n "${shots}p" | cut -d' ' -f3-)
-    [ -f "$raw" ] || stop "no screenshot $shots" 93
-    sleep 0.3 # both files of a screenshot are written in one frame
-    mv "$raw" "$data/apps-$shots.png"
-}
-
-focus_window
-for i in $(seq 1 300); do
-    grep -q '^\[dev\] Skipped title/boot' "$log" && break
-    kill -0 "$pid" 2>/dev/null || stop "game ended at start" 94
-    sleep 0.1
-done
-xdotool key F9 # frames are cheaper without the CRT shader
-sleep 0.3
+phase=apps
+shot() { move 799 599; take_shot; } # the pointer parked in the corner first
+await_dev_start
 
 double_click 53 40            # the "Pictures" icon: a folder window at (10, 19)
 double_click 86 68            # "cam.png", its first item: the viewer at (32, 41)

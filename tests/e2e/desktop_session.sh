@@ -58,14 +58,7 @@ shot() {
     take_shot
 }
 
-focus_window
-for i in $(seq 1 300); do
-    grep -q '^\[dev\] Skipped title/boot' "$log" && break
-    kill -0 "$pid" 2>/dev/null || stop "game ended at start" 94
-    sleep 0.1
-done
-xdotool key F9 # frames are cheaper without the CRT shader
-sleep 0.3
+await_dev_start
 
 case "$phase" in
 fresh)

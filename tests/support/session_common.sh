@@ -42,3 +42,16 @@ take_shot() {
     sleep 0.3 # both files of a screenshot are written in one frame
     mv "$raw" "$data/$phase-$shot_count.png"
 }
+
+# Waits for the game's window and its developer start (the title and boot
+# screens skipped), then turns the CRT shader off: frames are cheaper.
+await_dev_start() {
+    focus_window
+    for i in $(seq 1 300); do
+        grep -q '^\[dev\] Skipped title/boot' "$log" && break
+        kill -0 "$pid" 2>/dev/null || stop "game ended at start" 94
+        sleep 0.1
+    done
+    xdotool key F9
+    sleep 0.3
+}
