@@ -138,9 +138,11 @@ TEST_F(FolderViewAppTest, FilesOpenByExtension)
     }
     const std::size_t windows = wm.windows.size();
     app->openItem(indexOf("README"));
-    app->openItem(indexOf("photo.JPeG"));
     app->openItem(99);
     EXPECT_EQ(wm.windows.size(), windows);
+
+    app->openItem(indexOf("photo.JPeG"));
+    EXPECT_NE(windowTitled("Image Viewer"), nullptr);
 }
 
 TEST_F(FolderViewAppTest, FollowsTheTreeOnTheNextFrame)
