@@ -30,7 +30,6 @@ session="apps session"
 "$game" --dev 2>"$log" &
 pid=$!
 
-wx() { echo $(( ($1 * 16 + 8) / 10 )); }
 move() { xdotool mousemove "$(wx "$1")" "$(wx "$2")"; sleep 0.05; }
 click() { move "$1" "$2"; xdotool click 1; sleep 0.15; }
 double_click() { move "$1" "$2"; xdotool click --repeat 2 --delay 30 1; sleep 0.3; }

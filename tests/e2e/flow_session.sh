@@ -23,20 +23,10 @@ session="flow session ($phase)"
 "$game" 2>"$log" &
 pid=$!
 
-wx() { echo $(( ($1 * 16 + 8) / 10 )); }
 move() { xdotool mousemove "$(wx "$1")" "$(wx "$2")"; sleep 0.05; }
 click() { move "$1" "$2"; xdotool click 1; sleep 0.2; }
 
 shot() { take_shot; }
-
-wait_log() { # text seconds
-    for _ in $(seq 1 $(( $2 * 10 ))); do
-        grep -qF "$1" "$log" && return 0
-        kill -0 "$pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
 
 focus_window
 wait_log "[steam] timeline mode: 3" 60 || stop "no title screen" 94

@@ -21,16 +21,6 @@ session="script session"
 "$game" --dev --fresh 2>"$log" &
 pid=$!
 
-wx() { echo $(( ($1 * 16 + 8) / 10 )); }
-
-wait_log() { # text seconds
-    for _ in $(seq 1 $(( $2 * 10 ))); do
-        grep -qF "$1" "$log" && return 0
-        kill -0 "$pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
 
 focus_window
 wait_log "[script] first frame" 60 || stop "the day script's timer did not run" 94

@@ -18,19 +18,8 @@ session="shell session"
 "$game" --dev 2>"$log" &
 pid=$!
 
-# Waits up to about 30 s for a log line with the text; fails early when the
-# game has gone.
-wait_log() {
-    for _ in $(seq 1 300); do
-        grep -qF "$1" "$log" 2>/dev/null && return 0
-        kill -0 "$pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
-
 focus_window
-wait_log "[nightowl] Balloon: " || stop "no NightOwl balloon" 92
+wait_log "[nightowl] Balloon: " 30 || stop "no NightOwl balloon" 92
 
 xdotool key F9 F10
 for _ in $(seq 1 300); do

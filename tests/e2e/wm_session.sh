@@ -34,9 +34,6 @@ wait_line() {
     return 1
 }
 
-# The middle of framebuffer pixel v, in window pixels.
-wx() { echo $(( ($1 * 16 + 8) / 10 )); }
-
 move() { xdotool mousemove "$(wx "$1")" "$(wx "$2")"; sleep 0.03; }
 press() { move "$1" "$2"; xdotool mousedown 1; sleep 0.05; }
 release() { move "$1" "$2"; xdotool mouseup 1; sleep 0.05; }

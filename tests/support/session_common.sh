@@ -55,3 +55,17 @@ await_dev_start() {
     xdotool key F9
     sleep 0.3
 }
+
+# Framebuffer x or y to window pixels (the picture fills the 1280x960 window).
+wx() { echo $(( ($1 * 16 + 8) / 10 )); }
+
+# Waits up to the given seconds for a line holding the text in the game's
+# log ($log); fails early when the game has gone.
+wait_log() { # text seconds
+    for _ in $(seq 1 $(( $2 * 10 ))); do
+        grep -qF "$1" "$log" && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
