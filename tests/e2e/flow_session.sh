@@ -53,11 +53,15 @@ play)
     shot                              # 5: the question
     click 366 314                     # its "Shut Down"
     wait_log "[shutdown] windingDown=" 10 || stop "no shutdown" 97
-    sleep 6                           # the power-off, then the choice
+    sleep 7                           # the power-off, then the choice
     shot                              # 6: the shutdown screen's choice
     click 400 333                     # Power On
     wait_log "day 2 begins" 10 || stop "the second day did not start" 98
-    sleep 5.5
+    for _ in $(seq 1 200); do         # the second boot screen has ended
+        [ "$(grep -c 'timeline mode: 1' "$log")" -ge 2 ] && break
+        sleep 0.1
+    done
+    sleep 0.5
     shot                              # 7: the second day's desktop
     ;;
 error)
