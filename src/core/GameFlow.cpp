@@ -23,6 +23,7 @@
 #include "shell/ScriptErrorScreen.h"
 #include "state/ContentScheduler.h"
 #include "state/SaveDatabase.h"
+#include "web/BrowserApp.h"
 
 GameFlow::GameFlow(Shell& shell, ScriptEngine& scripts, ContentScheduler& scheduler, ResourceManager& resources,
                    const LaunchOptions& options)
@@ -138,7 +139,7 @@ void GameFlow::openStartApp()
     else if (app == "terminal")
         TerminalApp::launch(apps_, resources_, &scripts_);
     else if (app == "browser")
-        std::fprintf(stderr, "[dev] The browser is not available yet\n");
+        BrowserApp::launch(apps_, resources_, options_.url);
     else
         std::fprintf(stderr, "[dev] Unknown app: %s\n", app.c_str());
 }

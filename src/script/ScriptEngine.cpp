@@ -1,11 +1,13 @@
 #include "script/ScriptEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "gui/AnsiTextWidget.h"
+#include "web/WebResolver.h"
 #include "script/ScriptBinder.h"
 #include "script/ScriptFiles.h"
 #include "shell/Shell.h"
@@ -104,6 +106,9 @@ void ScriptEngine::createVM()
     call2 = wrenMakeCallHandle(vm, "call(_,_)");
     vmLife_ = std::make_unique<LifetimeAnchor<ScriptEngine>>(this);
     ++vmGeneration_;
+    // Pages are asked of this VM's routes for as long as it lives.
+    WebResolver::instance().urlHandler = weakCallback(
+        vmLife_->weak(), [](ScriptEngine& e, const std::string& url) { return e.servePage(url); });
 }
 
 void ScriptEngine::destroyVM()
@@ -299,9 +304,108 @@ void ScriptEngine::attachTerminal(AnsiTextWidget* widget)
         terminal->setStatus(statusText);
 }
 
-std::optional<std::string> ScriptEngine::runCommand(const std::string&, const std::vector<std::string>&)
+std::string ScriptEngine::servePage(const std::string& address)
 {
+    if (!vm || !call1) return {};
+    std::string match = address;
+    if (match.size() > 6 && match.compare(0, 7, "http://") == 0)
+        match.erase(0, 7);
+    else if (match.size() > 7 && match.compare(0, 8, "https://") == 0)
+        match.erase(0, 8);
+    while (!match.empty() && match.back() == '/') match.pop_back();
+    // By position: a page function may register further routes.
+    for (std::size_t i = 0; i < pageRoutes.size(); ++i) {
+        if (match.compare(0, pageRoutes[i].prefix.size(), pageRoutes[i].prefix) != 0) continue;
+        wrenEnsureSlots(vm, 2);
+        wrenSetSlotHandle(vm, 0, pageRoutes[i].fn);
+        wrenSetSlotBytes(vm, 1, address.data(), address.size());
+        if (wrenCall(vm, call1) != WREN_RESULT_SUCCESS) return {};
+        if (wrenGetSlotType(vm, 0) == WREN_TYPE_STRING) {
+            int length = 0;
+            const char* bytes = wrenGetSlotBytes(vm, 0, &length);
+            if (length > 0) return std::string(bytes, static_cast<std::size_t>(length));
+        }
+    }
+    return {};
+}
+
+std::optional<std::string> ScriptEngine::runCommand(const std::string& command,
+                                                    const std::vector<std::string>& tokens)
+{
+    if (!vm || !call1) return std::nullopt;
+    if (!contexts.empty()) return callCommandHandler(contexts.back().fn, tokens);
+    for (const CommandRoute& route : commandRoutes)
+        if (route.name == command) return callCommandHandler(route.fn, tokens);
     return std::nullopt;
+}
+
+std::optional<std::string> ScriptEngine::callCommandHandler(WrenHandle* fn, const std::vector<std::string>& tokens)
+{
+    if (!vm || !call1 || !fn) return std::nullopt;
+    wrenEnsureSlots(vm, 3);
+    wrenSetSlotHandle(vm, 0, fn);
+    wrenSetSlotNewList(vm, 1);
+    for (const std::string& token : tokens) {
+        wrenSetSlotBytes(vm, 2, token.data(), token.size());
+        wrenInsertInList(vm, 1, -1, 2);
+    }
+    const bool ok = wrenCall(vm, call1) == WREN_RESULT_SUCCESS;
+    std::optional<std::string> result;
+    if (!ok) {
+        result = std::string();
+    } else if (wrenGetSlotType(vm, 0) == WREN_TYPE_STRING) {
+        int length = 0;
+        const char* bytes = wrenGetSlotBytes(vm, 0, &length);
+        result = std::string(bytes, static_cast<std::size_t>(std::max(0, length)));
+    }
+    // The pop waits until the function that asked for it has returned.
+    if (popRequested) {
+        popRequested = false;
+        if (!contexts.empty()) {
+            ContextEntry top = std::move(contexts.back());
+            contexts.pop_back();
+            wrenReleaseHandle(vm, top.fn);
+            if (terminal) {
+                terminal->history = std::move(top.history);
+                terminal->historyPosition = -1;
+            }
+        }
+    }
+    return result;
+}
+
+void ScriptEngine::pushContext(const std::string& prompt, WrenHandle* fn)
+{
+    contexts.push_back(ContextEntry{prompt, fn, terminal ? terminal->history : std::vector<std::string>{}});
+    if (terminal) {
+        terminal->history.clear();
+        terminal->historyPosition = -1;
+    }
+}
+
+void ScriptEngine::enterTUI(WrenHandle* onKey, WrenHandle* onTick)
+{
+    if (vm) {
+        if (tuiOnKey) wrenReleaseHandle(vm, tuiOnKey);
+        if (tuiOnTick) wrenReleaseHandle(vm, tuiOnTick);
+    }
+    tuiOnKey = onKey;
+    tuiOnTick = onTick;
+    tuiActive = true;
+    tuiExitRequested = false;
+    if (terminal) terminal->clearStatus();
+}
+
+void ScriptEngine::endTUI()
+{
+    tuiActive = false;
+    tuiExitRequested = false;
+    if (vm) {
+        if (tuiOnKey) wrenReleaseHandle(vm, tuiOnKey);
+        if (tuiOnTick) wrenReleaseHandle(vm, tuiOnTick);
+    }
+    tuiOnKey = tuiOnTick = nullptr;
+    if (terminal && !statusText.empty()) terminal->setStatus(statusText);
 }
 
 const std::string& ScriptEngine::currentPrompt() const
@@ -318,10 +422,21 @@ std::vector<std::string> ScriptEngine::commandNames() const
     return names;
 }
 
-void ScriptEngine::tickTUI(float)
+void ScriptEngine::tickTUI(float dt)
 {
+    if (!tuiActive || !tuiOnTick || !vm || !call1) return;
+    wrenEnsureSlots(vm, 2);
+    wrenSetSlotHandle(vm, 0, tuiOnTick);
+    wrenSetSlotDouble(vm, 1, dt);
+    if (wrenCall(vm, call1) != WREN_RESULT_SUCCESS || tuiExitRequested) endTUI();
 }
 
-void ScriptEngine::handleTUIKey(const std::string&, const std::string&)
+void ScriptEngine::handleTUIKey(const std::string& key, const std::string& modifiers)
 {
+    if (!tuiActive || !tuiOnKey || !vm || !call2) return;
+    wrenEnsureSlots(vm, 3);
+    wrenSetSlotHandle(vm, 0, tuiOnKey);
+    wrenSetSlotBytes(vm, 1, key.data(), key.size());
+    wrenSetSlotBytes(vm, 2, modifiers.data(), modifiers.size());
+    if (wrenCall(vm, call2) != WREN_RESULT_SUCCESS || tuiExitRequested) endTUI();
 }

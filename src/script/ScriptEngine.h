@@ -108,19 +108,30 @@ public:
     // Appends one error line to errorText (and nothing else).
     void appendError(const char* text);
 
+    // --- the web's side ---
+    // The HTML of the first script route whose prefix matches the address
+    // (scheme and trailing '/' ignored); empty when none answers.
+    std::string servePage(const std::string& address);
+
     // --- the terminal's side of the bridge ---
     // The grid that script drawing goes to (null: none).
     void attachTerminal(AnsiTextWidget* widget);
     // The text a script command prints for a line, or nothing when no script
-    // handles it; `tokens` holds the whole line, the command first. Script
-    // commands come with the Terminal class; until then none answers.
+    // handles it; `tokens` holds the whole line, the command first. Inside a
+    // pushed context every line goes to the context's function.
     std::optional<std::string> runCommand(const std::string& command,
                                           const std::vector<std::string>& tokens);
     // The top context's prompt; empty without one.
     const std::string& currentPrompt() const;
+    // Calls a command function with the line's tokens and performs a
+    // requested context pop; a failed call answers the empty text.
+    std::optional<std::string> callCommandHandler(WrenHandle* fn, const std::vector<std::string>& tokens);
+    // Terminal.pushContext and Terminal.enterTUI; the engine owns the handles.
+    void pushContext(const std::string& prompt, WrenHandle* fn);
+    void enterTUI(WrenHandle* onKey, WrenHandle* onTick);
     // Names of the script commands in registration order.
     std::vector<std::string> commandNames() const;
-    // The full-screen text mode's tick and key handlers; nothing yet.
+    // The full-screen text mode's tick and key handlers.
     void tickTUI(float dt);
     void handleTUIKey(const std::string& key, const std::string& modifiers);
 
@@ -155,6 +166,7 @@ public:
 private:
     bool interpret(const std::string& module, const std::string& source);
     bool callHandle(WrenHandle* fn);
+    void endTUI();
 
     // Lives exactly as long as the current VM; registry callbacks hold it weakly.
     std::unique_ptr<LifetimeAnchor<ScriptEngine>> vmLife_;

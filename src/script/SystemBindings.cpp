@@ -22,6 +22,7 @@
 #include "state/GameClock.h"
 #include "state/SaveDatabase.h"
 #include "state/VirtualFS.h"
+#include "web/BrowserApp.h"
 
 namespace {
 
@@ -263,7 +264,7 @@ void gameLaunch(WrenVM* vm)
     else if (name == "terminal") TerminalApp::launch(apps, resources, &c.engine());
     else if (name == "imageviewer") ImageViewerApp::launch(apps, resources, shell.vfs, "");
     else if (name == "mediaplayer") MediaPlayerApp::launch(apps, resources, -1, -1);
-    else if (name == "browser") c.fail("not available yet (the browser is not built).");
+    else if (name == "browser") BrowserApp::launch(apps, resources, "");
     else std::fprintf(stderr, "[script] Game.launch: unknown app '%s'\n", name.c_str());
 }
 

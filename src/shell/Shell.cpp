@@ -28,6 +28,7 @@
 #include "gui/WindowManager.h"
 #include "script/ScriptEngine.h"
 #include "shell/DecimalText.h"
+#include "web/BrowserApp.h"
 #include "shell/Desktop.h"
 #include "shell/KorvelStatusBar.h"
 #include "shell/StartMenu.h"
@@ -42,16 +43,13 @@ constexpr float ClockSaveInterval = 5.0f;
 constexpr std::uint32_t GateInterval = 999;  // a check runs once more than this has passed
 constexpr std::int32_t ReminderBalloonMs = 10000;
 
-// The start menu's entries. Applications that are not built yet only log.
+// The start menu's entries.
 std::vector<MenuItem> buildStartMenuItems(Shell& shell, AppManager& apps, ResourceManager& resources,
                                           VirtualFS& fs)
 {
-    auto notYet = [](const char* label) {
-        return [label] { std::fprintf(stderr, "[shell] %s is not available yet\n", label); };
-    };
     std::vector<MenuItem> items;
     items.emplace_back("MAIL", [&apps, &resources] { MailApp::launch(apps, resources); });
-    items.emplace_back("DAVAZED", notYet("DAVAZED"));
+    items.emplace_back("DAVAZED", [&apps, &resources] { BrowserApp::launch(apps, resources, ""); });
     // The engine is read when the entry is chosen: it is stored after the
     // list is built.
     items.emplace_back("TERMINAL", [&shell, &apps, &resources] {

@@ -62,11 +62,11 @@ const ApiMethod kMethods[] = {
     {"Blog", "render(_)", "s", 'r'},
     {"Blog", "addArticle(_,_,_,_,_,_,_,_)", "ssssssss", 'y'},
     {"Blog", "articleExists(_)", "s", 'y'},
-    {"Web", "serve(_,_)", "sf", 'n'},
-    {"Web", "load(_)", "s", 'n'},
-    {"Web", "homeUrl", "", 'n'},
-    {"Web", "homeUrl=(_)", "s", 'n'},
-    {"Web", "addBookmark(_,_)", "ss", 'n'},
+    {"Web", "serve(_,_)", "sf", 'y'},
+    {"Web", "load(_)", "s", 'y'},
+    {"Web", "homeUrl", "", 'y'},
+    {"Web", "homeUrl=(_)", "s", 'y'},
+    {"Web", "addBookmark(_,_)", "ss", 'y'},
     {"Registry", "get(_,_)", "ss", 'y'},
     {"Registry", "get(_,_,_)", "sss", 'y'},
     {"Registry", "getInt(_,_)", "ss", 'y'},
@@ -126,22 +126,22 @@ const ApiMethod kMethods[] = {
     {"NightOwl", "reset()", "", 'y'},
     {"NightOwl", "windDown", "", 'y'},
     {"NightOwl", "windDown=(_)", "b", 'y'},
-    {"Terminal", "register(_,_)", "sf", 'n'},
-    {"Terminal", "pushContext(_,_)", "sf", 'n'},
-    {"Terminal", "popContext()", "", 'n'},
-    {"Terminal", "setStatus(_)", "s", 'n'},
-    {"Terminal", "clearStatus()", "", 'n'},
-    {"Terminal", "move(_,_)", "nn", 'n'},
-    {"Terminal", "attrset(_,_)", "nn", 'n'},
-    {"Terminal", "addch(_)", "n", 'n'},
-    {"Terminal", "addstr(_)", "s", 'n'},
-    {"Terminal", "clear()", "", 'n'},
-    {"Terminal", "clrtoeol()", "", 'n'},
-    {"Terminal", "cols", "", 'n'},
-    {"Terminal", "rows", "", 'n'},
-    {"Terminal", "enterTUI(_,_)", "ff", 'n'},
-    {"Terminal", "exitTUI()", "", 'n'},
-    {"Terminal", "showImage(_)", "s", 'n'},
+    {"Terminal", "register(_,_)", "sf", 'y'},
+    {"Terminal", "pushContext(_,_)", "sf", 'y'},
+    {"Terminal", "popContext()", "", 'y'},
+    {"Terminal", "setStatus(_)", "s", 'y'},
+    {"Terminal", "clearStatus()", "", 'y'},
+    {"Terminal", "move(_,_)", "nn", 'y'},
+    {"Terminal", "attrset(_,_)", "nn", 'y'},
+    {"Terminal", "addch(_)", "n", 'y'},
+    {"Terminal", "addstr(_)", "s", 'y'},
+    {"Terminal", "clear()", "", 'y'},
+    {"Terminal", "clrtoeol()", "", 'y'},
+    {"Terminal", "cols", "", 'y'},
+    {"Terminal", "rows", "", 'y'},
+    {"Terminal", "enterTUI(_,_)", "ff", 'y'},
+    {"Terminal", "exitTUI()", "", 'y'},
+    {"Terminal", "showImage(_)", "s", 'y'},
     {"Steam", "setPresence(_)", "s", 'y'},
     {"Steam", "clearPresence()", "", 'y'},
     {"Steam", "timelineEvent(_,_)", "ss", 'y'},
@@ -246,15 +246,16 @@ TEST_F(ScriptTest, EverySignatureChecksTheKindsOfItsArguments)
         }
     }
     testing::internal::GetCapturedStderr();
-    // Refused calls left no handle behind: the 3 call handles, and the
+    // Refused calls left no handle behind: the 3 call handles, the
     // onChange and after-flag watchers of the valid calls once the plain
     // timers and the onRead function (its mail was delivered and marked
-    // read by later calls) have fired.
+    // read by later calls) have fired, the page route, the command, the
+    // context and the two functions of the text mode.
     engine->update(1.f);
     EXPECT_EQ(engine->timers.size(), 0u);
     int handles = 0;
     for (WrenHandle* h = engine->vm->handles; h; h = h->next) ++handles;
-    EXPECT_EQ(handles, 5);
+    EXPECT_EQ(handles, 10);
 }
 
 TEST_F(ScriptTest, NumbersAreClampedBeforeTheyBecomeIntegers)

@@ -1,0 +1,272 @@
+// The browser over pages served from a map: loading, redirects, the error
+// page, history, visit records and reloads, queued navigation from clicks,
+// favorites and saving page images.
+
+#include <stb/stb_image.h>
+
+#include "BrowserFixture.h"
+#include "state/VirtualFS.h"
+
+namespace {
+
+using webtest::BrowserFixture;
+
+TEST(BrowserLinks, ResolveAgainstTheShownPage)
+{
+    BrowserApp b(-1, nullptr, nullptr);
+    EXPECT_EQ(b.resolveLink("site/x"), "site/x"); // no current page yet
+    b.currentUrl = "site/a/b.html";
+    const std::pair<const char*, const char*> cases[] = {
+        {"c.html", "site/a/c.html"},   {"../c.html", "site/c.html"},   {"../../c.html", "site/c.html"},
+        {"./d/", "site/a/d/"},         {"site/x", "site/x"},           {"/x.html", "site/a/x.html"},
+        {"word", "word"},              {"", ""},                        {"sitex/y", "site/a/sitex/y"},
+    };
+    for (const auto& [link, expected] : cases) EXPECT_EQ(b.resolveLink(link), expected) << link;
+}
+
+TEST_F(BrowserFixture, OpensTheHomePageAndRecordsTheVisit)
+{
+    pages["site/index.html"] = page("Home", "<p>hello</p>");
+    auto b = open();
+    Window* w = windowTitled("DAVAZED");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(b->currentUrl, "site/index.html");
+    EXPECT_EQ(b->addressBar->text, "site/index.html");
+    EXPECT_EQ(b->pageTitle, "Home");
+    ASSERT_EQ(b->history.size(), 1u);
+    EXPECT_TRUE(b->backButton->disabled);
+    EXPECT_TRUE(b->forwardButton->disabled);
+    EXPECT_EQ(shell->registry.get("PlayerActions", "browsed_site", ""), "true");
+    // The visit moved the change counter: the next frame fetches once more.
+    const int before = fetches["site/index.html"];
+    step();
+    step();
+    EXPECT_EQ(fetches["site/index.html"], before + 1);
+    EXPECT_EQ(b->pageWidget->shownLayoutWidth, b->pageWidget->layoutWidth());
+}
+
+TEST_F(BrowserFixture, HistoryStepsAndANewLinkDropsTheForwardEntries)
+{
+    pages["site/index.html"] = page("Home", "");
+    for (const char* p : {"site/a.html", "site/b.html", "site/c.html"}) pages[p] = page(p, "");
+    auto b = open();
+    b->followLink("a.html");
+    EXPECT_EQ(b->currentUrl, "site/index.html"); // a click only queues
+    step();
+    EXPECT_EQ(b->currentUrl, "site/a.html");
+    b->followLink("b.html");
+    step();
+    b->goBack();
+    step();
+    EXPECT_EQ(b->currentUrl, "site/a.html");
+    EXPECT_FALSE(b->forwardButton->disabled);
+    b->goBack();
+    step();
+    EXPECT_EQ(b->currentUrl, "site/index.html");
+    EXPECT_TRUE(b->backButton->disabled);
+    b->followLink("c.html");
+    step();
+    ASSERT_EQ(b->history.size(), 2u);
+    EXPECT_EQ(b->history[1].url, "site/c.html");
+    EXPECT_TRUE(b->forwardButton->disabled);
+    // Loading the current entry again adds nothing.
+    b->queueNavigation("site/c.html", true);
+    step();
+    EXPECT_EQ(b->history.size(), 2u);
+}
+
+TEST_F(BrowserFixture, RedirectsErrorsAndLoops)
+{
+    pages["site/index.html"] = page("Home", "");
+    pages["site/old"] = "redirect:site/new.html";
+    pages["site/new.html"] = page("New", "");
+    pages["site/loop"] = "redirect:site/loop";
+    pages["site/blank"] = "   ";
+    pages["site/bare"] = "redirect:";
+    auto b = open();
+    b->queueNavigation("site/old", true);
+    step();
+    EXPECT_EQ(b->currentUrl, "site/new.html");
+    EXPECT_EQ(b->addressBar->text, "site/new.html");
+    EXPECT_EQ(b->history.back().url, "site/new.html");
+    EXPECT_EQ(b->history.size(), 2u);
+
+    testing::internal::CaptureStderr();
+    for (const char* url : {"site/missing", "site/loop", "site/bare"}) {
+        b->queueNavigation(url, true);
+        step();
+        EXPECT_EQ(b->pageTitle, "The page cannot be displayed") << url;
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(b->currentUrl, "");
+    b->queueNavigation("site/blank", true);
+    step();
+    EXPECT_EQ(b->pageTitle, "");
+    EXPECT_EQ(b->currentUrl, "site/blank");
+    b->goBack();
+    step();
+    EXPECT_EQ(b->currentUrl, "");
+}
+
+TEST_F(BrowserFixture, ASettingChangeReloadsKeepingTheScrollPosition)
+{
+    std::string body;
+    for (int i = 0; i < 200; ++i) body += "<p>line " + std::to_string(i) + "</p>";
+    pages["site/index.html"] = page("Long", body);
+    auto b = open();
+    step();
+    b->pageWidget->onMouseWheel(0, -5);
+    EXPECT_EQ(b->pageWidget->scrollY(), 100);
+    const int before = fetches["site/index.html"];
+    shell->registry.set("Story", "flag", "1");
+    step();
+    EXPECT_EQ(fetches["site/index.html"], before + 1);
+    EXPECT_EQ(b->pageWidget->scrollY(), 100);
+    // Back to a page restores where it was left.
+    pages["site/a.html"] = page("A", "");
+    b->followLink("a.html");
+    step();
+    b->goBack();
+    step();
+    EXPECT_EQ(b->pageWidget->scrollY(), 100);
+}
+
+TEST_F(BrowserFixture, ASubmitButtonPostsAfterItsClickHasReturned)
+{
+    pages["site/index.html"] =
+        page("Forum", "<form action=\"site/reply\"><textarea>hi</textarea><input type=submit value=Post></form>");
+    pages["site/reply"] = page("Thanks", "<form action=\"site/reply\"><input type=submit value=Again></form>");
+    auto b = open();
+    step(); // the reload after the first visit record
+    ASSERT_EQ(b->pageWidget->embedded.size(), 2u);
+    const BrowserPageWidget::EmbeddedWidget& e = b->pageWidget->embedded[1];
+    const Rect r = b->pageWidget->screenRect();
+    const int x = r.x + 4 + e.x + e.w / 2, y = r.y + 4 + e.y + e.h / 2;
+    wm.onMouseDown(x, y, 1);
+    wm.onMouseUp(x, y, 1);
+    EXPECT_EQ(b->pageTitle, "Forum");
+    step();
+    EXPECT_EQ(b->pageTitle, "Thanks");
+    EXPECT_EQ(fetches["site/reply"], 1);
+}
+
+TEST_F(BrowserFixture, AddressFieldGoAndReturnQueueTheTypedAddress)
+{
+    pages["site/index.html"] = page("Home", "");
+    pages["site/a.html"] = page("A", "");
+    auto b = open();
+    Window* w = windowTitled("DAVAZED");
+    b->addressBar->text = "site/a.html";
+    clickButton(w, "Go");
+    EXPECT_EQ(b->currentUrl, "site/index.html");
+    step();
+    EXPECT_EQ(b->currentUrl, "site/a.html");
+    // An emptied field gets the address back when it loses the focus.
+    w->setFocus(b->addressBar);
+    b->addressBar->text.clear();
+    w->setFocus(b->pageWidget);
+    EXPECT_EQ(b->addressBar->text, "site/a.html");
+    clickButton(w, "Home");
+    step();
+    EXPECT_EQ(b->currentUrl, "site/index.html");
+}
+
+TEST_F(BrowserFixture, FavoritesMarkPaneAndDialogs)
+{
+    pages["site/index.html"] = page("Home", "");
+    pages["site/a.html"] = page("", "");
+    BrowserApp::addBookmark("One", "site/index.html");
+    BrowserApp::addBookmark("Two", "site/index.html");
+    auto b = open();
+    Window* w = windowTitled("DAVAZED");
+    EXPECT_EQ(b->bookmarkButton->textColor, 0xff00a0d0u);
+    clickButton(w, "*"); // removes the first of the two
+    ASSERT_EQ(BrowserApp::bookmarks().size(), 1u);
+    EXPECT_EQ(BrowserApp::bookmarks()[0].name, "Two");
+    EXPECT_EQ(b->bookmarkButton->textColor, 0xff00a0d0u);
+    clickButton(w, "*");
+    EXPECT_TRUE(BrowserApp::bookmarks().empty());
+    EXPECT_EQ(b->bookmarkButton->textColor, 0u);
+    clickButton(w, "*"); // named after the page title
+    ASSERT_EQ(BrowserApp::bookmarks().size(), 1u);
+    EXPECT_EQ(BrowserApp::bookmarks()[0].name, "Home");
+
+    clickButton(w, "Favs");
+    EXPECT_EQ(b->pageWidget->bounds.x, 180);
+    step();
+    EXPECT_EQ(b->pageWidget->shownLayoutWidth, b->pageWidget->layoutWidth());
+    ASSERT_EQ(b->favoritesList->rows.size(), 1u);
+
+    // "Edit" without a selection adds; an empty name changes nothing.
+    clickButton(w, "Edit");
+    Window* dialog = windowTitled("Add Bookmark");
+    ASSERT_NE(dialog, nullptr);
+    widget<TextInputWidget>(dialog, 0)->text.clear();
+    clickButton(dialog, "OK");
+    step();
+    EXPECT_EQ(windowTitled("Add Bookmark"), nullptr);
+    EXPECT_EQ(BrowserApp::bookmarks().size(), 1u);
+
+    // A dialog whose browser has closed still adds, and touches no browser.
+    b->queueNavigation("site/a.html", true);
+    step();
+    clickButton(w, "Add");
+    dialog = windowTitled("Add Bookmark");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(widget<TextInputWidget>(dialog, 0)->text, "site/a.html");
+    b->close();
+    b.reset();
+    step();
+    clickButton(dialog, "OK");
+    step();
+    ASSERT_EQ(BrowserApp::bookmarks().size(), 2u);
+    EXPECT_EQ(BrowserApp::bookmarks()[1].url, "site/a.html");
+
+    // A new browser lists them; choosing a row navigates on the next frame.
+    auto again = open();
+    Window* w2 = windowTitled("DAVAZED");
+    clickButton(w2, "Favs");
+    ASSERT_EQ(again->favoritesList->rows.size(), 2u);
+    again->favoritesList->onSelect(1);
+    step();
+    EXPECT_EQ(again->currentUrl, "site/a.html");
+    EXPECT_EQ(again->bookmarkButton->textColor, 0xff00a0d0u);
+}
+
+TEST_F(BrowserFixture, PageImagesAreSavedAsPng)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"snapshot", "snapshot.png"}, {"snapshot.jpg", "snapshot.png"}, {"a.b/pic", "a.b/pic.png"},
+        {".gif", ".png"},             {"x.png", "x.png"},
+    };
+    for (const auto& [chosen, path] : names) EXPECT_EQ(BrowserApp::pngPathFor(chosen), path) << chosen;
+
+    pages["home.korvel/pics.html"] = page("Pictures", "<img src=\"img/globe.gif\">");
+    auto b = open("home.korvel/pics.html");
+    ASSERT_GE(b->pageWidget->images.size(), 1u);
+    const std::vector<std::uint8_t> png = b->encodeImage(0);
+    ASSERT_FALSE(png.empty());
+    int w = 0, h = 0, n = 0;
+    ASSERT_TRUE(stbi_info_from_memory(png.data(), int(png.size()), &w, &h, &n));
+    EXPECT_EQ(w, b->pageWidget->images.image(0)->width);
+    EXPECT_TRUE(b->encodeImage(7).empty());
+
+    // "My Pictures" comes back before the dialog opens.
+    fs().remove("My Pictures");
+    const std::size_t windows = wm.windows.size();
+    b->saveImage(0);
+    EXPECT_NE(fs().resolve("My Pictures"), nullptr);
+    EXPECT_GT(wm.windows.size(), windows);
+
+    EXPECT_TRUE(BrowserApp::writePng(&wm, fs(), "My Pictures/globe.gif", png));
+    EXPECT_EQ(fs().readFile("My Pictures/globe.png").size(), png.size());
+    // A refused write is reported, not taken as saved.
+    fs().create("My Pictures/taken.png", VirtualFS::Folder);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(BrowserApp::writePng(&wm, fs(), "My Pictures/taken", png));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[web] Cannot save My Pictures/taken.png"),
+              std::string::npos);
+    EXPECT_NE(windowTitled("DAVAZED"), nullptr);
+}
+
+} // namespace

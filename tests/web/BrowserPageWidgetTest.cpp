@@ -1,0 +1,212 @@
+// The page widget on hand-made display lists: geometry and scrolling, clicks
+// on links, images and embedded controls, marquee stepping, and painting.
+
+#include <gtest/gtest.h>
+
+#include "gui/GuiFixture.h"
+#include "gui/TextInputWidget.h"
+#include "web/BrowserPageWidget.h"
+
+namespace {
+
+class PageWidget : public guitest::WmFixture {
+protected:
+    PageWidget() : page(resources)
+    {
+        resources.regularFont = &font;
+        page.theme = &theme;
+    }
+
+    // Shows a page of that content height laid out at `width` in a widget of w x h.
+    void show(int w, int h, int contentHeight, int width, std::vector<DrawCommand> commands = {}, int marquees = 0)
+    {
+        page.bounds = Rect{0, 0, w, h};
+        HtmlLayout::Result r;
+        r.contentHeight = contentHeight;
+        r.commands = std::move(commands);
+        r.marqueeCount = marquees;
+        r.background = 0xff102030;
+        page.setDocument(std::move(r), width);
+    }
+    static DrawCommand command(DrawCommand::Kind kind, int x, int y, int w, int h)
+    {
+        DrawCommand c;
+        c.kind = kind;
+        c.x = x;
+        c.y = y;
+        c.w = w;
+        c.h = h;
+        return c;
+    }
+
+    BrowserPageWidget page;
+};
+
+TEST_F(PageWidget, GeometryFollowsContentAndWidth)
+{
+    struct Case {
+        int w, h, content, width;
+        bool vBar, hBar;
+        int viewW, viewH, layoutWidth, maxScroll;
+    };
+    const Case cases[] = {
+        {600, 400, 1000, 576, true, false, 584, 400, 576, 608},
+        {600, 400, 392, 592, false, false, 600, 400, 592, 0},
+        {600, 400, 393, 576, true, false, 584, 400, 576, 1},
+        {300, 400, 1000, 400, true, true, 284, 384, 400, 624},
+    };
+    for (const Case& c : cases) {
+        show(c.w, c.h, c.content, c.width);
+        SCOPED_TRACE(c.content);
+        EXPECT_EQ(page.hasVerticalBar(), c.vBar);
+        EXPECT_EQ(page.hasHorizontalBar(), c.hBar);
+        EXPECT_EQ(page.viewWidth(), c.viewW);
+        EXPECT_EQ(page.viewHeight(), c.viewH);
+        EXPECT_EQ(page.layoutWidth(), c.layoutWidth);
+        page.scrollByKey(77); // End
+        EXPECT_EQ(page.scrollY(), c.maxScroll);
+    }
+}
+
+TEST_F(PageWidget, WheelKeysAndScrollBarMoveThePage)
+{
+    show(600, 400, 1000, 576);
+    page.setScrollY(10);
+    page.onMouseWheel(0, 1);
+    EXPECT_EQ(page.scrollY(), 0);
+    page.onMouseWheel(0, -2);
+    EXPECT_EQ(page.scrollY(), 40);
+    page.onKeyDown(78, 0); // Page Down
+    EXPECT_EQ(page.scrollY(), 440);
+    page.onKeyDown(78, 0);
+    EXPECT_EQ(page.scrollY(), 608);
+    page.onKeyDown(74, 0); // Home
+    EXPECT_EQ(page.scrollY(), 0);
+    EXPECT_FALSE(page.scrollByKey(4));
+    // Down arrow of the bar, then a thumb drag to the bottom.
+    EXPECT_TRUE(page.onMouseDown(590, 395, 1));
+    page.onMouseUp(590, 395, 1);
+    EXPECT_EQ(page.scrollY(), 20);
+    const Rect thumb = verticalScrollThumb(page.verticalBarRect(), page.vScroll);
+    EXPECT_TRUE(page.onMouseDown(590, thumb.y + 2, 1));
+    page.onMouseMove(590, 399);
+    page.onMouseUp(590, 399, 1);
+    EXPECT_EQ(page.scrollY(), 608);
+    // A new page starts at the top.
+    show(600, 400, 1000, 576);
+    EXPECT_EQ(page.scrollY(), 0);
+}
+
+TEST_F(PageWidget, ClicksReachLinksImagesAndSubmitButtons)
+{
+    DrawCommand link = command(DrawCommand::Text, 10, 10, 50, 12);
+    link.href = "next.html";
+    DrawCommand image = command(DrawCommand::Image, 10, 40, 32, 16);
+    image.imageIndex = 0;
+    image.imageWidth = 64;
+    image.imageHeight = 32;
+    DrawCommand submit = command(DrawCommand::FormControl, 20, 100, 60, 20);
+    submit.controlType = 2;
+    submit.value = "Post";
+    submit.formAction = "site/post?x=1";
+    DrawCommand noAction = submit;
+    noAction.y = 140;
+    noAction.formAction.clear();
+    DrawCommand field = command(DrawCommand::FormControl, 20, 180, 100, 40);
+    field.controlType = 1;
+    field.value = "quoted";
+    show(600, 400, 300, 592, {link, image, submit, noAction, field});
+    page.bounds.x = 7;
+    page.bounds.y = 9;
+
+    std::vector<std::string> links;
+    std::vector<int> hits;
+    page.onLinkClick = [&](const std::string& href) { links.push_back(href); };
+    page.onImageContextMenu = [&](BrowserPageWidget::ImageHit hit, int x, int y) {
+        hits.insert(hits.end(), {hit.imageIndex, hit.width, hit.height, x, y});
+    };
+    EXPECT_TRUE(page.onMouseDown(15, 15, 1));
+    EXPECT_FALSE(page.onMouseDown(300, 15, 1));
+    EXPECT_EQ(page.cursorAt(15, 15), 2);
+    EXPECT_TRUE(page.onMouseDown(15, 45, 3));
+    EXPECT_TRUE(page.onMouseDown(300, 300, 3));
+    EXPECT_EQ(hits, (std::vector<int>{0, 64, 32, 7 + 15, 9 + 45}));
+
+    ASSERT_EQ(page.embedded.size(), 3u);
+    EXPECT_TRUE(page.isAnimating());
+    for (int y : {110, 150}) {
+        EXPECT_TRUE(page.onMouseDown(30, y, 1));
+        page.onMouseUp(30, y, 1);
+    }
+    EXPECT_EQ(links, (std::vector<std::string>{"next.html", "site/post?x=1"}));
+
+    // The read-only field takes the focus but no typing; a click elsewhere ends it.
+    EXPECT_TRUE(page.onMouseDown(30, 190, 1));
+    page.onMouseUp(30, 190, 1);
+    auto* text = static_cast<TextInputWidget*>(page.embedded[2].widget.get());
+    EXPECT_TRUE(text->focused);
+    page.onTextInput("x");
+    EXPECT_EQ(text->text, "quoted");
+    EXPECT_FALSE(page.scrollByKey(81));
+    page.onMouseDown(400, 300, 1);
+    EXPECT_FALSE(text->focused);
+    EXPECT_TRUE(page.scrollByKey(81));
+}
+
+TEST_F(PageWidget, MarqueesStepWrapAndFreezeAfterAPause)
+{
+    DrawCommand m = command(DrawCommand::Marquee, 0, 0, 200, 20);
+    m.marqueeIndex = 0;
+    m.marqueeContentWidth = 100;
+    DrawCommand slow = m;
+    slow.marqueeIndex = 1;
+    slow.scrollDelay = 0;
+    slow.scrollRight = true;
+    show(600, 400, 100, 592, {m, slow}, 2);
+    EXPECT_TRUE(page.isAnimating());
+    page.advance(84);
+    EXPECT_EQ(page.marquees[0].offset, 0);
+    page.advance(1);
+    EXPECT_EQ(page.marquees[0].offset, 6);
+    EXPECT_EQ(page.marquees[1].offset, 294); // default delay; backwards wraps
+    page.advance(85 * 49);
+    EXPECT_EQ(page.marquees[0].offset, 0);
+
+    // Painting drives the same tick; a pause of a second or more moves nothing.
+    fb.pushRegion(0, 0, 600, 400);
+    page.draw(fb);
+    now += 85;
+    page.draw(fb);
+    EXPECT_EQ(page.marquees[0].offset, 6);
+    now += 2000;
+    page.draw(fb);
+    EXPECT_EQ(page.marquees[0].offset, 6);
+    now += 85;
+    page.draw(fb);
+    EXPECT_EQ(page.marquees[0].offset, 12);
+    fb.popRegion();
+}
+
+TEST_F(PageWidget, PaintsBackgroundBarsAndCornerOrAsksForRelayout)
+{
+    show(300, 200, 1000, 400, {command(DrawCommand::Box, 0, 0, 20, 20)});
+    int relayouts = 0;
+    page.onRelayoutNeeded = [&] { ++relayouts; };
+    fb.clear(0xff000000);
+    fb.pushRegion(0, 0, 300, 200);
+    page.draw(fb);
+    EXPECT_EQ(relayouts, 0);
+    EXPECT_EQ(px(100, 100), 0xff102030u);
+    EXPECT_EQ(px(299, 199), theme.colors().face); // both bars: the corner square
+    EXPECT_EQ(px(5, 5), 0u);                        // the box's colour 0 at the margin
+    // A narrower page than the widget wants paints nothing and asks for a relayout.
+    page.bounds.w = 640;
+    fb.clear(0xff000000);
+    page.draw(fb);
+    page.draw(fb);
+    EXPECT_EQ(relayouts, 2);
+    EXPECT_EQ(px(100, 100), 0xff000000u);
+    fb.popRegion();
+}
+
+} // namespace
