@@ -413,15 +413,13 @@ TEST_F(ScriptTest, AssetsLaunchAndPresence)
     EXPECT_NE(err.find("Day 3 - Reading mail"), std::string::npos) << err;
     EXPECT_EQ(err.find("none.txt"), std::string::npos); // a missing asset logs nothing
 
-    EXPECT_FALSE(run("Game.launch(\"browser\")"));
-    EXPECT_NE(engine->errorText.find("Game.launch: not available yet"), std::string::npos);
-
-    ASSERT_TRUE(run("for (app in [\"mail\", \"calculator\", \"notepad\", \"terminal\", \"imageviewer\", \"mediaplayer\"]) {\n"
+    ASSERT_TRUE(run("for (app in [\"mail\", \"calculator\", \"notepad\", \"terminal\", \"imageviewer\", \"mediaplayer\",\n"
+                    "            \"browser\"]) {\n"
                     "  Game.launch(app)\n"
                     "}"))
         << engine->errorText;
     EXPECT_NE(MailApp::instance(), nullptr);
-    EXPECT_EQ(shell->appManager().apps.size(), 6u);
+    EXPECT_EQ(shell->appManager().apps.size(), 7u);
 }
 
 TEST_F(ScriptTest, ContentWithoutASchedulerAnswersEmpty)
