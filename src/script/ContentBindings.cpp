@@ -188,23 +188,15 @@ void forumSeed(WrenVM* vm)
     if (c.ok() && content) seed(content->forumStore.database, "forum", path);
 }
 
-// Forum.render and Blog.render: the empty page without a content scheduler.
-// The page generators cannot build pages yet.
-void renderPage(WrenVM* vm, const char* method, const char* pages)
-{
-    ForeignCall c(vm, method);
-    std::string url = c.string(1);
-    if (!c.ok()) return;
-    if (!c.engine().contentScheduler) {
-        c.returnString("");
-        return;
-    }
-    c.fail(std::string("not available yet (the ") + pages + " pages are not built).");
-}
-
+// Forum.render: the page for a forum address; the empty page without a
+// content scheduler.
 void forumRender(WrenVM* vm)
 {
-    renderPage(vm, "Forum.render", "forum");
+    ForeignCall c(vm, "Forum.render");
+    std::string url = c.string(1);
+    if (!c.ok()) return;
+    ContentScheduler* content = c.engine().contentScheduler;
+    c.returnString(content ? content->forumPages.render(url, content->makeGateContext()) : std::string());
 }
 
 void forumAddThread(WrenVM* vm)
@@ -343,7 +335,11 @@ void blogSeed(WrenVM* vm)
 
 void blogRender(WrenVM* vm)
 {
-    renderPage(vm, "Blog.render", "blog");
+    ForeignCall c(vm, "Blog.render");
+    std::string url = c.string(1);
+    if (!c.ok()) return;
+    ContentScheduler* content = c.engine().contentScheduler;
+    c.returnString(content ? content->blogPages.render(url) : std::string());
 }
 
 void blogAddArticle(WrenVM* vm)

@@ -45,11 +45,31 @@ void ForumStore::setPlayerUsername(const std::string& siteId, const std::string&
     if (database) database->setForumPlayerUsername(siteId, username);
 }
 
+std::string ForumStore::replyAuthor(const SaveDatabase::ForumReplyPromptRow& prompt) const {
+    if (!prompt.post_author.empty() || !database) return prompt.post_author;
+    // Board ids have the form <site id>_<board>; the player's name is per site.
+    SaveDatabase::ForumThreadRow thread = database->getForumThread(prompt.thread_id);
+    size_t cut = thread.board_id.find('_');
+    if (cut == std::string::npos) return std::string();
+    return database->getForumSite(thread.board_id.substr(0, cut)).player_username;
+}
+
+bool ForumStore::isAnswered(const SaveDatabase::ForumReplyPromptRow& prompt, const GateContext& context) const {
+    if (!prompt.flag.empty()) return flagSet(context, prompt.flag);
+    // Without a flag the prompt is answered once its reply stands in the thread.
+    if (!database) return false;
+    const std::string author = replyAuthor(prompt);
+    const std::string body = "<p>" + prompt.post_body + "</p>";
+    for (const SaveDatabase::ForumPostRow& post : database->getForumPostsForThread(prompt.thread_id))
+        if (post.author == author && post.posted_at == prompt.post_date && post.body == body) return true;
+    return false;
+}
+
 SaveDatabase::ForumReplyPromptRow ForumStore::findOpenReplyPrompt(const std::string& threadId,
                                                                  const GateContext& context) const {
     if (!database) return {};
     for (const SaveDatabase::ForumReplyPromptRow& prompt : database->getReplyPromptsForThread(threadId)) {
-        if (flagSet(context, prompt.flag)) continue;  // already answered
+        if (isAnswered(prompt, context)) continue;
         if (!prompt.gate.empty() && !evaluateGate(prompt.gate, context)) continue;
         return prompt;
     }
@@ -138,21 +158,12 @@ std::string ForumStore::postPlayerReply(int promptId, const GateContext& context
     if (!database) return std::string();
     SaveDatabase::ForumReplyPromptRow prompt = database->getForumReplyPrompt(promptId);
     if (prompt.thread_id.empty()) return std::string();
-    if (flagSet(context, prompt.flag)) return std::string();
+    if (isAnswered(prompt, context)) return std::string();
     if (!prompt.gate.empty() && !evaluateGate(prompt.gate, context)) return std::string();
-
-    std::string author = prompt.post_author;
-    if (author.empty()) {
-        // Board ids have the form <site id>_<board>; the player's name is per site.
-        SaveDatabase::ForumThreadRow thread = database->getForumThread(prompt.thread_id);
-        size_t cut = thread.board_id.find('_');
-        if (cut != std::string::npos)
-            author = database->getForumSite(thread.board_id.substr(0, cut)).player_username;
-    }
 
     SaveDatabase::ForumPostRow post;
     post.thread_id = prompt.thread_id;
-    post.author = author;
+    post.author = replyAuthor(prompt);
     post.posted_at = prompt.post_date;
     post.body = "<p>" + prompt.post_body + "</p>";
     post.posted = true;

@@ -53,5 +53,11 @@ public:
 
     // Posts the prompt's prepared answer and returns the prompt's flag, which
     // the caller then sets to "true"; the empty text when nothing was posted.
+    // A prompt is answered once: by its flag, or, without one, by its reply
+    // already standing in the thread.
     std::string postPlayerReply(int promptId, const GateContext& context);
+
+private:
+    std::string replyAuthor(const SaveDatabase::ForumReplyPromptRow& prompt) const;
+    bool isAnswered(const SaveDatabase::ForumReplyPromptRow& prompt, const GateContext& context) const;
 };

@@ -24,8 +24,7 @@ struct ApiMethod {
     const char* cls;
     const char* signature;
     const char* kinds;
-    // 'y' works; 'n' reports that its subsystem is not built yet; 'r' checks
-    // its arguments, then reports that.
+    // 'y' works; 'n' reports that its subsystem is not built yet.
     char state;
 };
 
@@ -46,7 +45,7 @@ const ApiMethod kMethods[] = {
     {"Mail", "move(_,_)", "ss", 'y'},
     {"Mail", "archive(_,_)", "ss", 'y'},
     {"Forum", "seed(_)", "s", 'y'},
-    {"Forum", "render(_)", "s", 'r'},
+    {"Forum", "render(_)", "s", 'y'},
     {"Forum", "addThread(_,_,_,_,_,_)", "ssssss", 'y'},
     {"Forum", "addPost(_,_,_,_,_)", "sssss", 'y'},
     {"Forum", "addPost(_,_,_,_,_,_)", "sssssb", 'y'},
@@ -59,7 +58,7 @@ const ApiMethod kMethods[] = {
     {"Forum", "isThreadRead(_)", "s", 'y'},
     {"Forum", "markAllRead()", "", 'y'},
     {"Blog", "seed(_)", "s", 'y'},
-    {"Blog", "render(_)", "s", 'r'},
+    {"Blog", "render(_)", "s", 'y'},
     {"Blog", "addArticle(_,_,_,_,_,_,_,_)", "ssssssss", 'y'},
     {"Blog", "articleExists(_)", "s", 'y'},
     {"Web", "serve(_,_)", "sf", 'y'},

@@ -124,10 +124,13 @@ TEST_F(ForumStoreTest, ReplyPromptsOpenInOrderAndClose) {
     registry.set("PlayerActions", "unlock", "true");
     SaveDatabase::ForumReplyPromptRow open3 = store.findOpenReplyPrompt("t_old", ctx);
     ASSERT_NE(open3.id, 0);
-    // A prompt without a flag posts, returns the empty text and stays open.
+    // A prompt without a flag posts once and returns the empty text; its
+    // reply standing in the thread closes it.
     EXPECT_EQ(store.postPlayerReply(open3.id, ctx), "");
     EXPECT_EQ(store.postCount("t_old"), 5);
-    EXPECT_EQ(store.findOpenReplyPrompt("t_old", ctx).id, open3.id);
+    EXPECT_EQ(store.findOpenReplyPrompt("t_old", ctx).id, 0);
+    EXPECT_EQ(store.postPlayerReply(open3.id, ctx), "");
+    EXPECT_EQ(store.postCount("t_old"), 5);
 
     EXPECT_EQ(store.postPlayerReply(9999, ctx), "");
 }
