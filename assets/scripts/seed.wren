@@ -1,5 +1,5 @@
 // A new game: the machine as the player finds it on the first evening.
-import "game" for FS, Game, NightOwl
+import "game" for Blog, FS, Forum, Game, NightOwl, Registry
 
 Game.setDate("1999-11-08")
 Game.setClock(22, 40)
@@ -18,3 +18,11 @@ FS.writeFile("readme.txt",
 
 NightOwl.setTimes(["23:30", "01:00", "02:00", "03:00"])
 NightOwl.setMessage("23:30", "It is half past eleven. The night desk log is due at midnight.")
+
+// The forums and the blog the night desk reads between rounds.
+// Their threads and articles come out night by night.
+Forum.seed("assets/scripts/content/forums.sql")
+Blog.seed("assets/scripts/content/blog.sql")
+Registry.set("Forum", "last_visit_lateshift", "1999-11-07 03:40")
+Registry.set("Forum", "last_visit_falsememory", "1999-10-20 02:15")
+Registry.set("Forum", "last_visit_nightwatch", "never")
