@@ -76,10 +76,12 @@ protected:
                 if (b->label == label) return b;
         return nullptr;
     }
-    // A press and release in the middle of a widget, through the window manager.
+    // A press and release in the middle of a widget, through the window
+    // manager, after bringing its window to the front.
     void click(Widget* target)
     {
         ASSERT_NE(target, nullptr);
+        if (target->window && target->window != wm.activeWindow) wm.focusWindow(target->window);
         const Rect r = target->screenRect();
         wm.onMouseDown(r.x + r.w / 2, r.y + r.h / 2, 1);
         wm.onMouseUp(r.x + r.w / 2, r.y + r.h / 2, 1);
