@@ -80,7 +80,8 @@ TEST_F(ClosingOrderTest, EveryOrderOfClosingLeavesOpenWindowsHarmless)
         EXPECT_EQ(fs().resolve("late.txt"), nullptr); // the editor was gone
         EXPECT_NE(fs().resolve("Documents/b.txt"), nullptr); // the rename window acts alone
         fs().remove("Documents");
-        for (auto& w : wm.windows) wm.closeWindow(w.get());
+        for (auto& w : wm.windows) // what is left of the round; the shell's own stay
+            if (w->layer == WindowLayer::Normal) wm.closeWindow(w.get());
         frame();
     } while (std::next_permutation(order.begin(), order.end()));
 }
