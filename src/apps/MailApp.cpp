@@ -16,6 +16,7 @@
 #include "gui/WindowManager.h"
 #include "shell/Shell.h"
 #include "shell/SystemTray.h"
+#include "web/BrowserApp.h"
 
 namespace {
 
@@ -218,8 +219,9 @@ void MailApp::buildUI()
     messageList = static_cast<ListViewWidget*>(window->addWidget(std::move(messages)));
 
     auto text = std::make_unique<RichTextWidget>(resources->extraFont ? resources->extraFont : font);
-    // Links lead to the browser, which is not part of the game yet.
-    text->onLinkClick = [](const std::string&) {};
+    text->onLinkClick = weakCallback(weak, [](MailApp& app, const std::string& link) {
+        BrowserApp::launch(*app.appManager, *app.resources, link, -1, -1);
+    });
     preview = static_cast<RichTextWidget*>(window->addWidget(std::move(text)));
 
     window->onDraw = weakCallback(weak, [](MailApp& app, Framebuffer& fb, Rect area) { app.drawSplitters(fb, area); });

@@ -180,6 +180,10 @@ TEST_F(MailAppTest, BodyLinesBecomePlainAndLinkSpans)
     EXPECT_EQ(spanTexts(lines[9]), (std::vector<std::string>{"x", "\r"}));
     EXPECT_EQ(lines[9].spans[0].colour, 0xffdd6688u);
     EXPECT_EQ(spanTexts(lines[10]), (std::vector<std::string>{"trailing"}));
+
+    const std::size_t before = apps().apps.size();
+    app->preview->onLinkClick("home"); // a link opens the browser
+    EXPECT_EQ(apps().apps.size(), before + 1);
 }
 
 TEST_F(MailAppTest, SplittersClampWhenDraggedAndAfterResizes)
