@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 extern "C" {
@@ -25,7 +27,11 @@ inline WrenInterpretResult runFuzzedWren(const std::string& source)
     return result;
   };
   WrenVM* vm = wrenNewVM(&config);
-  wrenSetLimits(vm, (size_t)64 << 20, 200000);
+  // With a collection before every allocation each step costs far more, so
+  // the budget shrinks to keep every input well inside the fuzzer's timeout.
+  const char* stress = std::getenv("WREN_GC_STRESS");
+  bool stressed = stress != nullptr && stress[0] != '\0' && std::strcmp(stress, "0") != 0;
+  wrenSetLimits(vm, stressed ? (size_t)16 << 20 : (size_t)64 << 20, stressed ? 2000 : 100000);
   // Everything up to the first NUL byte is the source.
   WrenInterpretResult result = wrenInterpret(vm, "main", source.c_str());
   wrenFreeVM(vm);

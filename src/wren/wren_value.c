@@ -163,8 +163,8 @@ void wrenFreeObj(WrenVM* vm, Obj* obj)
       DEALLOCATE(vm, ((ObjClass*)obj)->methods);
       break;
     case OBJ_FIBER:
-      DEALLOCATE(vm, ((ObjFiber*)obj)->frames);
-      DEALLOCATE(vm, ((ObjFiber*)obj)->stack);
+      if (wrenPoolFiber(vm, (ObjFiber*)obj)) return;
+      wrenFreeFiberBuffers(vm, (ObjFiber*)obj);
       break;
     case OBJ_FN:
     {
@@ -449,19 +449,71 @@ ObjClosure* wrenNewClosure(WrenVM* vm, ObjFn* fn)
   return c;
 }
 
+/* A new fiber's first call frames and stack live in the same allocation as
+   the fiber; they move to their own buffers only when they grow. */
+#define FIBER_INLINE_FRAMES 4
+
+static CallFrame* inlineFrames(ObjFiber* f) { return (CallFrame*)(f + 1); }
+static Value* inlineStack(ObjFiber* f) { return (Value*)(inlineFrames(f) + FIBER_INLINE_FRAMES); }
+
+#define FIBER_POOLED_STACK 16
+#define FIBER_POOL_MAX 256
+
+static size_t fiberAllocationSize(int stackCap)
+{
+  return sizeof(ObjFiber) + sizeof(CallFrame) * FIBER_INLINE_FRAMES + sizeof(Value) * (size_t)stackCap;
+}
+
+bool wrenPoolFiber(WrenVM* vm, ObjFiber* fiber)
+{
+  if (vm->fiberPoolCount >= FIBER_POOL_MAX || fiber->frames != inlineFrames(fiber) ||
+      fiber->stack != inlineStack(fiber) || fiber->stackCapacity != FIBER_POOLED_STACK)
+    return false;
+  fiber->obj.next = vm->fiberPool;
+  vm->fiberPool = &fiber->obj;
+  vm->fiberPoolCount++;
+  return true;
+}
+
+void wrenFreeFiberPool(WrenVM* vm)
+{
+  while (vm->fiberPool != NULL)
+  {
+    Obj* next = vm->fiberPool->next;
+    DEALLOCATE(vm, vm->fiberPool);
+    vm->fiberPool = next;
+  }
+  vm->fiberPoolCount = 0;
+}
+
 ObjFiber* wrenNewFiber(WrenVM* vm, ObjClosure* closure)
 {
-  CallFrame* frames = ALLOCATE_ARRAY(vm, CallFrame, 4);
-  int stackCap = 16;
-  if (closure) wrenPushRoot(vm, (Obj*)closure);
-  Value* stack = ALLOCATE_ARRAY(vm, Value, stackCap);
-  ObjFiber* f = ALLOCATE(vm, ObjFiber);
+  int stackCap = FIBER_POOLED_STACK;
+  if (closure)
+  {
+    while (stackCap < closure->fn->maxSlots + 1) stackCap *= 2;
+    wrenPushRoot(vm, (Obj*)closure);
+  }
+  ObjFiber* f;
+  if (stackCap == FIBER_POOLED_STACK && vm->fiberPool != NULL)
+  {
+    /* Counted and collected for as if it were allocated afresh. */
+    vm->bytesAllocated += fiberAllocationSize(stackCap);
+    if (!vm->gcBusy && (vm->gcStress || vm->bytesAllocated > vm->nextGC)) collectGarbage(vm);
+    f = (ObjFiber*)vm->fiberPool;
+    vm->fiberPool = f->obj.next;
+    vm->fiberPoolCount--;
+  }
+  else
+  {
+    f = (ObjFiber*)wrenReallocate(vm, NULL, 0, fiberAllocationSize(stackCap));
+  }
   wrenInitObj(vm, &f->obj, OBJ_FIBER, vm->fiberClass);
-  f->stack = stack;
-  f->stackTop = stack;
+  f->stack = inlineStack(f);
+  f->stackTop = f->stack;
   f->stackCapacity = stackCap;
-  f->frames = frames;
-  f->frameCapacity = 4;
+  f->frames = inlineFrames(f);
+  f->frameCapacity = FIBER_INLINE_FRAMES;
   f->numFrames = 0;
   f->openUpvalues = NULL;
   f->caller = NULL;
@@ -471,13 +523,26 @@ ObjFiber* wrenNewFiber(WrenVM* vm, ObjClosure* closure)
   if (closure)
   {
     wrenPopRoot(vm);
-    wrenPushRoot(vm, (Obj*)f);
-    wrenEnsureStack(vm, f, closure->fn->maxSlots + 1);
-    wrenPopRoot(vm);
     *f->stackTop++ = OBJ_VAL(closure);
     wrenAppendCallFrame(vm, f, closure, f->stack);
   }
   return f;
+}
+
+void wrenFreeFiberBuffers(WrenVM* vm, ObjFiber* fiber)
+{
+  if (fiber->frames != inlineFrames(fiber)) DEALLOCATE(vm, fiber->frames);
+  if (fiber->stack != inlineStack(fiber)) DEALLOCATE(vm, fiber->stack);
+}
+
+/* Grows [buffer] of [oldSize] bytes to [newSize]; a buffer inside the fiber
+   is copied out rather than reallocated. */
+static void* growFiberBuffer(WrenVM* vm, void* buffer, bool isInline, size_t oldSize, size_t newSize)
+{
+  if (!isInline) return wrenReallocate(vm, buffer, oldSize, newSize);
+  void* grown = wrenReallocate(vm, NULL, 0, newSize);
+  memcpy(grown, buffer, oldSize);
+  return grown;
 }
 
 void wrenEnsureStack(WrenVM* vm, ObjFiber* fiber, int needed)
@@ -487,8 +552,8 @@ void wrenEnsureStack(WrenVM* vm, ObjFiber* fiber, int needed)
   int oldCap = cap;
   while (cap < needed) cap *= 2;
   Value* old = fiber->stack;
-  Value* stack = (Value*)wrenReallocate(vm, fiber->stack, sizeof(Value) * (size_t)fiber->stackCapacity,
-                                        sizeof(Value) * (size_t)cap);
+  Value* stack = (Value*)growFiberBuffer(vm, fiber->stack, fiber->stack == inlineStack(fiber),
+                                         sizeof(Value) * (size_t)fiber->stackCapacity, sizeof(Value) * (size_t)cap);
   fiber->stack = stack;
   fiber->stackCapacity = cap;
   if (stack != old)
@@ -503,15 +568,18 @@ void wrenEnsureStack(WrenVM* vm, ObjFiber* fiber, int needed)
   }
 }
 
+void wrenGrowFrames(WrenVM* vm, ObjFiber* fiber)
+{
+  int cap = fiber->frameCapacity * 2;
+  fiber->frames = (CallFrame*)growFiberBuffer(vm, fiber->frames, fiber->frames == inlineFrames(fiber),
+                                              sizeof(CallFrame) * (size_t)fiber->frameCapacity,
+                                              sizeof(CallFrame) * (size_t)cap);
+  fiber->frameCapacity = cap;
+}
+
 void wrenAppendCallFrame(WrenVM* vm, ObjFiber* fiber, ObjClosure* closure, Value* stackStart)
 {
-  if (fiber->numFrames >= fiber->frameCapacity)
-  {
-    int cap = fiber->frameCapacity * 2;
-    fiber->frames = (CallFrame*)wrenReallocate(vm, fiber->frames, sizeof(CallFrame) * (size_t)fiber->frameCapacity,
-                                               sizeof(CallFrame) * (size_t)cap);
-    fiber->frameCapacity = cap;
-  }
+  if (fiber->numFrames >= fiber->frameCapacity) wrenGrowFrames(vm, fiber);
   CallFrame* frame = &fiber->frames[fiber->numFrames++];
   frame->stackStart = stackStart;
   frame->closure = closure;
@@ -636,7 +704,16 @@ static uint32_t hashValue(Value v)
         ObjRange* r = (ObjRange*)o;
         return hashBits(NUM_VAL(r->from)) ^ hashBits(NUM_VAL(r->to));
       }
-      case OBJ_STRING: return ((ObjString*)o)->hash;
+      case OBJ_STRING:
+      {
+        /* FNV-1a's low bits vary little between similar strings; mix them
+           in before the table takes the low bits as the slot. */
+        uint32_t h = ((ObjString*)o)->hash;
+        h ^= h >> 16;
+        h *= 0x85ebca6bu;
+        h ^= h >> 13;
+        return h;
+      }
       default: return hashBits((uint64_t)(uintptr_t)o);
     }
   }
@@ -664,12 +741,14 @@ static inline bool keysEqual(Value a, Value b)
   return wrenValuesEqual(a, b);
 }
 
-static bool findEntry(MapEntry* entries, uint32_t capacity, Value key, MapEntry** result)
+static bool findEntry(MapEntry* entries, uint32_t capacity, Value key, uint32_t hash, MapEntry** result)
 {
   if (capacity == 0) return false;
   /* Capacities are powers of two. */
   uint32_t mask = capacity - 1;
-  uint32_t start = hashValue(key) & mask;
+  /* Mix the hash so that keys differing only in their high bits (or in
+     string hashes' weak low bits) spread over the table. */
+  uint32_t start = hash & mask;
   uint32_t index = start;
   MapEntry* tombstone = NULL;
   do
@@ -684,7 +763,7 @@ static bool findEntry(MapEntry* entries, uint32_t capacity, Value key, MapEntry*
       }
       if (tombstone == NULL) tombstone = e;
     }
-    else if (keysEqual(e->key, key))
+    else if (e->hash == hash && keysEqual(e->key, key))
     {
       *result = e;
       return true;
@@ -695,16 +774,17 @@ static bool findEntry(MapEntry* entries, uint32_t capacity, Value key, MapEntry*
   return false;
 }
 
-static bool insertEntry(MapEntry* entries, uint32_t capacity, Value key, Value value)
+static bool insertEntry(MapEntry* entries, uint32_t capacity, Value key, uint32_t hash, Value value)
 {
   MapEntry* e = NULL;
-  if (findEntry(entries, capacity, key, &e))
+  if (findEntry(entries, capacity, key, hash, &e))
   {
     e->value = value;
     return false;
   }
   e->key = key;
   e->value = value;
+  e->hash = hash;
   return true;
 }
 
@@ -715,12 +795,13 @@ static void resizeMap(WrenVM* vm, ObjMap* map, uint32_t capacity)
   {
     entries[i].key = UNDEFINED_VAL;
     entries[i].value = FALSE_VAL;
+    entries[i].hash = 0;
   }
   for (uint32_t i = 0; i < map->capacity; i++)
   {
     MapEntry* e = &map->entries[i];
     if (IS_UNDEFINED(e->key)) continue;
-    insertEntry(entries, capacity, e->key, e->value);
+    insertEntry(entries, capacity, e->key, e->hash, e->value);
   }
   DEALLOCATE(vm, map->entries);
   map->entries = entries;
@@ -730,7 +811,7 @@ static void resizeMap(WrenVM* vm, ObjMap* map, uint32_t capacity)
 Value wrenMapGet(ObjMap* map, Value key)
 {
   MapEntry* e;
-  if (findEntry(map->entries, map->capacity, key, &e)) return e->value;
+  if (findEntry(map->entries, map->capacity, key, hashValue(key), &e)) return e->value;
   return UNDEFINED_VAL;
 }
 
@@ -746,7 +827,7 @@ void wrenMapSet(WrenVM* vm, ObjMap* map, Value key, Value value)
     if (IS_OBJ(value)) wrenPopRoot(vm);
     if (IS_OBJ(key)) wrenPopRoot(vm);
   }
-  if (insertEntry(map->entries, map->capacity, key, value)) map->count++;
+  if (insertEntry(map->entries, map->capacity, key, hashValue(key), value)) map->count++;
 }
 
 void wrenMapClear(WrenVM* vm, ObjMap* map)
@@ -760,7 +841,7 @@ void wrenMapClear(WrenVM* vm, ObjMap* map)
 Value wrenMapRemoveKey(WrenVM* vm, ObjMap* map, Value key)
 {
   MapEntry* e;
-  if (!findEntry(map->entries, map->capacity, key, &e)) return NULL_VAL;
+  if (!findEntry(map->entries, map->capacity, key, hashValue(key), &e)) return NULL_VAL;
   Value value = e->value;
   e->key = UNDEFINED_VAL;
   e->value = TRUE_VAL;
@@ -874,7 +955,23 @@ Value wrenNumToString(WrenVM* vm, double value)
   if (isnan(value)) return wrenNewString(vm, "nan");
   if (isinf(value)) return wrenNewString(vm, value > 0 ? "infinity" : "-infinity");
   char buf[32];
-  int n = snprintf(buf, sizeof buf, "%.14g", value);
+  int n;
+  if (value == trunc(value) && fabs(value) < 1e14 && !(value == 0 && signbit(value)))
+  {
+    /* Integers print as their digits, as "%.14g" would print them. */
+    long long whole = (long long)value;
+    unsigned long long digits = whole < 0 ? (unsigned long long)-whole : (unsigned long long)whole;
+    char* end = buf + sizeof buf;
+    char* p = end;
+    do
+    {
+      *--p = (char)('0' + digits % 10);
+      digits /= 10;
+    } while (digits != 0);
+    if (whole < 0) *--p = '-';
+    return wrenNewStringLength(vm, p, (size_t)(end - p));
+  }
+  n = snprintf(buf, sizeof buf, "%.14g", value);
   if (n < 0 || n >= (int)sizeof buf) n = 0;
   return wrenNewStringLength(vm, buf, (size_t)n);
 }

@@ -80,6 +80,7 @@ void wrenFreeVM(WrenVM* vm)
     wrenFreeObj(vm, obj);
     obj = next;
   }
+  wrenFreeFiberPool(vm);
   vm->config.reallocateFn(vm->gray, 0, vm->config.userData);
   WrenHandle* h = vm->handles;
   while (h)
@@ -536,18 +537,18 @@ static bool takeStep(WrenVM* vm, ObjFiber* fiber)
    when the fiber is already MAX_CALL_DEPTH calls deep. */
 static inline bool callFunction(WrenVM* vm, ObjFiber* fiber, ObjClosure* closure, int numArgs)
 {
+  /* Both limits are checked only when the frames must grow: the frame
+     capacity doubles up to exactly MAX_CALL_DEPTH, and a harness's step
+     limit keeps the capacity at the fiber's current depth. */
   if (vm->stepLimit != 0 && !takeStep(vm, fiber)) return false;
-  if (fiber->numFrames >= MAX_CALL_DEPTH)
-  {
-    fiber->error = wrenNewString(vm, "Stack overflow.");
-    return false;
-  }
   if (fiber->numFrames + 1 > fiber->frameCapacity)
   {
-    int cap = fiber->frameCapacity * 2;
-    fiber->frames = (CallFrame*)wrenReallocate(vm, fiber->frames, sizeof(CallFrame) * (size_t)fiber->frameCapacity,
-                                               sizeof(CallFrame) * (size_t)cap);
-    fiber->frameCapacity = cap;
+    if (fiber->frameCapacity >= MAX_CALL_DEPTH)
+    {
+      fiber->error = wrenNewString(vm, "Stack overflow.");
+      return false;
+    }
+    wrenGrowFrames(vm, fiber);
   }
   int needed = (int)(fiber->stackTop - fiber->stack) + closure->fn->maxSlots;
   if (needed > fiber->stackCapacity) wrenEnsureStack(vm, fiber, needed);

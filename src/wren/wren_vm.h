@@ -280,6 +280,8 @@ typedef struct
 {
   Value key;
   Value value;
+  /* The key's hash, so probing past other keys needs no look at them. */
+  uint32_t hash;
 } MapEntry;
 
 typedef struct
@@ -363,6 +365,10 @@ struct WrenVM
 
   Obj* tempRoots[MAX_TEMP_ROOTS];
   int numTempRoots;
+  /* Freed fibers of the usual size, kept for reuse by the next new fiber
+     (linked through obj.next); short-lived fibers then cost no allocation. */
+  Obj* fiberPool;
+  int fiberPoolCount;
 
   WrenHandle* handles;
   Value* apiStack;
@@ -422,6 +428,12 @@ void wrenBindMethod(WrenVM* vm, ObjClass* classObj, int symbol, Method method);
 ObjClosure* wrenNewClosure(WrenVM* vm, ObjFn* fn);
 ObjFiber* wrenNewFiber(WrenVM* vm, ObjClosure* closure);
 void wrenEnsureStack(WrenVM* vm, ObjFiber* fiber, int needed);
+/* Doubles the room for a fiber's call frames. */
+void wrenGrowFrames(WrenVM* vm, ObjFiber* fiber);
+void wrenFreeFiberBuffers(WrenVM* vm, ObjFiber* fiber);
+/* Keeps a fiber being freed for reuse when it is of the usual size. */
+bool wrenPoolFiber(WrenVM* vm, ObjFiber* fiber);
+void wrenFreeFiberPool(WrenVM* vm);
 void wrenAppendCallFrame(WrenVM* vm, ObjFiber* fiber, ObjClosure* closure, Value* stackStart);
 ObjFn* wrenNewFunction(WrenVM* vm, ObjModule* module, int maxSlots);
 void wrenFunctionBindName(WrenVM* vm, ObjFn* fn, const char* name, int length);
