@@ -1,4 +1,5 @@
 #include "apps/FileRequester.h"
+#include "apps/WidgetPlacement.h"
 
 #include <memory>
 #include <utility>
@@ -31,18 +32,6 @@ struct FileRequester::State {
 
     bool hasParentRow() const { return !folder.empty(); }
 };
-
-namespace {
-
-template <class W, class... A>
-W* addAt(Window* window, Rect r, A&&... args)
-{
-    auto widget = std::make_unique<W>(std::forward<A>(args)...);
-    widget->bounds = r;
-    return static_cast<W*>(window->addWidget(std::move(widget)));
-}
-
-} // namespace
 
 bool FileRequester::isAcceptableName(const std::string& name)
 {
@@ -99,21 +88,21 @@ void FileRequester::show(WindowManager& windowManager, ResourceManager& resource
     state->resources = &resources;
 
     Font* font = resources.regularFont;
-    state->pathLabel = addAt<LabelWidget>(window, Rect{8, 8, 304, 14}, font, "Desktop", 0u);
-    ListViewWidget* list = addAt<ListViewWidget>(window, Rect{8, 24, 304, 152}, font);
+    state->pathLabel = addWidgetAt<LabelWidget>(window, Rect{8, 8, 304, 14}, font, "Desktop", 0u);
+    ListViewWidget* list = addWidgetAt<ListViewWidget>(window, Rect{8, 24, 304, 152}, font);
     list->columns = {{"Name", 180}, {"Size", 80}};
     list->onSelect = [state](int row) { select(*state, row); };
     list->onActivate = [state](int row) { activate(*state, row); };
     state->list = list;
-    addAt<LabelWidget>(window, Rect{8, 180, 70, 14}, font, "File name:", 0u);
-    TextInputWidget* name = addAt<TextInputWidget>(window, Rect{8, 196, 232, 20}, font);
+    addWidgetAt<LabelWidget>(window, Rect{8, 180, 70, 14}, font, "File name:", 0u);
+    TextInputWidget* name = addWidgetAt<TextInputWidget>(window, Rect{8, 196, 232, 20}, font);
     name->onSubmit = [state] { confirm(*state); };
     state->nameField = name;
-    ButtonWidget* ok = addAt<ButtonWidget>(window, Rect{248, 196, 64, 22}, font, mode == Open ? "Open" : "Save");
+    ButtonWidget* ok = addWidgetAt<ButtonWidget>(window, Rect{248, 196, 64, 22}, font, mode == Open ? "Open" : "Save");
     ok->onClick = [state] { confirm(*state); };
-    ButtonWidget* cancel = addAt<ButtonWidget>(window, Rect{248, 222, 64, 22}, font, "Cancel");
+    ButtonWidget* cancel = addWidgetAt<ButtonWidget>(window, Rect{248, 222, 64, 22}, font, "Cancel");
     cancel->onClick = [state] { finish(*state, std::string()); };
-    ButtonWidget* folderButton = addAt<ButtonWidget>(window, Rect{8, 222, 80, 22}, font, "New Folder");
+    ButtonWidget* folderButton = addWidgetAt<ButtonWidget>(window, Rect{8, 222, 80, 22}, font, "New Folder");
     folderButton->onClick = [state] { newFolder(*state); };
 
     window->setFocus(name);

@@ -11,6 +11,7 @@
 #include "apps/NotepadApp.h"
 #include "apps/UpArrowButton.h"
 #include "apps/ViewModeButton.h"
+#include "apps/WidgetPlacement.h"
 #include "core/KorvelPalette.h"
 #include "core/ResourceManager.h"
 #include "core/Theme.h"
@@ -48,14 +49,6 @@ std::string lowerAscii(std::string text)
 bool isOneOf(const std::string& ext, std::initializer_list<const char*> list)
 {
     return std::any_of(list.begin(), list.end(), [&](const char* e) { return ext == e; });
-}
-
-template <class W, class... A>
-W* addAt(Window* window, Rect r, A&&... args)
-{
-    auto widget = std::make_unique<W>(std::forward<A>(args)...);
-    widget->bounds = r;
-    return static_cast<W*>(window->addWidget(std::move(widget)));
 }
 
 } // namespace
@@ -167,15 +160,15 @@ void FolderViewApp::buildUI()
     if (!window) return;
     auto weak = weak_from_this();
 
-    upButton = addAt<UpArrowButton>(window, Rect{});
+    upButton = addWidgetAt<UpArrowButton>(window, Rect{});
     upButton->action = weakCallback(weak, [](FolderViewApp& app) { app.goUp(); });
-    iconsButton = addAt<ViewModeButton>(window, Rect{}, 0);
+    iconsButton = addWidgetAt<ViewModeButton>(window, Rect{}, 0);
     iconsButton->action = weakCallback(weak, [](FolderViewApp& app) { app.setViewMode(false); });
-    detailsButton = addAt<ViewModeButton>(window, Rect{}, 1);
+    detailsButton = addWidgetAt<ViewModeButton>(window, Rect{}, 1);
     detailsButton->action = weakCallback(weak, [](FolderViewApp& app) { app.setViewMode(true); });
-    pathLabel = addAt<LabelWidget>(window, Rect{}, resources->regularFont, "", 0u);
+    pathLabel = addWidgetAt<LabelWidget>(window, Rect{}, resources->regularFont, "", 0u);
     Font* viewFont = resources->smallFont ? resources->smallFont : resources->regularFont;
-    view = addAt<IconViewWidget>(window, Rect{}, viewFont, resources);
+    view = addWidgetAt<IconViewWidget>(window, Rect{}, viewFont, resources);
     view->viewMode = IconViewWidget::LargeIcons;
     view->columns = {{"Name", 160}, {"Size", 70}, {"Date Modified", 120}};
     view->onActivate = weakCallback(weak, [](FolderViewApp& app, int index) { app.openItem(index); });
