@@ -30,7 +30,7 @@ session="browser session"
 pid=$!
 
 move() { xdotool mousemove "$(wx "$1")" "$(wx "$2")"; sleep 0.05; }
-click() { move "$1" "$2"; xdotool click 1; sleep 0.3; }
+click() { move "$1" "$2"; xdotool click 1; sleep 0.6; }
 start_item() { click 20 585; click 60 "$1"; sleep 0.5; }
 
 phase=browser
