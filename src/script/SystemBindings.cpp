@@ -23,6 +23,7 @@
 #include "state/SaveDatabase.h"
 #include "state/VirtualFS.h"
 #include "web/BrowserApp.h"
+#include "webcam/SceneRenderer.h"
 
 namespace {
 
@@ -312,20 +313,24 @@ void gameMinute(WrenVM* vm)
     c.returnNumber(clockOf(c).minute);
 }
 
-// No webcam renderer is built yet, so a new time of day has no frames to
-// invalidate.
+// The webcam timestamps show the clock, so a new time or date renders every
+// feed again.
 void gameSetClock(WrenVM* vm)
 {
     ForeignCall c(vm, "Game.setClock");
     int hour = c.integer(1), minute = c.integer(2);
-    if (c.ok()) clockOf(c).setTime(hour, minute);
+    if (!c.ok()) return;
+    clockOf(c).setTime(hour, minute);
+    if (SceneRenderer::instance) SceneRenderer::instance->invalidateAllScenes();
 }
 
 void gameSetDate(WrenVM* vm)
 {
     ForeignCall c(vm, "Game.setDate");
     std::string date = c.string(1);
-    if (c.ok()) clockOf(c).setDate(date);
+    if (!c.ok()) return;
+    clockOf(c).setDate(date);
+    if (SceneRenderer::instance) SceneRenderer::instance->invalidateAllScenes();
 }
 
 void gameSetClockRate(WrenVM* vm)
@@ -375,10 +380,71 @@ void gameStopFlashStart(WrenVM* vm)
 
 // ---- Webcam ----------------------------------------------------------------
 
-void webcamUnavailable(WrenVM* vm, const char* method)
+// The renderer's answers are dropped: a missing scene, group or camera
+// changes nothing and raises no error.
+
+void webcamShowGroup(WrenVM* vm)
 {
-    ForeignCall c(vm, method);
-    c.fail("not available yet (the webcam renderer is not built).");
+    ForeignCall c(vm, "Webcam.showGroup");
+    std::string scene = c.string(1), group = c.string(2);
+    if (c.ok()) SceneRenderer::showGroup(scene, group);
+}
+
+void webcamHideGroup(WrenVM* vm)
+{
+    ForeignCall c(vm, "Webcam.hideGroup");
+    std::string scene = c.string(1), group = c.string(2);
+    if (c.ok()) SceneRenderer::hideGroup(scene, group);
+}
+
+void webcamRotateGroup(WrenVM* vm)
+{
+    ForeignCall c(vm, "Webcam.rotateGroup");
+    std::string scene = c.string(1), group = c.string(2);
+    float x = c.real(3), y = c.real(4), z = c.real(5), angle = c.real(6);
+    if (c.ok()) SceneRenderer::rotateGroup(scene, group, x, y, z, angle);
+}
+
+void webcamTranslateGroup(WrenVM* vm)
+{
+    ForeignCall c(vm, "Webcam.translateGroup");
+    std::string scene = c.string(1), group = c.string(2);
+    float dx = c.real(3), dy = c.real(4), dz = c.real(5);
+    if (c.ok()) SceneRenderer::translateGroup(scene, group, dx, dy, dz);
+}
+
+void webcamResetGroup(WrenVM* vm)
+{
+    ForeignCall c(vm, "Webcam.resetGroup");
+    std::string scene = c.string(1), group = c.string(2);
+    if (c.ok()) SceneRenderer::resetGroup(scene, group);
+}
+
+void webcamSetCamera(WrenVM* vm)
+{
+    ForeignCall c(vm, "Webcam.setCamera");
+    std::string scene = c.string(1), name = c.string(2);
+    if (c.ok()) SceneRenderer::setCamera(scene, name);
+}
+
+void webcamSetSSAA(WrenVM* vm)
+{
+    ForeignCall c(vm, "Webcam.setSSAA");
+    int factor = c.integer(1);
+    if (c.ok()) SceneRenderer::setSSAA(factor);
+}
+
+void webcamGetSSAA(WrenVM* vm)
+{
+    ForeignCall c(vm, "Webcam.getSSAA");
+    c.returnNumber(SceneRenderer::getSSAA());
+}
+
+void webcamSetProfile(WrenVM* vm)
+{
+    ForeignCall c(vm, "Webcam.setProfile");
+    bool on = c.boolean(1);
+    if (c.ok()) SceneRenderer::setProfile(on);
 }
 
 // ---- NightOwl --------------------------------------------------------------
@@ -471,11 +537,6 @@ void steamTimelineEventMethod(WrenVM* vm)
     if (c.ok()) steamTimelineEvent(title, description, 0.f);
 }
 
-#define VH_WEBCAM(sig, name)                                                                                   \
-    {                                                                                                          \
-        "Webcam", sig, [](WrenVM* vm) { webcamUnavailable(vm, "Webcam." name); }                               \
-    }
-
 const ForeignMethodRow kRows[] = {
     {"Registry", "get(_,_)", registryGet2},
     {"Registry", "get(_,_,_)", registryGet3},
@@ -518,15 +579,15 @@ const ForeignMethodRow kRows[] = {
     {"Game", "shutdown()", gameShutdown},
     {"Game", "flashStart()", gameFlashStart},
     {"Game", "stopFlashStart()", gameStopFlashStart},
-    VH_WEBCAM("showGroup(_,_)", "showGroup"),
-    VH_WEBCAM("hideGroup(_,_)", "hideGroup"),
-    VH_WEBCAM("rotateGroup(_,_,_,_,_,_)", "rotateGroup"),
-    VH_WEBCAM("translateGroup(_,_,_,_,_)", "translateGroup"),
-    VH_WEBCAM("resetGroup(_,_)", "resetGroup"),
-    VH_WEBCAM("setCamera(_,_)", "setCamera"),
-    VH_WEBCAM("setSSAA(_)", "setSSAA"),
-    VH_WEBCAM("getSSAA()", "getSSAA"),
-    VH_WEBCAM("setProfile(_)", "setProfile"),
+    {"Webcam", "showGroup(_,_)", webcamShowGroup},
+    {"Webcam", "hideGroup(_,_)", webcamHideGroup},
+    {"Webcam", "rotateGroup(_,_,_,_,_,_)", webcamRotateGroup},
+    {"Webcam", "translateGroup(_,_,_,_,_)", webcamTranslateGroup},
+    {"Webcam", "resetGroup(_,_)", webcamResetGroup},
+    {"Webcam", "setCamera(_,_)", webcamSetCamera},
+    {"Webcam", "setSSAA(_)", webcamSetSSAA},
+    {"Webcam", "getSSAA()", webcamGetSSAA},
+    {"Webcam", "setProfile(_)", webcamSetProfile},
     {"NightOwl", "enable()", nightOwlEnable},
     {"NightOwl", "disable()", nightOwlDisable},
     {"NightOwl", "enabled", nightOwlEnabled},
@@ -541,7 +602,6 @@ const ForeignMethodRow kRows[] = {
     {"Steam", "timelineEvent(_,_)", steamTimelineEventMethod},
 };
 
-#undef VH_WEBCAM
 
 } // namespace
 

@@ -1,14 +1,21 @@
 #include "webcam/SceneRenderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "webcam/BuiltinScenes.h"
 
 SceneRenderer::SceneRenderer(GameClock& clock_) : clock(clock_)
 {
+    instance = this;
 }
 
-SceneRenderer::~SceneRenderer() = default;
+SceneRenderer::~SceneRenderer()
+{
+    frameCache.removeAll();
+    if (instance == this) instance = nullptr;
+}
 
 bool SceneRenderer::init(SDL_Window*)
 {
@@ -64,9 +71,168 @@ int SceneRenderer::cappedSupersample(int width, int height, int factor, int maxT
     return f;
 }
 
-const std::uint32_t* SceneRenderer::findFeed(const std::string&, int& width, int& height)
+int SceneRenderer::sceneIndex(const std::string& name) const
 {
-    width = 0;
-    height = 0;
-    return nullptr;
+    for (std::size_t i = 0; i < scenes.size(); ++i)
+        if (scenes[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+const std::uint32_t* SceneRenderer::findFeed(const std::string& name, int& width, int& height)
+{
+    SceneRenderer* r = instance;
+    if (!r) return nullptr;
+    const int n = r->sceneIndex(name);
+    if (n < 0) return nullptr;
+    const auto i = static_cast<std::size_t>(n);
+    width = r->scenes[i].width;
+    height = r->scenes[i].height;
+    if (r->frames[i].empty() && !r->loadCachedFrame(n)) return nullptr;
+    r->lastAccessFrame[i] = r->frameCounter;
+    r->requestStamps[i] = r->frameCounter;
+    return r->frames[i].data();
+}
+
+void SceneRenderer::invalidateAllScenes()
+{
+    const std::size_t n = std::min(renderedFlags.size(), cachedFlags.size());
+    for (std::size_t i = 0; i < renderedFlags.size(); ++i) renderedFlags[i] = false;
+    for (std::size_t i = 0; i < n; ++i) cachedFlags[i] = false;
+}
+
+void SceneRenderer::writeCachedFrame(int n)
+{
+    const auto i = static_cast<std::size_t>(n);
+    if (n < 0 || i >= scenes.size() || frames[i].empty()) return;
+    if (frameCache.write(scenes[i].name, scenes[i].width, scenes[i].height, frames[i])) cachedFlags[i] = true;
+}
+
+bool SceneRenderer::loadCachedFrame(int n)
+{
+    const auto i = static_cast<std::size_t>(n);
+    if (n < 0 || i >= scenes.size() || !cachedFlags[i]) return false;
+    switch (frameCache.read(scenes[i].name, scenes[i].width, scenes[i].height, frames[i])) {
+    case FrameCache::ReadResult::Ok: return true;
+    case FrameCache::ReadResult::Missing: cachedFlags[i] = false; return false;
+    case FrameCache::ReadResult::Failed: return false;
+    }
+    return false;
+}
+
+void SceneRenderer::releaseStaleFrames()
+{
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        if (!renderedFlags[i] || frames[i].empty() || frameCounter - lastAccessFrame[i] < 300) continue;
+        if (!cachedFlags[i]) writeCachedFrame(static_cast<int>(i));
+        std::vector<std::uint32_t>().swap(frames[i]);
+    }
+}
+
+SceneData* SceneRenderer::controlledScene(const std::string& name)
+{
+    if (!instance) return nullptr;
+    const int n = instance->sceneIndex(name);
+    return n < 0 ? nullptr : &instance->scenes[static_cast<std::size_t>(n)];
+}
+
+void SceneRenderer::setSSAA(int factor)
+{
+    if (!instance) return;
+    if (factor != 1 && factor != 2 && factor != 4) factor = 1;
+    if (factor == instance->ssaaFactor) return;
+    instance->ssaaFactor = factor;
+    std::fprintf(stderr, "[webcam] SSAA set to %dx\n", factor);
+    instance->invalidateAllScenes();
+}
+
+int SceneRenderer::getSSAA()
+{
+    return instance ? instance->ssaaFactor : 1;
+}
+
+void SceneRenderer::setProfile(bool on)
+{
+    if (!instance) return;
+    instance->profiling = on;
+    std::fprintf(stderr, "[webcam] profiling %s\n", on ? "ON" : "OFF");
+    if (on) instance->invalidateAllScenes();
+}
+
+bool SceneRenderer::hideGroup(const std::string& scene, const std::string& group)
+{
+    SceneData* s = controlledScene(scene);
+    if (!s) return false;
+    s->hidden_groups.insert(group);
+    instance->invalidateAllScenes();
+    return true;
+}
+
+bool SceneRenderer::showGroup(const std::string& scene, const std::string& group)
+{
+    SceneData* s = controlledScene(scene);
+    if (!s) return false;
+    s->hidden_groups.erase(group);
+    instance->invalidateAllScenes();
+    return true;
+}
+
+bool SceneRenderer::setCamera(const std::string& scene, const std::string& camera)
+{
+    SceneData* s = controlledScene(scene);
+    if (!s) return false;
+    for (std::size_t i = 0; i < s->cameras.size(); ++i)
+        if (s->cameras[i].name == camera) {
+            s->active_camera = static_cast<std::int32_t>(i);
+            instance->invalidateAllScenes();
+            return true;
+        }
+    return false;
+}
+
+bool SceneRenderer::resetGroup(const std::string& scene, const std::string& group)
+{
+    SceneData* s = controlledScene(scene);
+    if (!s) return false;
+    s->group_transforms.erase(group);
+    instance->invalidateAllScenes();
+    return true;
+}
+
+bool SceneRenderer::setGroupTransform(const std::string& scene, const std::string& group, const Matrix4& matrix)
+{
+    SceneData* s = controlledScene(scene);
+    if (!s) return false;
+    s->group_transforms[group] = matrix;
+    instance->invalidateAllScenes();
+    return true;
+}
+
+Matrix4 SceneRenderer::rotationMatrix(float x, float y, float z, float degrees)
+{
+    const float r = 3.1415927f * degrees / 180.f;
+    const float c = std::cos(r), s = std::sin(r), t = 1.f - c;
+    const float len = std::sqrt(x * x + y * y + z * z);
+    if (len > 1e-8f) {
+        x /= len;
+        y /= len;
+        z /= len;
+    }
+    return {c + t * x * x,     t * x * y + s * z, t * x * z - s * y, 0.f,
+            t * x * y - s * z, c + t * y * y,     t * y * z + s * x, 0.f,
+            t * x * z + s * y, t * y * z - s * x, c + t * z * z,     0.f,
+            0.f,               0.f,               0.f,               1.f};
+}
+
+bool SceneRenderer::rotateGroup(const std::string& scene, const std::string& group, float x, float y, float z,
+                                float degrees)
+{
+    if (!instance) return false;
+    return setGroupTransform(scene, group, rotationMatrix(x, y, z, degrees));
+}
+
+bool SceneRenderer::translateGroup(const std::string& scene, const std::string& group, float dx, float dy, float dz)
+{
+    if (!instance) return false;
+    Matrix4 m{1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, dx, dy, dz, 1.f};
+    return setGroupTransform(scene, group, m);
 }

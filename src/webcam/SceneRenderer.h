@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "webcam/FrameCache.h"
 #include "webcam/SceneData.h"
 
 class GameClock;
@@ -15,9 +17,9 @@ struct SDL_Window;
 // with OpenGL, time-sliced within a per-frame budget, is built on this.
 //
 // In place so far: the scene list with its per-scene state, the deferred
-// registrations and the built-in scenes. Stand-in: init() sets no GL up,
-// update() renders nothing (every frame stays opaque black) and findFeed()
-// answers no frame yet.
+// registrations, the built-in scenes, the frame cache on disk and the script
+// controls. Stand-in: init() sets no GL up and update() renders nothing
+// (every frame stays opaque black).
 class SceneRenderer {
 public:
     // Largest frame width and height of a scene; larger, zero or negative
@@ -51,9 +53,47 @@ public:
     // until w and h times it fit in `maxTargetSide` (at least 1).
     static int cappedSupersample(int width, int height, int factor, int maxTargetSide);
 
-    // The last rendered frame of the named feed (width x height pixels, rows
-    // from the top), or null when there is none yet; the stand-in has none.
+    // The last frame of the named loaded scene (width x height pixels, rows
+    // from the top), read back from the frame cache when it was released;
+    // null when there is none. Sets width and height for a loaded scene even
+    // when the result is null. The pixels stay valid until the renderer next
+    // runs.
     static const std::uint32_t* findFeed(const std::string& scene, int& width, int& height);
+
+    // Every scene renders again; released frames are no longer read back.
+    void invalidateAllScenes();
+
+    // Frame cache: writes scene n's frame to its file (once per release).
+    void writeCachedFrame(int n);
+    // Reads scene n's file back into its frame; false when its cached flag is
+    // clear or the file is missing, short or of another size.
+    bool loadCachedFrame(int n);
+    // Frees the frames of rendered scenes nobody fetched for 300 frames,
+    // writing each to the cache first unless it is there already.
+    void releaseStaleFrames();
+
+    // Script controls. Each works on the first loaded scene of that name and
+    // returns false (changing nothing) without a renderer or such a scene;
+    // every change renders all scenes again.
+    static void setSSAA(int factor);   // 1, 2 or 4; anything else is 1
+    static int getSSAA();              // 1 without a renderer
+    static void setProfile(bool on);
+    static bool hideGroup(const std::string& scene, const std::string& group);
+    static bool showGroup(const std::string& scene, const std::string& group);
+    static bool setCamera(const std::string& scene, const std::string& camera);
+    static bool resetGroup(const std::string& scene, const std::string& group);
+    static bool setGroupTransform(const std::string& scene, const std::string& group, const Matrix4& matrix);
+    // A right-handed rotation by `degrees` about the axis through the origin
+    // (normalised unless it is zero); replaces the group's matrix.
+    static bool rotateGroup(const std::string& scene, const std::string& group, float x, float y, float z,
+                            float degrees);
+    // A translation; replaces the group's matrix.
+    static bool translateGroup(const std::string& scene, const std::string& group, float dx, float dy, float dz);
+    // The rotation matrix rotateGroup stores.
+    static Matrix4 rotationMatrix(float x, float y, float z, float degrees);
+
+    // The one renderer, or null; set by the constructor.
+    static inline SceneRenderer* instance = nullptr;
 
     GameClock& clock;
     bool initialised = false;
@@ -71,4 +111,16 @@ public:
     std::vector<std::pair<std::string, std::string>> deferredScenes;
 
     int frameCounter = 0;
+
+    int ssaaFactor = 4;      // supersampling: 1, 2 or 4
+    bool profiling = false;  // per-step timing lines on stderr
+
+    // Frames released for lack of viewers; its files go at destruction.
+    FrameCache frameCache{FrameCache::folderFor(std::getenv("TMPDIR"))};
+
+private:
+    // Index of the first loaded scene with that name, or -1.
+    int sceneIndex(const std::string& name) const;
+    // The named scene of the current renderer, or null.
+    static SceneData* controlledScene(const std::string& name);
 };

@@ -11,6 +11,7 @@
 #include "script/ScriptBinder.h"
 #include "script/ScriptFiles.h"
 #include "state/GameClock.h"
+#include "webcam/SceneRenderer.h"
 #include "wren_vm.h"
 
 using scripttest::ScriptTest;
@@ -107,15 +108,15 @@ const ApiMethod kMethods[] = {
     {"Game", "shutdown()", "", 'y'},
     {"Game", "flashStart()", "", 'y'},
     {"Game", "stopFlashStart()", "", 'y'},
-    {"Webcam", "showGroup(_,_)", "ss", 'n'},
-    {"Webcam", "hideGroup(_,_)", "ss", 'n'},
-    {"Webcam", "rotateGroup(_,_,_,_,_,_)", "ssnnnn", 'n'},
-    {"Webcam", "translateGroup(_,_,_,_,_)", "ssnnn", 'n'},
-    {"Webcam", "resetGroup(_,_)", "ss", 'n'},
-    {"Webcam", "setCamera(_,_)", "ss", 'n'},
-    {"Webcam", "setSSAA(_)", "n", 'n'},
-    {"Webcam", "getSSAA()", "", 'n'},
-    {"Webcam", "setProfile(_)", "b", 'n'},
+    {"Webcam", "showGroup(_,_)", "ss", 'y'},
+    {"Webcam", "hideGroup(_,_)", "ss", 'y'},
+    {"Webcam", "rotateGroup(_,_,_,_,_,_)", "ssnnnn", 'y'},
+    {"Webcam", "translateGroup(_,_,_,_,_)", "ssnnn", 'y'},
+    {"Webcam", "resetGroup(_,_)", "ss", 'y'},
+    {"Webcam", "setCamera(_,_)", "ss", 'y'},
+    {"Webcam", "setSSAA(_)", "n", 'y'},
+    {"Webcam", "getSSAA()", "", 'y'},
+    {"Webcam", "setProfile(_)", "b", 'y'},
     {"NightOwl", "enable()", "", 'y'},
     {"NightOwl", "disable()", "", 'y'},
     {"NightOwl", "enabled", "", 'y'},
@@ -431,4 +432,35 @@ TEST_F(ScriptTest, ContentWithoutASchedulerAnswersEmpty)
     ASSERT_TRUE(run("Registry.set(\"T\", \"r\", \"%(Forum.render(\"x\"))|%(Blog.render(\"x\"))|\" +\n"
                     "  \"%(Forum.reply(\"t\"))|%(Forum.postCount(\"t\"))|%(Blog.articleExists(\"a\"))\")"));
     EXPECT_EQ(reg("T", "r"), "||false|0|false");
+}
+
+TEST_F(ScriptTest, WebcamCallsReachTheRenderer)
+{
+    SceneRenderer renderer(clock);
+    SceneData scene;
+    scene.name = "lobby";
+    scene.width = 4;
+    scene.height = 4;
+    SceneCamera cam;
+    cam.name = "desk";
+    scene.cameras = {SceneCamera{}, cam};
+    ASSERT_EQ(renderer.addScene(scene), 0);
+    renderer.renderedFlags[0] = true;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(run("Webcam.hideGroup(\"lobby\", \"door\")\n"
+                    "Webcam.setCamera(\"lobby\", \"desk\")\n"
+                    "Webcam.translateGroup(\"lobby\", \"cart\", 1, 2, 3)\n"
+                    "Webcam.hideGroup(\"nowhere\", \"door\")\n"
+                    "Webcam.setSSAA(2.7)\n"
+                    "if (Webcam.getSSAA() != 2) Fiber.abort(\"factor\")"));
+    testing::internal::GetCapturedStderr();
+    const SceneData& s = renderer.scenes[0];
+    EXPECT_EQ(s.hidden_groups, std::set<std::string>{"door"});
+    EXPECT_EQ(s.active_camera, 1);
+    EXPECT_EQ(s.group_transforms.at("cart")[13], 2.f);
+    EXPECT_EQ(renderer.ssaaFactor, 2);
+    EXPECT_FALSE(renderer.renderedFlags[0]);
+    renderer.renderedFlags[0] = true;
+    ASSERT_TRUE(run("Game.setClock(9, 5)"));
+    EXPECT_FALSE(renderer.renderedFlags[0]);
 }

@@ -101,3 +101,59 @@ TEST(SceneRenderer, SetupRegistersTheFilesAndBuildsTheBuiltinScenes)
         ++lines;
     EXPECT_EQ(lines, 6u);
 }
+
+TEST(SceneRenderer, ScriptControlsChangeTheSceneAndRenderAgain)
+{
+    EXPECT_EQ(SceneRenderer::getSSAA(), 1);
+    EXPECT_FALSE(SceneRenderer::hideGroup("a", "g"));
+    EXPECT_FALSE(SceneRenderer::rotateGroup("a", "g", 0, 0, 1, 90));
+    GameClock clock;
+    SceneRenderer r(clock);
+    SceneData s;
+    s.name = "a";
+    SceneCamera cam;
+    cam.name = "top";
+    s.cameras = {cam, cam};
+    r.addScene(s);
+    auto rendered = [&r] { r.renderedFlags.assign(r.renderedFlags.size(), true); };
+
+    ::testing::internal::CaptureStderr();
+    for (int f : {3, 0, 8}) {
+        r.ssaaFactor = 4;
+        SceneRenderer::setSSAA(f);
+        EXPECT_EQ(SceneRenderer::getSSAA(), 1) << f;
+    }
+    rendered();
+    SceneRenderer::setSSAA(1);
+    SceneRenderer::setProfile(false);
+    EXPECT_TRUE(r.renderedFlags[0]) << "no change, no render";
+    SceneRenderer::setProfile(true);
+    EXPECT_FALSE(r.renderedFlags[0]);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[webcam] SSAA set to 1x\n[webcam] SSAA set to 1x\n[webcam] SSAA set to 1x\n"
+              "[webcam] profiling OFF\n[webcam] profiling ON\n");
+
+    rendered();
+    EXPECT_TRUE(SceneRenderer::hideGroup("a", "g"));
+    EXPECT_TRUE(SceneRenderer::hideGroup("a", "g"));
+    EXPECT_FALSE(r.renderedFlags[0]);
+    EXPECT_TRUE(SceneRenderer::showGroup("a", "g"));
+    EXPECT_TRUE(r.scenes[0].hidden_groups.empty());
+    EXPECT_FALSE(SceneRenderer::setCamera("a", "side"));
+    EXPECT_TRUE(SceneRenderer::setCamera("a", "top"));
+    EXPECT_EQ(r.scenes[0].active_camera, 0);
+
+    // The axis is normalised; a later call replaces the matrix.
+    ASSERT_TRUE(SceneRenderer::translateGroup("a", "g", 1, 2, 3));
+    ASSERT_TRUE(SceneRenderer::rotateGroup("a", "g", 0, 0, 2, 90));
+    const Matrix4& m = r.scenes[0].group_transforms.at("g");
+    const Matrix4 expect{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], expect[i], 1e-6) << i;
+    const Matrix4 zero = SceneRenderer::rotationMatrix(0, 0, 0, 60);
+    for (int i = 0; i < 16; ++i) {
+        const float want = i == 15 ? 1.f : (i % 5 == 0 ? 0.5f : 0.f);
+        EXPECT_NEAR(zero[i], want, 1e-6) << i;
+    }
+    EXPECT_TRUE(SceneRenderer::resetGroup("a", "g"));
+    EXPECT_TRUE(r.scenes[0].group_transforms.empty());
+}

@@ -1,0 +1,139 @@
+#include "webcam/FrameCache.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace {
+
+void putLe32(unsigned char* out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+std::uint32_t getLe32(const unsigned char* in)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t(in[i]) << (8 * i);
+    return v;
+}
+
+bool safeChar(char ch)
+{
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-';
+}
+
+}  // namespace
+
+FrameCache::FrameCache(std::string folder) : folder_(std::move(folder))
+{
+}
+
+std::string FrameCache::folderFor(const char* tmpdir)
+{
+    return std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/vornhaven_scene_cache";
+}
+
+std::string FrameCache::fileNameFor(const std::string& sceneName)
+{
+    bool plain = !sceneName.empty();
+    for (char ch : sceneName) plain = plain && safeChar(ch);
+    std::string out;
+    if (plain) {
+        out = sceneName;
+    } else {
+        static const char* hex = "0123456789abcdef";
+        out = "=";
+        for (unsigned char ch : sceneName) {
+            out += hex[ch >> 4];
+            out += hex[ch & 15];
+        }
+    }
+    out += ".raw";
+    return out.size() > kMaxFileName ? std::string() : out;
+}
+
+std::string FrameCache::pathFor(const std::string& sceneName) const
+{
+    const std::string file = fileNameFor(sceneName);
+    return file.empty() ? std::string() : folder_ + "/" + file;
+}
+
+bool FrameCache::ensureFolder() const
+{
+    if (folder_.empty()) return false;
+    if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return folderUsable();
+}
+
+bool FrameCache::folderUsable() const
+{
+    struct stat st {};
+    if (::lstat(folder_.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+bool FrameCache::write(const std::string& sceneName, int width, int height, const std::vector<std::uint32_t>& pixels)
+{
+    const std::string path = pathFor(sceneName);
+    const bool sized = width > 0 && height > 0 && std::int64_t(width) * height == std::int64_t(pixels.size());
+    int fd = -1;
+    if (sized && !path.empty() && ensureFolder())
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        std::fprintf(stderr, "[scene] failed to write cache: %s\n", path.empty() ? sceneName.c_str() : path.c_str());
+        return false;
+    }
+    written_.insert(path);
+    unsigned char header[8];
+    putLe32(header, static_cast<std::uint32_t>(width));
+    putLe32(header + 4, static_cast<std::uint32_t>(height));
+    std::fwrite(header, 1, sizeof header, f);
+    // Pixels are bytes R, G, B, A in memory already: written as they are.
+    std::fwrite(pixels.data(), sizeof(std::uint32_t), pixels.size(), f);
+    std::fclose(f);
+    return true;
+}
+
+FrameCache::ReadResult FrameCache::read(const std::string& sceneName, int width, int height,
+                                        std::vector<std::uint32_t>& pixels) const
+{
+    pixels.clear();
+    const std::string path = pathFor(sceneName);
+    const int fd = path.empty() || !folderUsable() ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        return ReadResult::Missing;
+    }
+    unsigned char header[8];
+    const bool headerOk = std::fread(header, 1, sizeof header, f) == sizeof header &&
+                          getLe32(header) == static_cast<std::uint32_t>(width) &&
+                          getLe32(header + 4) == static_cast<std::uint32_t>(height) && width > 0 && height > 0;
+    bool ok = false;
+    if (headerOk) {
+        const std::size_t count = std::size_t(std::int64_t(width) * std::int64_t(height));
+        pixels.resize(count);
+        ok = std::fread(pixels.data(), sizeof(std::uint32_t), count, f) == count;
+    }
+    std::fclose(f);
+    if (!ok) {
+        pixels.clear();
+        pixels.shrink_to_fit();
+        return ReadResult::Failed;
+    }
+    return ReadResult::Ok;
+}
+
+void FrameCache::removeAll()
+{
+    for (const std::string& path : written_) ::unlink(path.c_str());
+    written_.clear();
+    if (!folder_.empty()) ::rmdir(folder_.c_str());
+}
