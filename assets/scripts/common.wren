@@ -10,3 +10,10 @@ class Desk {
     }
   }
 }
+
+// The forums and the blog are built from the save on every visit.
+import "game" for Blog, Forum, Web
+for (site in ["lateshift", "falsememory", "nightwatch"]) {
+  Web.serve(site) {|url| Forum.render(url) }
+}
+Web.serve("halogen") {|url| Blog.render(url) }
