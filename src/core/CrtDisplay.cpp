@@ -284,6 +284,7 @@ void CrtDisplay::destroy()
 
 void CrtDisplay::upload(const Pixel* pixels)
 {
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Framebuffer::Width, Framebuffer::Height, GL_RGBA,
@@ -334,6 +335,12 @@ void CrtDisplay::present(SDL_Window* window, const std::function<void()>& before
         }
     }
 
+    // Other GL users (the webcam renderer) share the context: set every piece
+    // of state the picture depends on instead of trusting what is left.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (const GLenum cap : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_BLEND, GL_SCISSOR_TEST, GL_CULL_FACE})
+        glDisable(cap);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glViewport(0, 0, ww, wh);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);

@@ -100,6 +100,26 @@ TEST_F(CrtDisplayGL, PresentsTheFramebufferLetterboxed)
     EXPECT_EQ(at(500, 599), (std::vector<int>{255, 0, 0}));  // red
     EXPECT_EQ(at(899, 300), (std::vector<int>{255, 0, 0}));
 
+    // State left behind by another GL user changes nothing.
+    GLuint fbo = 0, tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    for (const GLenum cap : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_BLEND, GL_SCISSOR_TEST, GL_CULL_FACE}) glEnable(cap);
+    glStencilFunc(GL_NEVER, 1, 0xff);
+    glScissor(0, 0, 1, 1);
+    glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_FALSE);
+    glActiveTexture(GL_TEXTURE5);
+    d.upload(fb.pixels());
+    d.present(window, readBack);
+    EXPECT_EQ(at(100, 300), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(at(899, 300), (std::vector<int>{255, 0, 0}));
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &tex);
+
     d.crtEnabled = true; // CRT: scanlines darken, the edge is soft, bars stay black
     d.present(window, readBack);
     EXPECT_EQ(at(50, 300), (std::vector<int>{0, 0, 0}));
