@@ -62,7 +62,11 @@
     X(PFNGLGETQUERYOBJECTUIVPROC, glGetQueryObjectuiv) \
     X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, glCompressedTexImage2D) \
     X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap) \
-    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)
+    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer) \
+    X(PFNGLUNIFORM1IVPROC, glUniform1iv) \
+    X(PFNGLUNIFORM1FVPROC, glUniform1fv) \
+    X(PFNGLUNIFORM3FVPROC, glUniform3fv) \
+    X(PFNGLUNIFORM4FVPROC, glUniform4fv)
 
 #define VH_GL_DECLARE_POINTER(type, name) extern type vh_##name;
 VH_GL_ENTRY_POINTS(VH_GL_DECLARE_POINTER)
@@ -120,6 +124,10 @@ VH_GL_ENTRY_POINTS(VH_GL_DECLARE_POINTER)
 #define glCompressedTexImage2D vh_glCompressedTexImage2D
 #define glGenerateMipmap vh_glGenerateMipmap
 #define glBlitFramebuffer vh_glBlitFramebuffer
+#define glUniform1iv vh_glUniform1iv
+#define glUniform1fv vh_glUniform1fv
+#define glUniform3fv vh_glUniform3fv
+#define glUniform4fv vh_glUniform4fv
 
 // Looks every entry point up with SDL_GL_GetProcAddress and stores it.
 void loadGLFunctions();

@@ -5,26 +5,35 @@
 #include <cstdio>
 
 #include "webcam/BuiltinScenes.h"
+#include "webcam/RenderScheduler.h"
 
-SceneRenderer::SceneRenderer(GameClock& clock_) : clock(clock_)
+SceneRenderer::SceneRenderer(GameClock& clock_) : clock(clock_), scheduler(std::make_unique<RenderScheduler>(*this))
 {
     instance = this;
 }
 
 SceneRenderer::~SceneRenderer()
 {
+    shutdown();
     frameCache.removeAll();
     if (instance == this) instance = nullptr;
 }
 
-bool SceneRenderer::init(SDL_Window*)
+bool SceneRenderer::init(SDL_Window* window)
 {
-    initialised = true;
-    return true;
+    initialised = scheduler->init(window);
+    return initialised;
 }
 
-void SceneRenderer::update(float)
+void SceneRenderer::shutdown()
 {
+    scheduler->shutdown();
+    initialised = false;
+}
+
+void SceneRenderer::update(float dt)
+{
+    scheduler->update(dt);
 }
 
 int SceneRenderer::addScene(const SceneData& scene)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,16 +11,16 @@
 #include "webcam/SceneData.h"
 
 class GameClock;
+class RenderScheduler;
 struct SDL_Window;
 
 // Keeps the webcam scenes with the last frame rendered from each, and the
 // scene files that are known but not loaded yet (deferred scenes). Rendering
 // with OpenGL, time-sliced within a per-frame budget, is built on this.
 //
-// In place so far: the scene list with its per-scene state, the deferred
-// registrations, the built-in scenes, the frame cache on disk and the script
-// controls. Stand-in: init() sets no GL up and update() renders nothing
-// (every frame stays opaque black).
+// The GL passes and the per-frame render steps live in the RenderScheduler.
+// Stand-ins so far: no deferred scene is loaded or handed over and nothing is
+// evicted.
 class SceneRenderer {
 public:
     // Largest frame width and height of a scene; larger, zero or negative
@@ -33,9 +34,15 @@ public:
 
     // Sets up the GL side with the main window; true when it is ready.
     bool init(SDL_Window* window);
+    // Releases the GL side (the context must still be current).
+    void shutdown();
 
-    // The per-frame render steps; none yet.
+    // Once per frame from the game loop: runs render steps within the budget.
     void update(float dt);
+
+    // Hooks of the render steps (stand-ins that do nothing yet).
+    void takePendingScene() {}
+    void evictStaleScenes() {}
 
     // Appends a copy of `scene` with an opaque black frame of its size and
     // returns its index; -1 (nothing changed) when a loaded scene has the same
@@ -118,9 +125,15 @@ public:
     // Frames released for lack of viewers; its files go at destruction.
     FrameCache frameCache{FrameCache::folderFor(std::getenv("TMPDIR"))};
 
+    // Grows whenever a feed receives a newly rendered frame.
+    static inline int frameGeneration = 0;
+
+    std::unique_ptr<RenderScheduler> scheduler;
+
 private:
     // Index of the first loaded scene with that name, or -1.
     int sceneIndex(const std::string& name) const;
     // The named scene of the current renderer, or null.
     static SceneData* controlledScene(const std::string& name);
+
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/GLTestContext.h"
 #include "state/GameClock.h"
 #include "webcam/SceneRenderer.h"
 #include "webcam/WebcamScenes.h"
@@ -75,7 +76,9 @@ TEST(SceneRenderer, DeferredSceneNamesComeFromTheFileName)
     EXPECT_EQ(r.deferredScenes[2].second, "");
 }
 
-TEST(SceneRenderer, SetupRegistersTheFilesAndBuildsTheBuiltinScenes)
+class SceneRendererSetup : public GLTestContext {};
+
+TEST_F(SceneRendererSetup, RegistersTheFilesAndBuildsTheBuiltinScenes)
 {
     GameClock clock;
     SceneRenderer r(clock);
@@ -94,8 +97,8 @@ TEST(SceneRenderer, SetupRegistersTheFilesAndBuildsTheBuiltinScenes)
         EXPECT_EQ(r.deferredScenes[i].second, files[i]);
         EXPECT_EQ(r.deferredScenes[i].first, std::string("assets/webcam/") + files[i] + ".wcscene");
     }
-    EXPECT_EQ(log.rfind("[webcam] Registered deferred scene: parking_lot (from assets/webcam/parking_lot.wcscene)\n", 0),
-              0u);
+    EXPECT_LT(log.find("[webcam] GL texture units: "),
+              log.find("[webcam] Registered deferred scene: parking_lot (from assets/webcam/parking_lot.wcscene)\n"));
     std::size_t lines = 0;
     for (std::size_t at = 0; (at = log.find("[webcam] Registered deferred scene: ", at)) != std::string::npos; ++at)
         ++lines;
@@ -156,4 +159,16 @@ TEST(SceneRenderer, ScriptControlsChangeTheSceneAndRenderAgain)
     }
     EXPECT_TRUE(SceneRenderer::resetGroup("a", "g"));
     EXPECT_TRUE(r.scenes[0].group_transforms.empty());
+TEST(SceneRenderer, SetupWithoutGLRegistersNothing)
+{
+    GameClock clock;
+    SceneRenderer r(clock);
+    ::testing::internal::CaptureStderr();
+    setupWebcamScenes(r, nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "SceneRenderer: no GL context is current\n");
+    EXPECT_FALSE(r.initialised);
+    EXPECT_TRUE(r.scenes.empty());
+    EXPECT_TRUE(r.deferredScenes.empty());
+    r.update(0.016f);
+    EXPECT_EQ(r.frameCounter, 0);
 }

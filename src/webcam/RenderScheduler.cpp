@@ -1,0 +1,288 @@
+#include "webcam/RenderScheduler.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/GLFunctions.h"
+#include "webcam/FramePostProcess.h"
+#include "webcam/SceneRenderer.h"
+
+namespace {
+
+double nowMs()
+{
+    return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+}  // namespace
+
+RenderScheduler::RenderScheduler(SceneRenderer& renderer_) : renderer(renderer_) {}
+
+RenderScheduler::StepPlan RenderScheduler::planSteps(const SceneData& scene)
+{
+    StepPlan plan;
+    plan.lights = static_cast<int>(std::min<std::size_t>(scene.lights.size(), ShadowPass::kMaxLights));
+    for (int i = 0; i < plan.lights; ++i) plan.shadowMaps += scene.lights[i].type == SceneLight::Directional ? 3 : 1;
+    plan.shadowSteps = ShadowPass::kStrips * plan.shadowMaps;
+    plan.probes = static_cast<int>(std::min<std::size_t>(scene.probes.size(), SceneGLResources::kProbes));
+    plan.mainStep = plan.shadowSteps + 6 * plan.probes;
+    return plan;
+}
+
+RenderScheduler::MapOwner RenderScheduler::mapOwner(const SceneData& scene, int map)
+{
+    const int lights = static_cast<int>(std::min<std::size_t>(scene.lights.size(), ShadowPass::kMaxLights));
+    int first = 0;
+    for (int i = 0; i < lights; ++i) {
+        const bool directional = scene.lights[i].type == SceneLight::Directional;
+        const int maps = directional ? 3 : 1;
+        if (map < first + maps) return {i, directional ? map - first : -1};
+        first += maps;
+    }
+    return {};
+}
+
+int RenderScheduler::adaptedStepCount(int current, float budgetMs, double ms, int steps)
+{
+    if (steps <= 0 || !(ms > 0.01)) return current;
+    const double perStep = ms / steps;
+    const double count = static_cast<double>(budgetMs) / perStep;
+    return static_cast<int>(std::clamp(count, 1.0, 64.0));
+}
+
+RenderScheduler::SavedGLState RenderScheduler::saveGLState() const
+{
+    SavedGLState s;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s.framebuffer);
+    glGetIntegerv(GL_VIEWPORT, s.viewport.data());
+    glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
+    s.depthTest = glIsEnabled(GL_DEPTH_TEST);
+    s.cullFace = glIsEnabled(GL_CULL_FACE);
+    s.blend = glIsEnabled(GL_BLEND);
+    s.stencilTest = glIsEnabled(GL_STENCIL_TEST);
+    s.scissorTest = glIsEnabled(GL_SCISSOR_TEST);
+    return s;
+}
+
+void RenderScheduler::restoreGLState(const SavedGLState& s) const
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(s.framebuffer));
+    glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+    // Every capability goes back to how it was, on or off, so that whatever
+    // draws next (the CRT presenter) finds what it left.
+    const std::pair<GLenum, bool> caps[] = {{GL_DEPTH_TEST, s.depthTest}, {GL_CULL_FACE, s.cullFace},
+                                            {GL_BLEND, s.blend}, {GL_STENCIL_TEST, s.stencilTest},
+                                            {GL_SCISSOR_TEST, s.scissorTest}};
+    for (const auto& [cap, on] : caps) on ? glEnable(cap) : glDisable(cap);
+    // Masks and functions the passes change go back to GL's defaults.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glDepthFunc(GL_LESS);
+    glFrontFace(GL_CCW);
+    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(static_cast<GLuint>(s.program));
+    glBindVertexArray(0);
+}
+
+bool RenderScheduler::requested(int index) const
+{
+    const auto& stamps = renderer.requestStamps;
+    return index >= 0 && static_cast<std::size_t>(index) < stamps.size() &&
+           renderer.frameCounter - stamps[static_cast<std::size_t>(index)] <= 2;
+}
+
+void RenderScheduler::chooseScene(float dt)
+{
+    const int count = static_cast<int>(renderer.scenes.size());
+    for (int i = 0; i < count; ++i) {
+        const float interval = renderer.scenes[i].refresh_interval;
+        if (interval > 0.f && requested(i)) {
+            float& timer = renderer.refreshTimers[i];
+            timer += dt;
+            if (timer >= interval) {
+                timer -= interval;
+                currentScene = i;
+                break;
+            }
+        }
+        if (!renderer.renderedFlags[i]) {
+            currentScene = i;
+            break;
+        }
+    }
+    if (currentScene >= 0) {
+        currentStep = 0;
+        scenePrepared = false;
+    }
+}
+
+void RenderScheduler::adaptStepCount()
+{
+    if (!queryIssued) return;
+    double ms = lastStepsCpuMs;
+    const GLuint query = gl.timerQueries[1 - queryIndex];
+    if (query != 0) {
+        GLint available = 0;
+        glGetQueryObjectiv(query, GL_QUERY_RESULT_AVAILABLE, &available);
+        if (available) {
+            GLuint ns = 0;
+            glGetQueryObjectuiv(query, GL_QUERY_RESULT, &ns);
+            ms = std::max(ms, static_cast<double>(ns) / 1e6);
+        }
+    }
+    stepsPerFrame = adaptedStepCount(stepsPerFrame, stepBudgetMs, ms, lastStepCount);
+}
+
+void RenderScheduler::update(float dt)
+{
+    if (!renderer.initialised || !gl.initialised) return;
+    renderer.takePendingScene();
+    if (renderer.scenes.empty()) return;
+    ++renderer.frameCounter;
+    renderer.releaseStaleFrames();
+    renderer.evictStaleScenes();
+    if (currentScene >= static_cast<int>(renderer.scenes.size())) currentScene = -1;
+    if (currentScene == -1) chooseScene(dt);
+    if (currentScene == -1) return;
+    adaptStepCount();
+
+    const GLuint query = gl.timerQueries[queryIndex];
+    if (query != 0) glBeginQuery(GL_TIME_ELAPSED, query);
+    const double start = nowMs();
+    int steps = 0;
+    while (currentScene != -1 && steps < stepsPerFrame) {
+        renderStep();
+        ++steps;
+    }
+    lastStepsCpuMs = nowMs() - start;
+    if (query != 0) glEndQuery(GL_TIME_ELAPSED);
+    lastStepCount = steps;
+    queryIssued = true;
+    queryIndex = 1 - queryIndex;
+}
+
+void RenderScheduler::prepareScene(SceneData& scene)
+{
+    batches.buildBatches(scene, gl);
+    shadows.prepareLights(scene);
+    scenePrepared = true;
+}
+
+void RenderScheduler::renderStep()
+{
+    if (currentScene < 0 || static_cast<std::size_t>(currentScene) >= renderer.scenes.size()) {
+        currentScene = -1;
+        return;
+    }
+    const int index = currentScene;
+    SceneData& scene = renderer.scenes[static_cast<std::size_t>(index)];
+    const StepPlan plan = planSteps(scene);
+    const int k = currentStep;
+    const double start = nowMs();
+    const int ssaa = SceneRenderer::cappedSupersample(scene.width, scene.height, renderer.ssaaFactor,
+                                                      SceneGLResources::kColorSize);
+    const int f = renderer.frameCounter;
+    const char* name = scene.name.c_str();
+
+    if (k <= plan.mainStep) {
+        const SavedGLState saved = saveGLState();
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        if (!scenePrepared) prepareScene(scene);
+        if (k < plan.shadowSteps) {
+            const MapOwner owner = mapOwner(scene, k / ShadowPass::kStrips);
+            const int strip = k % ShadowPass::kStrips;
+            shadows.renderShadowStrip(scene, gl, batches, owner.light, strip, owner.cascade);
+            if (renderer.profiling)
+                std::fprintf(stderr, "[webcam] f%d scene %d (%s) shadow L%d c%d strip %d: %.3fms\n", f, index, name,
+                             owner.light, owner.cascade, strip, nowMs() - start);
+        } else if (k < plan.mainStep) {
+            const int probe = (k - plan.shadowSteps) / 6;
+            const int face = (k - plan.shadowSteps) % 6;
+            mainPass.renderProbeFace(scene, probe, face);
+            if (face == 5) {
+                glBindTexture(GL_TEXTURE_CUBE_MAP, gl.envCubeTex[static_cast<std::size_t>(probe)]);
+                glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+                glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+            }
+            if (renderer.profiling)
+                std::fprintf(stderr, "[webcam] f%d scene %d (%s) env probe %d face %d: %.3fms\n", f, index, name,
+                             probe, face, nowMs() - start);
+        } else {
+            if (!scene.mirrors.empty()) mirrorPortalPass.renderMirrors(scene, ssaa);
+            if (!scene.portals.empty()) mirrorPortalPass.renderPortals(scene, ssaa);
+            mainPass.renderMainPass(scene, ssaa);
+            bloom.applyBloom(scene, ssaa);
+            if (renderer.profiling)
+                std::fprintf(stderr, "[webcam] f%d scene %d (%s) main+sync: %.3fms\n", f, index, name,
+                             nowMs() - start);
+        }
+        restoreGLState(saved);
+        ++currentStep;
+        return;
+    }
+    readBack(index, start);
+    ++currentStep;
+    completeScene();
+}
+
+void RenderScheduler::readBack(int index, double start)
+{
+    SceneData& scene = renderer.scenes[static_cast<std::size_t>(index)];
+    const int ssaa = SceneRenderer::cappedSupersample(scene.width, scene.height, renderer.ssaaFactor,
+                                                      SceneGLResources::kColorSize);
+    const BloomResolve::ReadTimes times = bloom.readBackFrame(scene, ssaa, renderer.frames[static_cast<std::size_t>(index)]);
+    const double postStart = nowMs();
+    auto& frame = renderer.frames[static_cast<std::size_t>(index)];
+    postProcessFrame(renderer.clock, frame.data(), scene.width, scene.height, scene);
+    const double end = nowMs();
+    ++SceneRenderer::frameGeneration;
+    if (renderer.profiling)
+        std::fprintf(stderr, "[webcam] f%d scene %d (%s) read=%.3fms conv=%.3fms post=%.3fms total=%.3fms\n",
+                     renderer.frameCounter, index, scene.name.c_str(), times.readMs, times.convMs, end - postStart,
+                     end - start);
+}
+
+void RenderScheduler::completeScene()
+{
+    const int f = renderer.frameCounter;
+    const int count = static_cast<int>(renderer.scenes.size());
+    if (renderer.profiling)
+        std::fprintf(stderr, "[webcam] f%d scene %d (%s) complete\n", f, currentScene,
+                     renderer.scenes[static_cast<std::size_t>(currentScene)].name.c_str());
+    renderer.renderedFlags[static_cast<std::size_t>(currentScene)] = true;
+    ++currentScene;
+    currentStep = 0;
+    scenePrepared = false;
+    while (currentScene < count) {
+        if (requested(currentScene)) return;
+        if (renderer.profiling)
+            std::fprintf(stderr, "[webcam] f%d scene %d (%s) skipped (not visible)\n", f, currentScene,
+                         renderer.scenes[static_cast<std::size_t>(currentScene)].name.c_str());
+        ++currentScene;
+    }
+    if (renderer.profiling) std::fprintf(stderr, "[webcam] f%d all scenes rendered\n", f);
+    currentScene = -1;
+}
+
+void RenderScheduler::renderSceneNow(int index)
+{
+    if (!gl.initialised || index < 0 || static_cast<std::size_t>(index) >= renderer.scenes.size()) return;
+    currentScene = index;
+    currentStep = 0;
+    scenePrepared = false;
+    const int steps = planSteps(renderer.scenes[static_cast<std::size_t>(index)]).mainStep + 2;
+    for (int i = 0; i < steps && currentScene == index; ++i) renderStep();
+    currentScene = -1;
+    currentStep = 0;
+    scenePrepared = false;
+}
