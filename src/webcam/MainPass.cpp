@@ -24,19 +24,7 @@ const Float3 kFaceRight[6] = {{0, 0, -1}, {0, 0, 1}, {1, 0, 0}, {1, 0, 0}, {1, 0
 
 Matrix4 probeFaceView(int face, const Float3& p)
 {
-    const Float3& r = kFaceRight[face];
-    const Float3& u = kFaceUp[face];
-    const Float3& f = kFaceForward[face];
-    Matrix4 m = identityMatrix();
-    for (int c = 0; c < 3; ++c) {
-        m[c * 4 + 0] = r[c];
-        m[c * 4 + 1] = u[c];
-        m[c * 4 + 2] = -f[c];
-    }
-    m[12] = -dot(r, p);
-    m[13] = -dot(u, p);
-    m[14] = dot(f, p);
-    return m;
+    return viewFromBasis(kFaceRight[face], kFaceUp[face], kFaceForward[face], p);
 }
 
 bool inside(const Float3& p, const Float3& lo, const Float3& hi)
@@ -286,20 +274,9 @@ void MainPass::renderProbeFace(const SceneData& scene, int j, int face)
     }
 
     const std::uint32_t prog = gl.sceneProgram;
-    glUseProgram(prog);
-    setMat4(prog, "u_mvp", mvp);
-    setMat4(prog, "u_model", identityMatrix());
-    setVec3(prog, "u_ambient", scene.ambient);
-    setVec3(prog, "u_cameraPos", p);
-    setFloat(prog, "u_clipY", kNoClip);
-    setFloat(prog, "u_reflAlpha", 0.f);
-    setInt(prog, "u_numProbes", 0);
-    setInt(prog, "u_useTexture", 0);
-    setInt(prog, "u_useTexture2", 0);
+    setViewUniforms(scene, mvp, identityMatrix(), p);
     setInt(prog, "u_useTexturePBR", 0);
     setInt(prog, "u_useTextureEmissive", 0);
-    setLightUniforms(scene);
-    setInt(prog, "u_cascadeLightIdx", -1);
 
     glBindVertexArray(gl.sceneVao);
     glBindBuffer(GL_ARRAY_BUFFER, gl.sceneVbo);
@@ -326,6 +303,17 @@ void MainPass::renderProbeFace(const SceneData& scene, int j, int face)
 void MainPass::setSceneUniforms(const SceneData& scene, const Matrix4& viewProjection, const Matrix4& model,
                                 const Float3& eye)
 {
+    setViewUniforms(scene, viewProjection, model, eye);
+    for (int k = 0; k < SceneGLResources::kProbes; ++k) {
+        glActiveTexture(GL_TEXTURE0 + SceneGLResources::kUnitEnvMap + k);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, gl.envCubeTex[k]);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void MainPass::setViewUniforms(const SceneData& scene, const Matrix4& viewProjection, const Matrix4& model,
+                               const Float3& eye)
+{
     const std::uint32_t prog = gl.sceneProgram;
     glUseProgram(prog);
     setMat4(prog, "u_mvp", viewProjection);
@@ -340,9 +328,4 @@ void MainPass::setSceneUniforms(const SceneData& scene, const Matrix4& viewProje
     setInt(prog, "u_numProbes", 0);
     setLightUniforms(scene);
     setInt(prog, "u_cascadeLightIdx", -1);
-    for (int k = 0; k < SceneGLResources::kProbes; ++k) {
-        glActiveTexture(GL_TEXTURE0 + SceneGLResources::kUnitEnvMap + k);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, gl.envCubeTex[k]);
-    }
-    glActiveTexture(GL_TEXTURE0);
 }

@@ -44,6 +44,9 @@ public:
 
 private:
     void setLightUniforms(const SceneData& scene);
+    // The uniforms every second view and probe face share.
+    void setViewUniforms(const SceneData& scene, const Matrix4& viewProjection, const Matrix4& model,
+                         const Float3& eye);
     bool drawSky(std::uint32_t cube, const Matrix4& viewProjection, const Float3& eye);
 
     SceneGLResources& gl;

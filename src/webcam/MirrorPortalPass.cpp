@@ -107,63 +107,66 @@ void MirrorPortalPass::drawSurface(const SceneData& scene, const Matrix4& vp, co
     glDisable(GL_BLEND);
 }
 
-void MirrorPortalPass::renderMirrors(const SceneData& scene, int ssaa)
+MirrorPortalPass::Camera MirrorPortalPass::beginPass(const SceneData& scene, int ssaa)
 {
-    const MainPass::View v = MainPass::computeViewMatrix(scene);
-    const Matrix4 V = lookAt(v.eye, v.target, v.up);
-    const Matrix4 P = MainPass::cameraProjection(scene);
-    const Matrix4 VP = multiply(P, V);
+    Camera c;
+    c.view = MainPass::computeViewMatrix(scene);
+    c.projection = MainPass::cameraProjection(scene);
+    c.viewProjection = multiply(c.projection, lookAt(c.view.eye, c.view.target, c.view.up));
     glBindFramebuffer(GL_FRAMEBUFFER, gl.colorFbo);
     glViewport(0, 0, ssaa * scene.width, ssaa * scene.height);
+    return c;
+}
 
-    glClearColor(scene.ambient[0], scene.ambient[1], scene.ambient[2], 1.f);
+void MirrorPortalPass::clearWithSky(const SceneData& scene, bool sky)
+{
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilMask(0xFF);
+    glClearColor(scene.ambient[0], scene.ambient[1], scene.ambient[2], 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    if (scene.skybox_texture != 0 || !scene.skybox_volumes.empty()) {
+    if (sky) {
         main.drawSkybox(scene);
         batches.buildBatches(scene, gl);
     }
+}
+
+void MirrorPortalPass::drawSecondView(const SceneData& scene, const Matrix4& viewProjection, const Float3& eye)
+{
+    main.setSceneUniforms(scene, viewProjection, identityMatrix(), eye);
+    setFloat(gl.sceneProgram, "u_clipY", 99999.f);
+    setFloat(gl.sceneProgram, "u_reflAlpha", 0.f);
+    batches.enableSceneVertexLayout(gl);
+    batches.drawBatches(scene, gl, gl.sceneProgram, batches.mainFirst, batches.mainCount);
+    batches.disableSceneVertexLayout(gl);
+}
+
+void MirrorPortalPass::renderMirrors(const SceneData& scene, int ssaa)
+{
+    const Camera cam = beginPass(scene, ssaa);
+    clearWithSky(scene, scene.skybox_texture != 0 || !scene.skybox_volumes.empty());
 
     for (std::size_t i = 0; i < scene.mirrors.size() && i < batches.mirrorRanges.size(); ++i) {
         const auto range = batches.mirrorRanges[i];
         if (range.count <= 0) continue;
         const SceneData::Mirror& mirror = scene.mirrors[i];
-        markSurface(VP, range.first, range.count, 1);
-
-        main.setSceneUniforms(scene, multiply(VP, reflectionMatrix(mirror.normal, mirror.distance)),
-                              identityMatrix(), v.eye);
-        setFloat(gl.sceneProgram, "u_clipY", 99999.f);
-        setFloat(gl.sceneProgram, "u_reflAlpha", 0.f);
-        glFrontFace(GL_CW);
-        batches.enableSceneVertexLayout(gl);
-        batches.drawBatches(scene, gl, gl.sceneProgram, batches.mainFirst, batches.mainCount);
-        batches.disableSceneVertexLayout(gl);
+        markSurface(cam.viewProjection, range.first, range.count, 1);
+        glFrontFace(GL_CW);   // the reflection reverses the winding
+        drawSecondView(scene, multiply(cam.viewProjection, reflectionMatrix(mirror.normal, mirror.distance)),
+                       cam.view.eye);
         glFrontFace(GL_CCW);
-
-        drawSurface(scene, VP, v.eye, mirrorSurfaceAlpha(mirror.reflectivity), range.first, range.count);
+        drawSurface(scene, cam.viewProjection, cam.view.eye, mirrorSurfaceAlpha(mirror.reflectivity), range.first,
+                    range.count);
         glDisable(GL_STENCIL_TEST);
     }
 }
 
 void MirrorPortalPass::renderPortals(const SceneData& scene, int ssaa)
 {
-    const MainPass::View v = MainPass::computeViewMatrix(scene);
-    const Matrix4 V = lookAt(v.eye, v.target, v.up);
-    const Matrix4 P = MainPass::cameraProjection(scene);
-    const Matrix4 VP = multiply(P, V);
-    glBindFramebuffer(GL_FRAMEBUFFER, gl.colorFbo);
-    glViewport(0, 0, ssaa * scene.width, ssaa * scene.height);
-
+    const Camera cam = beginPass(scene, ssaa);
+    const MainPass::View& v = cam.view;
     if (scene.mirrors.empty()) {
-        glDepthMask(GL_TRUE);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glStencilMask(0xFF);
-        glClearColor(scene.ambient[0], scene.ambient[1], scene.ambient[2], 1.f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        if (scene.skybox_texture != 0) {
-            main.drawSkybox(scene);
-            batches.buildBatches(scene, gl);
-        }
+        clearWithSky(scene, scene.skybox_texture != 0);
     } else {
         // The mirrors marked their areas with 1; portals use their own values.
         glStencilMask(0xFF);
@@ -177,21 +180,14 @@ void MirrorPortalPass::renderPortals(const SceneData& scene, int ssaa)
         if (range.count <= 0) continue;
         const SceneData::Portal& portal = scene.portals[i];
         const int value = portalStencilValue(static_cast<int>(i));
-        markSurface(VP, range.first, range.count, value);
+        markSurface(cam.viewProjection, range.first, range.count, value);
 
         const Float3 eye2 = carryPoint(portal, v.eye);
         const Float3 forward2 = normalized(sub(carryPoint(portal, v.target), eye2));
         const Float3 up2 = carryDirection(portal, activeCamera(scene).up);
-        const Matrix4 V2 = lookAt(eye2, add(eye2, forward2), up2);
-        main.setSceneUniforms(scene, multiply(P, V2), identityMatrix(), eye2);
-        setFloat(gl.sceneProgram, "u_clipY", 99999.f);
-        setFloat(gl.sceneProgram, "u_reflAlpha", 0.f);
-        batches.enableSceneVertexLayout(gl);
-        batches.drawBatches(scene, gl, gl.sceneProgram, batches.mainFirst, batches.mainCount);
-        batches.disableSceneVertexLayout(gl);
-
+        drawSecondView(scene, multiply(cam.projection, lookAt(eye2, add(eye2, forward2), up2)), eye2);
         if (portal.opacity > 0.001f)
-            drawSurface(scene, VP, v.eye, portal.opacity, range.first, range.count);
+            drawSurface(scene, cam.viewProjection, v.eye, portal.opacity, range.first, range.count);
         glDisable(GL_STENCIL_TEST);
     }
 

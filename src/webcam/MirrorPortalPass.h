@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "webcam/MainPass.h"
 #include "webcam/SceneData.h"
 
 class DrawBatches;
-class MainPass;
 class SceneGLResources;
 
 // Planar mirrors and portals, drawn with the stencil buffer of the colour
@@ -39,6 +39,16 @@ public:
     void renderPortals(const SceneData& scene, int ssaaFactor);
 
 private:
+    struct Camera {
+        MainPass::View view;
+        Matrix4 projection;
+        Matrix4 viewProjection;
+    };
+    // The ordinary camera of the scene, with the colour target bound.
+    Camera beginPass(const SceneData& scene, int ssaaFactor);
+    void clearWithSky(const SceneData& scene, bool sky);
+    // The main run seen from a second camera, into the marked pixels.
+    void drawSecondView(const SceneData& scene, const Matrix4& viewProjection, const Float3& eye);
     void markSurface(const Matrix4& viewProjection, std::int32_t first, std::int32_t count, int value);
     void drawSurface(const SceneData& scene, const Matrix4& viewProjection, const Float3& eye, float alpha,
                      std::int32_t first, std::int32_t count);

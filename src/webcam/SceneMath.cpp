@@ -51,21 +51,25 @@ Float3 transformDirection(const Matrix4& m, const Float3& v)
             m[2] * v[0] + m[6] * v[1] + m[10] * v[2]};
 }
 
+Matrix4 viewFromBasis(const Float3& right, const Float3& up, const Float3& forward, const Float3& eye)
+{
+    Matrix4 m = identityMatrix();
+    for (int c = 0; c < 3; ++c) {
+        m[c * 4 + 0] = right[c];
+        m[c * 4 + 1] = up[c];
+        m[c * 4 + 2] = -forward[c];
+    }
+    m[12] = -dot(right, eye);
+    m[13] = -dot(up, eye);
+    m[14] = dot(forward, eye);
+    return m;
+}
+
 Matrix4 lookAt(const Float3& eye, const Float3& centre, const Float3& up)
 {
     const Float3 f = normalized(sub(centre, eye));
     const Float3 s = normalized(cross(f, up));
-    const Float3 u = cross(s, f);
-    Matrix4 m = identityMatrix();
-    for (int c = 0; c < 3; ++c) {
-        m[c * 4 + 0] = s[c];
-        m[c * 4 + 1] = u[c];
-        m[c * 4 + 2] = -f[c];
-    }
-    m[12] = -dot(s, eye);
-    m[13] = -dot(u, eye);
-    m[14] = dot(f, eye);
-    return m;
+    return viewFromBasis(s, cross(s, f), f, eye);
 }
 
 float radians(float degrees) { return degrees * 3.1415927f / 180.0f; }

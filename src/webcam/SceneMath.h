@@ -22,6 +22,9 @@ std::array<float, 4> transform(const Matrix4& m, const Float3& p, float w);
 // Upper-left 3x3 of m times v.
 Float3 transformDirection(const Matrix4& m, const Float3& v);
 
+// The view matrix with rows (right, -right.eye), (up, -up.eye),
+// (-forward, forward.eye), (0, 0, 0, 1).
+Matrix4 viewFromBasis(const Float3& right, const Float3& up, const Float3& forward, const Float3& eye);
 Matrix4 lookAt(const Float3& eye, const Float3& centre, const Float3& up);
 // Vertical field of view in degrees.
 Matrix4 perspective(float fovDegrees, float aspect, float nearZ, float farZ);

@@ -1,8 +1,10 @@
 // A frame of every webcam scene rendered for real (offscreen GL) into one
-// picture to look at: build/test/webcam_sheet.png.
+// picture to look at: build/test/webcam_sheet.png (the six built-in scenes,
+// then the two scene files when they have been generated).
 
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -33,15 +35,16 @@ TEST_F(WebcamSheet, EveryScene)
             r.addScene(scene);
         }
     }
-    r.ssaaFactor = 1;
-    r.profiling = std::getenv("VH_PROFILE") != nullptr;
-    if (std::getenv("VH_TWICE"))
-        for (std::size_t i = 0; i < r.scenes.size(); ++i) r.scheduler->renderSceneNow(static_cast<int>(i));
-    const std::uint64_t t0 = SDL_GetTicks64();
-    for (std::size_t i = 0; i < r.scenes.size(); ++i) r.scheduler->renderSceneNow(static_cast<int>(i));
-    glFinish();
-    std::fprintf(stderr, "rendered %zu scenes in %llu ms\n", r.scenes.size(),
-                 static_cast<unsigned long long>(SDL_GetTicks64() - t0));
+    r.ssaaFactor = 1;   // the look is the same at 4, at a fraction of the time
+    for (std::size_t i = 0; i < r.scenes.size(); ++i) {
+        r.scheduler->renderSceneNow(static_cast<int>(i));
+        // Every scene shows something: at least a tenth of its pixels lit.
+        const auto& frame = r.frames[i];
+        const auto lit = std::count_if(frame.begin(), frame.end(), [](std::uint32_t p) {
+            return ((p & 0xff) + ((p >> 8) & 0xff) + ((p >> 16) & 0xff)) > 60;
+        });
+        EXPECT_GT(lit, static_cast<long>(frame.size() / 10)) << r.scenes[i].name;
+    }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     const int cols = 4, cellW = 480, cellH = 360;
