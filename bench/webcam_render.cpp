@@ -84,10 +84,12 @@ BENCHMARK(BM_SceneFrame)
     ->Iterations(5);
 
 // Game-loop frames at 60 Hz of simulated time with the first three scenes
-// requested every frame: render steps (with the per-frame budget), the
-// desktop picture uploaded and presented, and glFinish so that the GL work of
-// the frame is inside its time. Reports the mean, the 99th percentile and
-// the longest frame.
+// requested every frame (refreshing each second): render steps (with the
+// per-frame budget), the desktop picture uploaded and presented through the
+// CRT shader, and glFinish so that the GL work of the frame is inside its
+// time. Reports the mean, the 99th percentile and the longest frame. The
+// second argument 0 runs the same frames without any feed in view (the
+// presenter's own cost).
 void BM_GameLoopThreeFeeds(benchmark::State& state)
 {
     Stage& s = stage();
@@ -110,7 +112,8 @@ void BM_GameLoopThreeFeeds(benchmark::State& state)
     std::vector<double> frames;
     for (auto _ : state) {
         const std::uint64_t start = SDL_GetPerformanceCounter();
-        for (int i = 0; i < 3; ++i) r.requestStamps[static_cast<std::size_t>(i)] = r.frameCounter + 1;
+        if (state.range(1) > 0)
+            for (int i = 0; i < 3; ++i) r.requestStamps[static_cast<std::size_t>(i)] = r.frameCounter + 1;
         r.update(1.0f / 60.0f);
         crt.uploadAndPresent(fb.pixels(), s.window);
         glFinish();
@@ -126,6 +129,12 @@ void BM_GameLoopThreeFeeds(benchmark::State& state)
     state.counters["max_ms"] = frames.back();
     state.counters["steps_per_frame"] = r.scheduler->stepsPerFrame;
 }
-BENCHMARK(BM_GameLoopThreeFeeds)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_GameLoopThreeFeeds)
+    ->Args({1, 0})
+    ->Args({1, 3})
+    ->Args({2, 3})
+    ->Args({4, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300);
 
 }  // namespace

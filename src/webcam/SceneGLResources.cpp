@@ -78,7 +78,8 @@ void deleteProgram(std::uint32_t& name)
 
 std::string SceneGLResources::cacheDirFor(const char* tmpdir)
 {
-    return std::string(tmpdir ? tmpdir : "/tmp") + "/vornhaven_scene_cache";
+    // An empty TMPDIR counts as unset: it would put the folder at the root.
+    return std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/vornhaven_scene_cache";
 }
 
 void SceneGLResources::makeBackgroundContext(SDL_Window* mainWindow)

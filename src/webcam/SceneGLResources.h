@@ -47,7 +47,8 @@ public:
     // process). A second call does nothing.
     void shutdown();
 
-    // The frame-cache folder for a TMPDIR value (null when unset).
+    // The frame-cache folder for a TMPDIR value (null when unset; an empty
+    // value counts as unset).
     static std::string cacheDirFor(const char* tmpdir);
 
     std::array<std::uint32_t, kShadowMaps> shadowTex{};

@@ -113,6 +113,7 @@ protected:
 TEST_F(SceneRenderGL, InitMakesEveryObject)
 {
     EXPECT_NE(log.find("[webcam] GL texture units: "), std::string::npos);
+    EXPECT_EQ(log.find("background"), std::string::npos);   // no window, no loader context
     const SceneGLResources& gl = renderer.scheduler->gl;
     for (std::uint32_t program : {gl.shadowProgram, gl.sceneProgram, gl.cubeShadowProgram, gl.skyboxProgram,
                                   gl.brightProgram, gl.blurProgram, gl.compositeProgram})
@@ -126,7 +127,7 @@ TEST_F(SceneRenderGL, InitMakesEveryObject)
     EXPECT_EQ(format, GL_DEPTH_COMPONENT32F);
     EXPECT_EQ(width, 2048);
     EXPECT_EQ(SceneGLResources::cacheDirFor(nullptr), "/tmp/vornhaven_scene_cache");
-    EXPECT_EQ(SceneGLResources::cacheDirFor(""), "/vornhaven_scene_cache");
+    EXPECT_EQ(SceneGLResources::cacheDirFor(""), "/tmp/vornhaven_scene_cache");
     EXPECT_EQ(SceneGLResources::cacheDirFor("/x/"), "/x//vornhaven_scene_cache");
 }
 
