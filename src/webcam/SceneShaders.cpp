@@ -1,8 +1,9 @@
 #include "webcam/SceneShaders.h"
 
 // GLSL does not allow a sampler array to be indexed by anything but a
-// constant, so every lookup into u_shadowMap and u_envMap goes through a
-// chain of constant-index calls.
+// constant, so every lookup into u_shadowMap and u_envMap names its element
+// by a constant: one filter call per shadow map (run for no tap at all unless
+// the fragment uses that map) and a chain of constant-index reads per probe.
 
 namespace SceneShaders {
 
@@ -137,27 +138,30 @@ out vec4 fragColor;
 
 const float PI = 3.14159265;
 
-float shadowTexel(int slot, vec2 uv)
+// 3x3 percentage-closer filter over one map, for the fragments whose slot it
+// is: the loop runs no step at all for the others, so a software rasteriser
+// skips it instead of reading every map.
+float pcf(sampler2D map, int taps, vec2 uv, float depth, float bias, float stride)
 {
-    if (slot == 0) return texture(u_shadowMap[0], uv).r;
-    if (slot == 1) return texture(u_shadowMap[1], uv).r;
-    if (slot == 2) return texture(u_shadowMap[2], uv).r;
-    if (slot == 3) return texture(u_shadowMap[3], uv).r;
-    if (slot == 4) return texture(u_shadowMap[4], uv).r;
-    if (slot == 5) return texture(u_shadowMap[5], uv).r;
-    if (slot == 6) return texture(u_shadowMap[6], uv).r;
-    if (slot == 7) return texture(u_shadowMap[7], uv).r;
-    return 1.0;
+    float count = 0.0;
+    for (int tap = 0; tap < taps; ++tap) {
+        vec2 offset = vec2(float(tap % 3 - 1), float(tap / 3 - 1));
+        if (depth - bias <= texture(map, uv + offset * stride / 2048.0).r) count += 1.0;
+    }
+    return count;
 }
 
-// 3x3 percentage-closer filter over shadow map `slot`.
 float shadowMapLookup(int slot, vec2 uv, float depth, float bias, float stride)
 {
     float count = 0.0;
-    for (int tap = 0; tap < u_shadowTaps; ++tap) {
-        vec2 offset = vec2(float(tap % 3 - 1), float(tap / 3 - 1));
-        if (depth - bias <= shadowTexel(slot, uv + offset * stride / 2048.0)) count += 1.0;
-    }
+    count += pcf(u_shadowMap[0], slot == 0 ? u_shadowTaps : 0, uv, depth, bias, stride);
+    count += pcf(u_shadowMap[1], slot == 1 ? u_shadowTaps : 0, uv, depth, bias, stride);
+    count += pcf(u_shadowMap[2], slot == 2 ? u_shadowTaps : 0, uv, depth, bias, stride);
+    count += pcf(u_shadowMap[3], slot == 3 ? u_shadowTaps : 0, uv, depth, bias, stride);
+    count += pcf(u_shadowMap[4], slot == 4 ? u_shadowTaps : 0, uv, depth, bias, stride);
+    count += pcf(u_shadowMap[5], slot == 5 ? u_shadowTaps : 0, uv, depth, bias, stride);
+    count += pcf(u_shadowMap[6], slot == 6 ? u_shadowTaps : 0, uv, depth, bias, stride);
+    count += pcf(u_shadowMap[7], slot == 7 ? u_shadowTaps : 0, uv, depth, bias, stride);
     return mix(0.3, 1.0, count / 9.0);
 }
 
