@@ -254,6 +254,11 @@ bool SceneGLResources::init(SDL_Window* mainWindow)
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
+    const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string name = rendererName ? rendererName : "";
+    softwareRasterizer = name.find("llvmpipe") != std::string::npos ||
+                         name.find("softpipe") != std::string::npos || name.find("Software") != std::string::npos;
+
     GLint units = 0;
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
     textureUnits = units;

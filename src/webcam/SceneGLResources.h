@@ -87,6 +87,8 @@ public:
     std::string cacheDir;
     bool initialised = false;
     int textureUnits = 0;
+    // The GL draws on the CPU (llvmpipe and the like).
+    bool softwareRasterizer = false;
 
 private:
     void makeBackgroundContext(SDL_Window* mainWindow);

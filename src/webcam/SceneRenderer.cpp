@@ -22,6 +22,12 @@ SceneRenderer::~SceneRenderer()
 bool SceneRenderer::init(SDL_Window* window)
 {
     initialised = scheduler->init(window);
+    // Supersampling costs its square in pixels; a GL that draws on the CPU
+    // would stall the desktop for seconds per scene, so it starts at 1.
+    if (initialised && scheduler->gl.softwareRasterizer) {
+        ssaaFactor = 1;
+        std::fprintf(stderr, "[webcam] Software GL: supersampling 1\n");
+    }
     return initialised;
 }
 
