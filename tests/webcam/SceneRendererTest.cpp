@@ -159,6 +159,8 @@ TEST(SceneRenderer, ScriptControlsChangeTheSceneAndRenderAgain)
     }
     EXPECT_TRUE(SceneRenderer::resetGroup("a", "g"));
     EXPECT_TRUE(r.scenes[0].group_transforms.empty());
+}
+
 TEST(SceneRenderer, SetupWithoutGLRegistersNothing)
 {
     GameClock clock;
