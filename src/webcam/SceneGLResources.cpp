@@ -76,12 +76,6 @@ void deleteProgram(std::uint32_t& name)
 
 }  // namespace
 
-std::string SceneGLResources::cacheDirFor(const char* tmpdir)
-{
-    // An empty TMPDIR counts as unset: it would put the folder at the root.
-    return std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/vornhaven_scene_cache";
-}
-
 void SceneGLResources::makeBackgroundContext(SDL_Window* mainWindow)
 {
     SDL_GLContext mainContext = SDL_GL_GetCurrentContext();
@@ -245,8 +239,6 @@ bool SceneGLResources::init(SDL_Window* mainWindow)
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     glGenQueries(2, timerQueries.data());
-
-    cacheDir = cacheDirFor(std::getenv("TMPDIR"));
 
     bindSamplerUnits();
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -47,10 +47,6 @@ public:
     // process). A second call does nothing.
     void shutdown();
 
-    // The frame-cache folder for a TMPDIR value (null when unset; an empty
-    // value counts as unset).
-    static std::string cacheDirFor(const char* tmpdir);
-
     std::array<std::uint32_t, kShadowMaps> shadowTex{};
     std::array<std::uint32_t, kShadowMaps> shadowFbo{};
     std::array<std::uint32_t, kShadowMaps> cubeShadowTex{};
@@ -84,7 +80,6 @@ public:
     SDL_Window* loaderWindow = nullptr;
     SDL_GLContext loaderContext = nullptr;
     bool sharedContextReady = false;
-    std::string cacheDir;
     bool initialised = false;
     int textureUnits = 0;
     // The GL draws on the CPU (llvmpipe and the like).

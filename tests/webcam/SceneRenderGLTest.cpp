@@ -126,9 +126,6 @@ TEST_F(SceneRenderGL, InitMakesEveryObject)
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     EXPECT_EQ(format, GL_DEPTH_COMPONENT32F);
     EXPECT_EQ(width, 2048);
-    EXPECT_EQ(SceneGLResources::cacheDirFor(nullptr), "/tmp/vornhaven_scene_cache");
-    EXPECT_EQ(SceneGLResources::cacheDirFor(""), "/tmp/vornhaven_scene_cache");
-    EXPECT_EQ(SceneGLResources::cacheDirFor("/x/"), "/x//vornhaven_scene_cache");
 }
 
 TEST_F(SceneRenderGL, DirectionalLightLightsAndShadowsTheFloor)
