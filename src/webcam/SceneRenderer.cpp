@@ -108,6 +108,35 @@ const std::uint32_t* SceneRenderer::findFeed(const std::string& name, int& width
     return r->frames[i].data();
 }
 
+void SceneRenderer::markFeedRequested(const std::string& name)
+{
+    SceneRenderer* r = instance;
+    if (!r) return;
+    const int n = r->sceneIndex(name);
+    if (n >= 0) r->requestStamps[static_cast<std::size_t>(n)] = r->frameCounter;
+}
+
+void SceneRenderer::watchFeed(const std::string& name)
+{
+    watchedFeeds.insert(name);
+}
+
+void SceneRenderer::unwatchFeed(const std::string& name)
+{
+    watchedFeeds.erase(name);
+}
+
+bool SceneRenderer::isFeedLoading(const std::string& name)
+{
+    SceneRenderer* r = instance;
+    if (!r) return false;
+    if (r->loaderBusy.load(std::memory_order_acquire)) return true;
+    if (r->pendingScene && r->pendingScene->name == name) return true;
+    for (const auto& entry : r->deferredScenes)
+        if (entry.second == name) return true;
+    return false;
+}
+
 void SceneRenderer::invalidateAllScenes()
 {
     const std::size_t n = std::min(renderedFlags.size(), cachedFlags.size());

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +69,19 @@ public:
     // runs.
     static const std::uint32_t* findFeed(const std::string& scene, int& width, int& height);
 
+    // Marks the named loaded scene requested in this frame; never starts a
+    // load. Does nothing without a renderer or such a scene.
+    static void markFeedRequested(const std::string& name);
+    // Feeds some consumer shows: a watched scene is never evicted. Works
+    // without a renderer.
+    static void watchFeed(const std::string& name);
+    static void unwatchFeed(const std::string& name);
+    static inline std::set<std::string> watchedFeeds;
+    // True while the feed may still come: the pending scene has that name, a
+    // load is running (for every name), or a deferred entry has that name.
+    // False without a renderer.
+    static bool isFeedLoading(const std::string& name);
+
     // Every scene renders again; released frames are no longer read back.
     void invalidateAllScenes();
 
@@ -116,6 +131,12 @@ public:
 
     // (file path, scene name) of scene files known but not loaded.
     std::vector<std::pair<std::string, std::string>> deferredScenes;
+
+    // Shared with the loader thread: it stores the pending scene while the
+    // busy flag is set and clears the flag last (release); the main thread
+    // reads the flag (acquire) before it touches the pending scene.
+    std::unique_ptr<SceneData> pendingScene;
+    std::atomic<bool> loaderBusy{false};
 
     int frameCounter = 0;
 

@@ -174,3 +174,49 @@ TEST(SceneRenderer, SetupWithoutGLRegistersNothing)
     r.update(0.016f);
     EXPECT_EQ(r.frameCounter, 0);
 }
+
+TEST(SceneRenderer, FeedRequestsWatchesAndLoadingState)
+{
+    // Without a renderer: nothing happens, but watching still records.
+    SceneRenderer::markFeedRequested("a");
+    EXPECT_FALSE(SceneRenderer::isFeedLoading("a"));
+    SceneRenderer::watchFeed("w");
+    EXPECT_EQ(SceneRenderer::watchedFeeds.count("w"), 1u);
+    SceneRenderer::unwatchFeed("w");
+    EXPECT_EQ(SceneRenderer::watchedFeeds.count("w"), 0u);
+
+    GameClock clock;
+    SceneRenderer r(clock);
+    SceneData s;
+    s.name = "a";
+    r.addScene(s);
+    r.frameCounter = 42;
+    SceneRenderer::markFeedRequested("a");
+    SceneRenderer::markFeedRequested("missing");
+    EXPECT_EQ(r.requestStamps[0], 42);
+    EXPECT_EQ(r.lastAccessFrame[0], -100) << "a request is not a fetch";
+
+    ::testing::internal::CaptureStderr();
+    r.registerDeferredScene("x/earth.wcscene");
+    r.deferredScenes.emplace_back("x/a.wcscene", "a");  // shares a loaded scene's name
+    ::testing::internal::GetCapturedStderr();
+    struct Case {
+        const char* name;
+        bool busy;
+        const char* pending;
+        bool loading;
+    } cases[] = {
+        {"earth", false, nullptr, true}, {"a", false, nullptr, true},     {"nothing", false, nullptr, false},
+        {"nothing", true, nullptr, true}, {"p", false, "p", true},        {"q", false, "p", false},
+    };
+    for (const Case& c : cases) {
+        r.loaderBusy = c.busy;
+        r.pendingScene.reset();
+        if (c.pending) {
+            r.pendingScene = std::make_unique<SceneData>();
+            r.pendingScene->name = c.pending;
+        }
+        EXPECT_EQ(SceneRenderer::isFeedLoading(c.name), c.loading) << c.name << " busy " << c.busy;
+    }
+    r.loaderBusy = false;
+}
