@@ -77,13 +77,7 @@ SaveDatabase::ForumReplyPromptRow ForumStore::findOpenReplyPrompt(const std::str
 }
 
 int ForumStore::countAuthorPosts(const std::string& author, const std::string& siteId) const {
-    if (!database) return 0;
-    int count = 0;
-    for (const SaveDatabase::ForumBoardRow& board : database->getForumBoards(siteId))
-        for (const SaveDatabase::ForumThreadRow& thread : database->getForumThreadsForBoard(board.id))
-            for (const SaveDatabase::ForumPostRow& post : database->getForumPostsForThread(thread.id))
-                if (post.author == author) ++count;
-    return count;
+    return database ? database->countForumAuthorPosts(siteId, author) : 0;
 }
 
 std::vector<ForumStore::VisibleThread> ForumStore::visibleThreads(const std::string& boardId) const {
@@ -107,15 +101,19 @@ std::vector<ForumStore::VisiblePost> ForumStore::visiblePosts(const std::string&
                                                               const std::string& siteId) const {
     std::vector<VisiblePost> out;
     if (!database) return out;
-    // Counting an author's posts walks the whole site, so it is done once per
-    // author for the page.
-    std::map<std::string, int> counts;
-    for (SaveDatabase::ForumPostRow& post : database->getForumPostsForThread(threadId)) {
+    std::vector<SaveDatabase::ForumPostRow> posts = database->getForumPostsForThread(threadId);
+    if (posts.empty()) return out;
+    // Every author's card and count on the site in one query for the page.
+    const std::map<std::string, SaveDatabase::ForumAuthorCard> authors =
+        database->getForumThreadAuthors(siteId, threadId);
+    out.reserve(posts.size());
+    for (SaveDatabase::ForumPostRow& post : posts) {
         VisiblePost visible;
-        visible.author = database->getForumUser(post.author, siteId);
-        auto it = counts.find(post.author);
-        if (it == counts.end()) it = counts.emplace(post.author, countAuthorPosts(post.author, siteId)).first;
-        visible.authorPostCount = it->second;
+        const auto card = authors.find(post.author);
+        if (card != authors.end()) {
+            visible.author = card->second.user;
+            visible.authorPostCount = card->second.postCount;
+        }
         visible.post = std::move(post);
         out.push_back(std::move(visible));
     }
@@ -136,12 +134,14 @@ void ForumStore::markThreadRead(const std::string& threadId) {
 
 void ForumStore::markVisited(const std::string& threadId, float elapsedSeconds) {
     if (!database) return;
-    database->setGameState("thread_read:" + threadId, "1");
+    // The read mark, the read time and the seen mark in one write.
+    std::vector<std::pair<std::string, std::string>> marks{{"thread_read:" + threadId, "1"}};
     if (elapsedSeconds >= 0.f) {
         int seconds = elapsedSeconds >= 2147483520.f ? INT_MAX : static_cast<int>(elapsedSeconds);
-        database->setGameState("thread_read_at:" + threadId, std::to_string(seconds));
+        marks.emplace_back("thread_read_at:" + threadId, std::to_string(seconds));
     }
-    markThreadRead(threadId);
+    marks.emplace_back("thread_seen:" + threadId, "1");
+    database->setGameStates(marks);
 }
 
 bool ForumStore::isThreadRead(const std::string& threadId) const {

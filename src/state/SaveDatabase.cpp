@@ -444,6 +444,19 @@ void SaveDatabase::setGameState(const std::string& key, const std::string& value
     st.text(1, key).text(2, value).step();
 }
 
+void SaveDatabase::setGameStates(const std::vector<std::pair<std::string, std::string>>& entries) {
+    if (entries.empty()) return;
+    std::string sql = "INSERT OR REPLACE INTO game_state (key, value) VALUES (?, ?)";
+    for (size_t i = 1; i < entries.size(); ++i) sql += ", (?, ?)";
+    Statement st(db_, sql.c_str());
+    int at = 1;
+    for (const auto& [key, value] : entries) {
+        st.text(at++, key);
+        st.text(at++, value);
+    }
+    st.step();
+}
+
 std::string SaveDatabase::getRegistry(const std::string& section, const std::string& key,
                                       const std::string& def) const {
     std::string result = def;
@@ -604,6 +617,46 @@ bool SaveDatabase::blogArticleExists(const std::string& articleId) const {
     st.text(1, articleId);
     return st.row();
 }
+
+// Posted posts in posted threads on the boards of site ?1; an author is
+// compared as its text, a missing one as the empty text.
+#define VH_SITE_POSTS                                                              \
+    " FROM forum_posts p JOIN forum_threads t ON t.id = p.thread_id"              \
+    " JOIN forum_boards b ON b.id = t.board_id"                                    \
+    " WHERE p.posted = 1 AND t.posted = 1 AND b.site_id = ?1"
+
+int SaveDatabase::countForumAuthorPosts(const std::string& siteId, const std::string& author) const {
+    Statement st(db_, "SELECT COUNT(*)" VH_SITE_POSTS " AND COALESCE(p.author, '') = ?2");
+    st.text(1, siteId).text(2, author);
+    return st.row() ? st.colInt(0) : 0;
+}
+
+std::map<std::string, SaveDatabase::ForumAuthorCard> SaveDatabase::getForumThreadAuthors(
+    const std::string& siteId, const std::string& threadId) const {
+    std::map<std::string, ForumAuthorCard> authors;
+    Statement st(db_,
+                 "WITH authors(name) AS (SELECT DISTINCT COALESCE(author, '') FROM forum_posts"
+                 " WHERE thread_id = ?2 AND posted = 1),"
+                 " counts(name, n) AS (SELECT COALESCE(p.author, ''), COUNT(*)" VH_SITE_POSTS
+                 " AND COALESCE(p.author, '') IN (SELECT name FROM authors) GROUP BY 1)"
+                 " SELECT a.name, u.username, u.display_name, u.member_since, u.location, u.site_id,"
+                 " COALESCE(c.n, 0) FROM authors a"
+                 " LEFT JOIN forum_users u ON u.username = a.name AND u.site_id = ?1"
+                 " LEFT JOIN counts c ON c.name = a.name");
+    st.text(1, siteId).text(2, threadId);
+    while (st.row()) {
+        ForumAuthorCard& card = authors[st.colText(0)];
+        card.user.username = st.colText(1);
+        card.user.display_name = st.colText(2);
+        card.user.member_since = st.colText(3);
+        card.user.location = st.colText(4);
+        card.user.site_id = st.colText(5);
+        card.postCount = st.colInt(6);
+    }
+    return authors;
+}
+
+#undef VH_SITE_POSTS
 
 // ---- lists -------------------------------------------------------------------------
 

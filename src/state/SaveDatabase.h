@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -157,6 +159,9 @@ public:
 
     std::string getGameState(const std::string& key, const std::string& def) const;
     void setGameState(const std::string& key, const std::string& value);
+    // Several game_state rows in one statement, so in one commit; a later
+    // entry for the same key wins.
+    void setGameStates(const std::vector<std::pair<std::string, std::string>>& entries);
     std::string getRegistry(const std::string& section, const std::string& key,
                             const std::string& def) const;
     void setRegistry(const std::string& section, const std::string& key, const std::string& value);
@@ -176,6 +181,17 @@ public:
     ForumReplyPromptRow getForumReplyPrompt(int promptId) const;
     BlogSiteRow getBlogSite(const std::string& siteId) const;
     bool blogArticleExists(const std::string& articleId) const;
+    // Posted posts by `author` in the posted threads of the site's boards.
+    int countForumAuthorPosts(const std::string& siteId, const std::string& author) const;
+    // Every author who has a posted post in the thread, in one query: the
+    // author's forum_users row on the site (empty when none) and the count
+    // above. Keyed by the author's name.
+    struct ForumAuthorCard {
+        ForumUserRow user;
+        int postCount = 0;
+    };
+    std::map<std::string, ForumAuthorCard> getForumThreadAuthors(const std::string& siteId,
+                                                                 const std::string& threadId) const;
 
     // ---- lists -------------------------------------------------------------------
 

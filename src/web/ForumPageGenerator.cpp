@@ -186,8 +186,8 @@ std::string ForumPageGenerator::renderThread(const std::string& siteId, const st
             boardId = board.id;
             break;
         }
-    const std::size_t posts = store->visiblePosts(threadId, siteId).size();
-    const std::size_t replies = posts > 0 ? posts - 1 : 0;
+    const std::vector<ForumStore::VisiblePost> posts = store->visiblePosts(threadId, siteId);
+    const std::size_t replies = posts.empty() ? 0 : posts.size() - 1;
 
     page = replacePlaceholder(page, "{{SITE_ID}}", siteId);
     page = replacePlaceholder(page, "{{SITE_NAME}}", site.name);
@@ -197,7 +197,7 @@ std::string ForumPageGenerator::renderThread(const std::string& siteId, const st
     page = replacePlaceholder(page, "{{THREAD_AUTHOR}}", thread.author);
     page = replacePlaceholder(page, "{{THREAD_DATE}}", thread.created_at);
     page = replacePlaceholder(page, "{{REPLY_COUNT}}", std::to_string(replies));
-    page = replacePlaceholder(page, "{{POST_LIST}}", renderPostRows(siteId, threadId));
+    page = replacePlaceholder(page, "{{POST_LIST}}", postRows(siteId, posts));
 
     std::string form;
     const SaveDatabase::ForumReplyPromptRow prompt = store->findOpenReplyPrompt(threadId, context);
@@ -287,11 +287,16 @@ std::string ForumPageGenerator::renderThreadRows(const std::string& siteId, cons
 std::string ForumPageGenerator::renderPostRows(const std::string& siteId, const std::string& threadId)
 {
     if (!store) return std::string();
+    return postRows(siteId, store->visiblePosts(threadId, siteId));
+}
+
+std::string ForumPageGenerator::postRows(const std::string& siteId, const std::vector<ForumStore::VisiblePost>& posts)
+{
     const bool lateshift = siteId == "lateshift", falsememory = siteId == "falsememory",
                nightwatch = siteId == "nightwatch";
     if (!lateshift && !falsememory && !nightwatch) return std::string();
     std::string rows;
-    for (const ForumStore::VisiblePost& p : store->visiblePosts(threadId, siteId)) {
+    for (const ForumStore::VisiblePost& p : posts) {
         const std::string posted = p.post.posted_at;
         rows += "<tr>\n";
         if (lateshift) {

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-class ForumStore;
+#include "state/ForumStore.h"
+
 class Registry;
 struct GateContext;
 
@@ -46,4 +47,5 @@ public:
 
 private:
     std::string reply(const Route& route, const GateContext& context);
+    static std::string postRows(const std::string& siteId, const std::vector<ForumStore::VisiblePost>& posts);
 };

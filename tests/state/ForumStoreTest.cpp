@@ -98,6 +98,17 @@ TEST_F(ForumStoreTest, VisiblePostsCarryAuthorCards) {
     EXPECT_EQ(posts[1].author.username, ""); // bob has no card
     EXPECT_EQ(posts[1].authorPostCount, 1);
     EXPECT_EQ(store.countAuthorPosts("Ann", "korvnet"), 0);
+    EXPECT_EQ(store.countAuthorPosts("ann", "korvnet"), 3);
+    // The same author on the other site: only that site's posts, and no card there.
+    posts = store.visiblePosts("t_other", "other");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].authorPostCount, 1);
+    EXPECT_EQ(posts[0].author.username, "");
+    // A thread still waiting shows its posts, though they do not count yet.
+    posts = store.visiblePosts("t_wait", "korvnet");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].authorPostCount, 3);
+    EXPECT_EQ(posts[0].author.location, "Oslo");
 }
 
 TEST_F(ForumStoreTest, ReplyPromptsOpenInOrderAndClose) {

@@ -393,6 +393,12 @@ TEST_F(SaveDatabaseTest, KeyValueTablesKeepTextsVerbatim) {
     db.setGameState("k", "2");
     EXPECT_EQ(db.getGameState("k", ""), "2");
     EXPECT_EQ(query(path, "SELECT COUNT(*) FROM game_state WHERE key = 'k'"), std::vector<std::string>{"1"});
+
+    // Several rows in one write: bound as well, a later entry for a key wins.
+    db.setGameStates({{"k", "3"}, {nasty, "again"}, {"k", "4"}});
+    db.setGameStates({});
+    EXPECT_EQ(db.getGameState("k", ""), "4");
+    EXPECT_EQ(db.getGameState(nasty, ""), "again");
 }
 
 TEST_F(SaveDatabaseTest, SchemaConstraints) {
