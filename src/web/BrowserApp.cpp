@@ -552,22 +552,20 @@ std::vector<std::uint8_t> BrowserApp::encodeImage(int imageIndex) const
 {
     std::vector<std::uint8_t> png;
     if (!pageWidget) return png;
-    const BrowserImageCache& cache = pageWidget->images;
-    const std::uint32_t* pixels = cache.currentImage(imageIndex);
-    const BrowserImage* image = cache.image(imageIndex);
-    if (!pixels || !image || image->width < 1 || image->height < 1) return png;
-    // The record's size never reads past the frame: every frame of a cached
-    // image holds width x height pixels.
-    const std::uint64_t count = std::uint64_t(image->width) * std::uint64_t(image->height);
+    // A feed's frame keeps its own size: one that was registered with the
+    // loading placeholder's 480 x 360 may deliver frames of another size.
+    const BrowserImageCache::Frame frame = pageWidget->images.currentFrame(imageIndex);
+    if (!frame.pixels || frame.width < 1 || frame.height < 1) return png;
+    const std::uint64_t count = std::uint64_t(frame.width) * std::uint64_t(frame.height);
     std::vector<std::uint8_t> rgba(count * 4);
     for (std::uint64_t i = 0; i < count; ++i) {
-        const std::uint32_t p = pixels[i];
+        const std::uint32_t p = frame.pixels[i];
         rgba[i * 4] = static_cast<std::uint8_t>(p);
         rgba[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
         rgba[i * 4 + 2] = static_cast<std::uint8_t>(p >> 16);
         rgba[i * 4 + 3] = static_cast<std::uint8_t>(p >> 24);
     }
-    stbi_write_png_to_func(appendToPngBuffer, &png, image->width, image->height, 4, rgba.data(), image->width * 4);
+    stbi_write_png_to_func(appendToPngBuffer, &png, frame.width, frame.height, 4, rgba.data(), frame.width * 4);
     return png;
 }
 

@@ -2,8 +2,11 @@
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "webcam/SceneRenderer.h"
 
 namespace {
 
@@ -88,11 +91,8 @@ int BrowserImageCache::load(const std::string& key)
 {
     auto found = index.find(key);
     if (found != index.end()) return found->second;
-    if (key.compare(0, std::strlen(DynamicPrefix), DynamicPrefix) == 0) {
-        // Webcam feeds come from the scene renderer; until it offers a feed
-        // under that name the source shows as unloadable.
-        return -1;
-    }
+    const std::size_t prefixLength = std::strlen(DynamicPrefix);
+    if (key.compare(0, prefixLength, DynamicPrefix) == 0) return loadFeed(key.substr(prefixLength));
     const std::string prefix = webRoot_ + "/";
     if (key.compare(0, prefix.size(), prefix) != 0) {
         std::fprintf(stderr, "[web] Refused image \"%.200s\": not below the web root\n", key.c_str());
@@ -157,6 +157,24 @@ bool BrowserImageCache::decodeFile(const std::string& bytes, BrowserImage& out) 
     return true;
 }
 
+int BrowserImageCache::loadFeed(const std::string& scene)
+{
+    // The size stays 0 unless a scene of that name is loaded; findFeed sets
+    // it even when the scene's frame is not available at the moment.
+    int width = 0, height = 0;
+    SceneRenderer::findFeed(scene, width, height);
+    int idx = -1;
+    if (width > 0 && height > 0)
+        idx = addImage(scene, width, height);
+    else if (SceneRenderer::isFeedLoading(scene))
+        idx = addImage(scene, PlaceholderWidth, PlaceholderHeight);
+    if (idx < 0) return -1;
+    images[std::size_t(idx)].feedName = scene;
+    hasDynamic = true;
+    SceneRenderer::watchFeed(scene);
+    return idx;
+}
+
 int BrowserImageCache::addImage(const std::string& scene, int width, int height)
 {
     const std::string key = DynamicPrefix + scene;
@@ -184,16 +202,44 @@ const BrowserImageCache::AnimState* BrowserImageCache::animState(int i) const
     return &animationStates[static_cast<std::size_t>(i)];
 }
 
-const std::uint32_t* BrowserImageCache::currentImage(int i) const
+BrowserImageCache::Frame BrowserImageCache::currentFrame(int i) const
 {
     const BrowserImage* img = image(i);
-    if (!img || img->frames.empty()) return nullptr;
-    if (img->frames.size() > 1) {
-        const std::size_t frame = static_cast<std::size_t>(animationStates[std::size_t(i)].currentFrame) %
-                                  img->frames.size();
-        return img->frames[frame].data();
+    if (!img || img->frames.empty()) return {};
+    if (!img->feedName.empty()) {
+        SceneRenderer::markFeedRequested(img->feedName);
+        int width = 0, height = 0;
+        const std::uint32_t* feed = SceneRenderer::findFeed(img->feedName, width, height);
+        if (feed && width > 0 && height > 0) return {feed, width, height};
+        return {img->frames[0].data(), img->width, img->height};
     }
-    return img->frames[0].data();
+    std::size_t frame = 0;
+    if (img->frames.size() > 1)
+        frame = static_cast<std::size_t>(animationStates[std::size_t(i)].currentFrame) % img->frames.size();
+    return {img->frames[frame].data(), img->width, img->height};
+}
+
+const std::uint32_t* BrowserImageCache::currentImage(int i)
+{
+    const Frame f = currentFrame(i);
+    if (!f.pixels) return nullptr;
+    BrowserImage& img = images[std::size_t(i)];
+    if (f.width == img.width && f.height == img.height) return f.pixels;
+    // A feed whose size differs from its record: what fits of it goes into
+    // the stored frame, so callers may read the record's size.
+    std::vector<std::uint32_t>& stored = img.frames[0];
+    const std::size_t w = std::size_t(std::min(f.width, img.width));
+    const std::size_t h = std::size_t(std::min(f.height, img.height));
+    for (std::size_t y = 0; y < h; ++y)
+        std::copy_n(f.pixels + y * std::size_t(f.width), w, stored.begin() + std::ptrdiff_t(y * std::size_t(img.width)));
+    return stored.data();
+}
+
+bool BrowserImageCache::hasNewFrames()
+{
+    if (!hasDynamic || SceneRenderer::frameGeneration == lastGeneration) return false;
+    lastGeneration = SceneRenderer::frameGeneration;
+    return true;
 }
 
 void BrowserImageCache::advanceAnimations(int elapsedMs)

@@ -39,16 +39,41 @@ public:
     // Files are read only below `webRoot` (keys name them as webRoot + "/" + ...).
     explicit BrowserImageCache(const std::string& webRoot = "assets/www");
 
+    // Pixels with the size they really have.
+    struct Frame {
+        const std::uint32_t* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+    };
+
+    // Size of the black stand-in registered for a feed whose scene is still
+    // loading.
+    static constexpr int PlaceholderWidth = 480;
+    static constexpr int PlaceholderHeight = 360;
+
     // The index of a key's image, loading it on first use; -1 when nothing
-    // can be shown.
+    // can be shown. A webcam key is registered at its feed's size, or at the
+    // placeholder's size while its scene loads, and its feed is watched from
+    // then on.
     int load(const std::string& key);
     // Registers a webcam image of that size for a scene: one opaque black
     // frame until the feed delivers pixels. The same scene gives the same index.
     int addImage(const std::string& scene, int width, int height);
     // Null for an index out of range.
     const BrowserImage* image(int index) const;
-    // The pixels to paint now (the animation's current frame), or null.
-    const std::uint32_t* currentImage(int index) const;
+    // The pixels to paint now with their own size: the animation's current
+    // frame, or for a webcam image the feed's latest frame (asked for, so the
+    // renderer keeps it coming) at the feed's size, which need not be the
+    // registered one; the stored frame while the feed gives nothing. The
+    // pixels stay valid until the next call into the cache or the renderer.
+    Frame currentFrame(int index) const;
+    // The same pixels as exactly image(index)->width x height: a feed of
+    // another size is copied into the stored frame, clipped to the smaller of
+    // the two sizes. Null when there is nothing to show.
+    const std::uint32_t* currentImage(int index);
+    // Whether a feed may have a new picture since the last call: false
+    // without webcam images or while the renderer's frame generation stands.
+    bool hasNewFrames();
     // Moves every animated image on by `elapsedMs`, frame by frame.
     void advanceAnimations(int elapsedMs);
 
@@ -63,6 +88,7 @@ public:
     std::vector<AnimState> animationStates;
 
 private:
+    int loadFeed(const std::string& scene);
     int append(const std::string& key, BrowserImage image);
     bool decodeFile(const std::string& bytes, BrowserImage& out) const;
 

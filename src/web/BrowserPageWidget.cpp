@@ -336,7 +336,9 @@ int BrowserPageWidget::cursorAt(int x, int y)
 
 bool BrowserPageWidget::isAnimating()
 {
-    if (images.hasAnimated) return true;
+    // A feed is rendered only while it is asked for, and painting asks for
+    // it: a page with a feed paints every frame, as one with a GIF does.
+    if (images.hasAnimated || images.hasDynamic) return true;
     for (const DrawCommand& c : commands)
         if (c.kind == DrawCommand::Marquee) return true;
     for (EmbeddedWidget& e : embedded)
@@ -377,6 +379,7 @@ void BrowserPageWidget::draw(Framebuffer& fb)
         onRelayoutNeeded();
         return;
     }
+    if (images.hasNewFrames()) invalidate();
     static std::uint32_t stamp = TickSource::now();
     const std::uint32_t now = TickSource::now();
     const std::uint32_t elapsed = now - stamp;

@@ -56,13 +56,14 @@ void DisplayListPainter::paintImage(Framebuffer& fb, const DrawCommand& c, std::
                                     const BrowserImageCache* images)
 {
     if (!images || c.imageIndex < 0 || c.w <= 0 || c.h <= 0) return;
-    const BrowserImage* img = images->image(c.imageIndex);
-    const std::uint32_t* pixels = images->currentImage(c.imageIndex);
-    if (!img || !pixels || img->width <= 0 || img->height <= 0) return;
-    // The source is read with the image's own size, never more.
-    const std::int64_t srcW = img->width, srcH = img->height;
+    // The source is read with the size its pixels really have: a feed may
+    // deliver frames of another size than the one it was laid out with.
+    const BrowserImageCache::Frame frame = images->currentFrame(c.imageIndex);
+    const std::uint32_t* pixels = frame.pixels;
+    if (!pixels || frame.width <= 0 || frame.height <= 0) return;
+    const std::int64_t srcW = frame.width, srcH = frame.height;
     if (c.w == srcW && c.h == srcH) {
-        fb.blitAlpha(pixels, img->width, img->height, sx, sy);
+        fb.blitAlpha(pixels, frame.width, frame.height, sx, sy);
         return;
     }
     const Framebuffer::RegionState& st = fb.current();

@@ -7,6 +7,7 @@
 #include "apps/TerminalApp.h"
 #include "gui/AnsiTextWidget.h"
 #include "script/ScriptEngine.h"
+#include "webcam/SceneRenderer.h"
 
 namespace {
 
@@ -197,6 +198,65 @@ TEST_F(TerminalTest, ShowImagePlacesTheViewerBesideAndReusesIt) {
     wm.closeWindow(t->window);
     frame();
     EXPECT_TRUE(t->imageViewer.expired());  // closed with the terminal
+}
+
+TEST_F(TerminalTest, ShowImageFollowsAFeedAndOneStillLoading) {
+    SceneRenderer::frameGeneration = 0;
+    SceneRenderer renderer(clock);
+    SceneData cam;
+    cam.name = "cam";
+    cam.width = 4;
+    cam.height = 3;
+    renderer.addScene(cam);
+    renderer.frames[0][0] = 0xff0000ffu;
+    renderer.deferredScenes.emplace_back("assets/webcam/late.wcscene", "late");
+    renderer.loaderBusy = true;  // nothing starts a loader thread here
+
+    auto t = open(&engine);
+    t->showImage("cam");
+    auto viewer = t->imageViewer.lock();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->name, "cam");
+    EXPECT_EQ(viewer->view->pixels[0], 0xff0000ffu);
+    viewer->view->setZoom(2.0f);
+
+    // New frames reach the viewer, zoom kept; the feed stays requested.
+    renderer.frames[0][0] = 0xff00ff00u;
+    frame();
+    EXPECT_EQ(viewer->view->pixels[0], 0xff0000ffu);  // no new generation yet
+    ++SceneRenderer::frameGeneration;
+    renderer.frameCounter = 40;
+    frame();
+    EXPECT_EQ(viewer->view->pixels[0], 0xff00ff00u);
+    EXPECT_EQ(viewer->view->zoom, 2.0f);
+    EXPECT_EQ(renderer.requestStamps[0], 40);
+
+    // A scene still loading shows once it has been handed over, at its size.
+    t->showImage("late");
+    EXPECT_EQ(viewer->feedName, "late");
+    frame();
+    EXPECT_EQ(viewer->view->imageWidth, 4);
+    renderer.loaderBusy = false;
+    renderer.deferredScenes.clear();
+    SceneData late = cam;
+    late.name = "late";
+    late.width = 6;
+    renderer.addScene(late);
+    ++SceneRenderer::frameGeneration;
+    frame();
+    EXPECT_EQ(viewer->view->imageWidth, 6);
+    EXPECT_EQ(viewer->name, "late");
+
+    // A file ends the following.
+    t->showImage("assets/none.png");
+    EXPECT_TRUE(viewer->feedName.empty());
+    renderer.frames[1][0] = 0xffffffffu;
+    ++SceneRenderer::frameGeneration;
+    frame();
+    EXPECT_NE(viewer->view->pixels[0], 0xffffffffu);
+    wm.closeWindow(t->window);
+    frame();
+    SceneRenderer::frameGeneration = 0;
 }
 
 TEST_F(TerminalTest, AFontThatCannotLoadFallsBackToTheRegularFont) {
