@@ -6,6 +6,7 @@
 #include "apps/ImageViewerApp.h"
 #include "apps/TerminalApp.h"
 #include "gui/AnsiTextWidget.h"
+#include "gui/ImageViewWidget.h"
 #include "script/ScriptEngine.h"
 #include "webcam/SceneRenderer.h"
 

@@ -33,14 +33,19 @@ SceneData scene(const std::string& name, int w, int h)
     return s;
 }
 
-// Scene n's frame filled with pixel (x, y) = 0xff000000 | y << 8 | x.
+// The test picture's pixel (x, y): red x, green y (modulo 256).
+std::uint32_t pattern(int x, int y)
+{
+    return 0xff000000u | std::uint32_t(y & 0xff) << 8 | std::uint32_t(x & 0xff);
+}
+
+// Scene n's frame filled with the test picture.
 void paintPattern(SceneRenderer& r, int n)
 {
     const SceneData& s = r.scenes[std::size_t(n)];
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
-            r.frames[std::size_t(n)][std::size_t(y) * std::size_t(s.width) + std::size_t(x)] =
-                0xff000000u | std::uint32_t(y & 0xff) << 8 | std::uint32_t(x & 0xff);
+            r.frames[std::size_t(n)][std::size_t(y) * std::size_t(s.width) + std::size_t(x)] = pattern(x, y);
 }
 
 // A renderer with the live scene "cam" (4 x 3) and the scene file "late"
@@ -121,7 +126,8 @@ TEST_F(FeedTest, LiveFeedIsRegisteredAtItsSizeAndPaintedStraightFromTheRenderer)
     EXPECT_EQ(f.height, 3);
 
     // A scene that is neither loaded nor loading caches nothing, and asks
-    // again next time.
+    // again next time. (While any load runs every name counts as loading.)
+    renderer->loaderBusy = false;
     EXPECT_EQ(cache.load("::dynamic::nowhere"), -1);
     EXPECT_EQ(cache.index.count("::dynamic::nowhere"), 0u);
     renderer->addScene(scene("nowhere", 2, 2));
@@ -168,11 +174,15 @@ TEST_F(FeedTest, LoadingSceneGetsThePlaceholderAndItsFramesAreReadWithTheirOwnSi
         ASSERT_NE(px, nullptr);
         EXPECT_EQ(pageCache.image(idx)->width, 480);
         EXPECT_EQ(px[0], 0xff000000u);
-        EXPECT_EQ(px[480 + 1], 0xff000101u);
+        EXPECT_EQ(px[480 + 1], pattern(1, 1));
         const int lastX = std::min(c.w, 480) - 1, lastY = std::min(c.h, 360) - 1;
-        EXPECT_EQ(px[lastY * 480 + lastX], 0xff000000u | std::uint32_t(lastY) << 8 | std::uint32_t(lastX));
-        if (c.w < 480) EXPECT_EQ(px[lastX + 1], 0xff000000u);
-        if (c.h < 360) EXPECT_EQ(px[(lastY + 1) * 480], 0xff000000u);
+        EXPECT_EQ(px[lastY * 480 + lastX], pattern(lastX, lastY));
+        if (c.w < 480) {
+            EXPECT_EQ(px[lastX + 1], 0xff000000u);
+        }
+        if (c.h < 360) {
+            EXPECT_EQ(px[(lastY + 1) * 480], 0xff000000u);
+        }
 
         // Painted into the 480 x 360 box it was laid out with: the whole
         // feed scaled, nothing read past its pixels.
@@ -187,8 +197,7 @@ TEST_F(FeedTest, LoadingSceneGetsThePlaceholderAndItsFramesAreReadWithTheirOwnSi
         DisplayListPainter::paint(fb, {cmd}, 0, 0, 800, 600, &pageCache, {});
         for (const auto& [x, y] : {std::pair{0, 0}, std::pair{241, 181}, std::pair{479, 359}}) {
             const int fx = x * c.w / 480, fy = y * c.h / 360;
-            EXPECT_EQ(fb.pixelAt(x, y), 0xff000000u | std::uint32_t(fy & 0xff) << 8 | std::uint32_t(fx & 0xff))
-                << x << "," << y;
+            EXPECT_EQ(fb.pixelAt(x, y), pattern(fx, fy)) << x << "," << y;
         }
 
         // The next window of the same scene registers the feed's real size.
