@@ -1,0 +1,188 @@
+// Live webcam feeds in a page of the home site, in the running game (see
+// webcam_feeds_session.sh): the garage and lab feeds show their timestamp
+// with the date the script set, show the next date once the terminal has
+// changed it, and the garage's cars vanish from the page when the script
+// hides their group.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SessionSupport.h"
+#include "state/GameClock.h"
+#include "webcam/FramePostProcess.h"
+#include "webcam/SceneData.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::Image;
+
+const char* kDayScript = R"wren(
+import "game" for Game, Webcam, Terminal
+
+Game.setClockRate(0)
+Game.setClock(21, 30)
+Game.setDate("1999-03-14")
+Webcam.setProfile(true)
+Terminal.register("camdate") {|args|
+  Game.setDate(args[1])
+  Game.log("date %(args[1])")
+  return "ok"
+}
+Terminal.register("camhide") {|args|
+  Webcam.hideGroup("parking_lot", "cars")
+  Game.log("cars hidden")
+  return "ok"
+}
+Game.log("feeds ready")
+)wren";
+
+constexpr std::uint32_t Overlay = 0xff00ccffu; // the timestamp's text colour
+constexpr int FeedW = 480, FeedH = 360;        // the scenes' frame size
+constexpr int ShownW = 320, ShownH = 240;      // as the page shows them
+
+// Which pixels of a feed shown at 320 x 240 carry the timestamp's text:
+// the overlay of a 480 x 360 frame, scaled as the page's painter scales.
+struct OverlayMask {
+    int top = 0, bottom = 0; // rows of the shown picture that hold the text (inclusive)
+    std::vector<bool> text;  // ShownW x ShownH
+    bool at(int x, int y) const { return text[std::size_t(y) * ShownW + std::size_t(x)]; }
+};
+
+OverlayMask overlayMask(const std::string& label, const std::string& date)
+{
+    GameClock clock;
+    clock.hour = 21;
+    clock.minute = 30;
+    clock.date = date;
+    SceneData scene;
+    scene.label = label;
+    scene.timestamp = true;
+    scene.color_quantize = scene.jpeg_blocks = scene.scanlines = scene.noise = false;
+    std::vector<std::uint32_t> frame(std::size_t(FeedW) * FeedH, 0u);
+    postProcessFrame(clock, frame.data(), FeedW, FeedH, scene);
+    OverlayMask m;
+    m.text.resize(std::size_t(ShownW) * ShownH);
+    m.top = ShownH;
+    for (int y = 0; y < ShownH; ++y)
+        for (int x = 0; x < ShownW; ++x) {
+            const bool on = frame[std::size_t(y * FeedH / ShownH) * FeedW + std::size_t(x * FeedW / ShownW)] == Overlay;
+            m.text[std::size_t(y) * ShownW + std::size_t(x)] = on;
+            if (on) {
+                m.top = std::min(m.top, y);
+                m.bottom = std::max(m.bottom, y);
+            }
+        }
+    return m;
+}
+
+struct Origin {
+    int x = 0, y = 0;
+};
+
+// Where a feed with that timestamp lies in the shot (its top-left corner):
+// every pixel of the text rows, one row above and below included, is in
+// the overlay colour exactly where the mask says so.
+std::optional<Origin> findFeed(const Image& shot, const OverlayMask& m)
+{
+    int fx = -1, fy = -1;
+    for (int y = m.top; y <= m.bottom && fx < 0; ++y)
+        for (int x = 0; x < ShownW && fx < 0; ++x)
+            if (m.at(x, y)) fx = x, fy = y;
+    if (fx < 0) return std::nullopt;
+    for (int sy = 0; sy < shot.h; ++sy)
+        for (int sx = 0; sx < shot.w; ++sx) {
+            if (e2e::pixelAt(shot, sx, sy) != Overlay) continue;
+            const int ox = sx - fx, oy = sy - fy;
+            if (ox < 0 || oy < 0 || ox + ShownW > shot.w || oy + ShownH > shot.h) continue;
+            int wrong = 0;
+            for (int y = m.top - 1; y <= m.bottom + 1 && wrong <= 2; ++y)
+                for (int x = 0; x < ShownW; ++x)
+                    wrong += (e2e::pixelAt(shot, ox + x, oy + y) == Overlay) != m.at(x, y);
+            if (wrong <= 2) return Origin{ox, oy};
+        }
+    return std::nullopt;
+}
+
+int channelDiff(std::uint32_t a, std::uint32_t b)
+{
+    int most = 0;
+    for (int s = 0; s < 24; s += 8) most = std::max(most, std::abs(int(a >> s & 0xff) - int(b >> s & 0xff)));
+    return most;
+}
+
+// Pixels of the feed's picture above its timestamp that differ by more than
+// `by` in some channel between two shots.
+int changedPixels(const Image& a, const Image& b, Origin o, int rows, int by)
+{
+    int n = 0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < ShownW; ++x)
+            n += channelDiff(e2e::pixelAt(a, o.x + x, o.y + y), e2e::pixelAt(b, o.x + x, o.y + y)) > by;
+    return n;
+}
+
+} // namespace
+
+TEST(WebcamFeedSession, PageFeedsShowTheDateAndAHiddenGroupVanishes)
+{
+    ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
+    ASSERT_TRUE(fs::exists(e2e::gamePath()));
+    const fs::path data = e2e::freshDataFolder("vh-webcam-feeds-session");
+    const fs::path game = e2e::installWithScripts(
+        data / "install", {{"seed.wren", ""}, {"common.wren", ""}, {"days/day1.wren", kDayScript}});
+
+    const fs::path log = data / "game.log";
+    const int status = e2e::runXvfbSession("e2e/webcam_feeds_session.sh", game.string(), data, log, 170);
+    const std::string text = e2e::readFile(log);
+    ASSERT_TRUE(WIFEXITED(status)) << text.substr(0, 4000);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+    auto shot = [&](int n) { return e2e::load(data / ("feeds-" + std::to_string(n) + ".png")); };
+
+    const std::string garage = "CAM01 GARAGE B1  %YYYY-%MM-%DD %HH:%mm";
+    const std::string lab = "CAM05 GLASS TEST  %YYYY-%MM-%DD %HH:%mm";
+    const OverlayMask garageBefore = overlayMask(garage, "1999-03-14");
+    const OverlayMask labBefore = overlayMask(lab, "1999-03-14");
+    const OverlayMask garageAfter = overlayMask(garage, "1999-03-15");
+    const OverlayMask labAfter = overlayMask(lab, "1999-03-15");
+
+    const Image first = shot(1);
+    const auto garageAt = findFeed(first, garageBefore);
+    const auto labAt = findFeed(first, labBefore);
+    ASSERT_TRUE(garageAt) << "no garage feed with the first date";
+    ASSERT_TRUE(labAt) << "no lab feed with the first date";
+    EXPECT_EQ(garageAt->y, labAt->y) << "side by side in one table row";
+    EXPECT_GT(labAt->x, garageAt->x + ShownW);
+
+    // The new date reaches both feeds in the page, in the same places.
+    const Image second = shot(2);
+    EXPECT_FALSE(findFeed(second, garageBefore));
+    EXPECT_FALSE(findFeed(second, labBefore));
+    const auto garageNext = findFeed(second, garageAfter);
+    const auto labNext = findFeed(second, labAfter);
+    ASSERT_TRUE(garageNext) << "the garage feed did not show the new date";
+    ASSERT_TRUE(labNext) << "the lab feed did not show the new date";
+    EXPECT_EQ(garageNext->x, garageAt->x);
+    EXPECT_EQ(labNext->x, labAt->x);
+
+    // Hiding the cars changes much of the garage's picture; the lab's is
+    // rendered again unchanged. (The garage's noise moves every pixel a
+    // little, so only large changes count.)
+    const Image third = shot(3);
+    ASSERT_TRUE(findFeed(third, garageAfter));
+    ASSERT_TRUE(findFeed(third, labAfter));
+    const int rows = garageAfter.top - 2;
+    EXPECT_GT(changedPixels(second, third, *garageNext, rows, 40), ShownW * rows / 50) << "the cars did not vanish";
+    EXPECT_LT(changedPixels(first, second, *garageAt, rows, 40), ShownW * rows / 200) << "new date, same garage";
+    EXPECT_LT(changedPixels(second, third, *labNext, rows, 8), ShownW * rows / 200) << "the lab changed";
+
+    if (!::testing::Test::HasFailure()) fs::remove_all(data);
+}
