@@ -48,21 +48,21 @@ void paintPattern(SceneRenderer& r, int n)
             r.frames[std::size_t(n)][std::size_t(y) * std::size_t(s.width) + std::size_t(x)] = pattern(x, y);
 }
 
-// A renderer with the live scene "cam" (4 x 3) and the scene file "late"
-// whose load is running; the feed statics start clean.
-class FeedTest : public ::testing::Test {
-protected:
-    FeedTest()
+// A renderer with the live scene "cam" and the scene file "late" whose load
+// is running, so nothing starts a loader thread; the feed statics start and
+// end clean.
+struct Feeds {
+    Feeds(GameClock& clock, int camWidth, int camHeight)
     {
         SceneRenderer::watchedFeeds.clear();
         SceneRenderer::frameGeneration = 0;
         renderer = std::make_unique<SceneRenderer>(clock);
-        renderer->addScene(scene("cam", 4, 3));
+        renderer->addScene(scene("cam", camWidth, camHeight));
         paintPattern(*renderer, 0);
         renderer->deferredScenes.emplace_back("assets/webcam/late.wcscene", "late");
-        renderer->loaderBusy = true; // so nothing starts a loader thread here
+        renderer->loaderBusy = true;
     }
-    ~FeedTest() override
+    ~Feeds()
     {
         renderer->loaderBusy = false;
         renderer.reset();
@@ -81,8 +81,16 @@ protected:
         return n;
     }
 
-    GameClock clock;
     std::unique_ptr<SceneRenderer> renderer;
+};
+
+class FeedTest : public ::testing::Test {
+protected:
+    int handOver(int w, int h) { return feeds.handOver(w, h); }
+
+    GameClock clock;
+    Feeds feeds{clock, 4, 3};
+    std::unique_ptr<SceneRenderer>& renderer = feeds.renderer;
     BrowserImageCache cache;
 };
 
@@ -230,24 +238,8 @@ TEST_F(FeedTest, NewFramesAreSeenOncePerGeneration)
 // A browser page with a live feed and one whose scene is still loading.
 class FeedPageTest : public webtest::BrowserFixture {
 protected:
-    FeedPageTest()
-    {
-        SceneRenderer::watchedFeeds.clear();
-        SceneRenderer::frameGeneration = 0;
-        renderer = std::make_unique<SceneRenderer>(clock);
-        renderer->addScene(scene("cam", 40, 30));
-        paintPattern(*renderer, 0);
-        renderer->deferredScenes.emplace_back("assets/webcam/late.wcscene", "late");
-        renderer->loaderBusy = true;
-    }
-    ~FeedPageTest() override
-    {
-        renderer->loaderBusy = false;
-        renderer.reset();
-        SceneRenderer::watchedFeeds.clear();
-        SceneRenderer::frameGeneration = 0;
-    }
-    std::unique_ptr<SceneRenderer> renderer;
+    Feeds feeds{clock, 40, 30};
+    std::unique_ptr<SceneRenderer>& renderer = feeds.renderer;
 };
 
 TEST_F(FeedPageTest, PagesRepaintWithNewFramesAndSaveTheFeedsOwnSize)
@@ -270,11 +262,7 @@ TEST_F(FeedPageTest, PagesRepaintWithNewFramesAndSaveTheFeedsOwnSize)
 
     // The loaded scene is smaller than its placeholder: painted and saved
     // with its own size.
-    renderer->loaderBusy = false;
-    renderer->deferredScenes.clear();
-    const int n = renderer->addScene(scene("late", 32, 24));
-    paintPattern(*renderer, n);
-    ++SceneRenderer::frameGeneration;
+    feeds.handOver(32, 24);
     pw.invalidate();
     wm.render(fb);
     EXPECT_EQ(pw.images.lastGeneration, 6);
