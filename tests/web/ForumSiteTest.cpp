@@ -119,6 +119,38 @@ TEST_F(ForumSite, ReplyRoutePostsOnceAndReturnsToTheThread)
     EXPECT_EQ(scheduler.forumStore.postCount("ls_radio"), radio + 1);
 }
 
+// Site ids come from the save and address parts from the page: neither
+// reaches a file outside the web root. Ids that lead out serve nothing and
+// record nothing; board and thread ids only ever name rows.
+TEST_F(ForumSite, AddressesNeverLeaveTheWebRoot)
+{
+    seedShipped(1);
+    ASSERT_TRUE(save.db.exec(
+        "INSERT INTO forum_sites (id, name) VALUES ('../scripts', 'x'), ('/etc', 'x'), ('lateshift/../..', 'x');"
+        "INSERT INTO forum_boards (id, site_id, name) VALUES ('../scripts_b', '../scripts', 'B');"
+        "INSERT INTO forum_threads (id, board_id, title, posted) VALUES ('t', '../scripts_b', 'T', 1);"
+        "INSERT INTO blog_sites (id, name) VALUES ('../scripts', 'x'), ('/etc', 'x');"
+        "INSERT INTO blog_articles (id, site_id, title, posted) VALUES ('a', '../scripts', 'A', 1);"));
+    scheduler.loadSiteIds();
+    testing::internal::CaptureStderr();
+    for (const char* url : {"../scripts", "../scripts/board/b", "../scripts/thread/t", "/etc", "/etc/board",
+                            "lateshift/../../index.html"})
+        EXPECT_EQ(forum(url), "") << url;
+    for (const char* url : {"../scripts", "../scripts/a", "/etc/a"}) EXPECT_EQ(blog(url), "") << url;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[web] Refused path \"../scripts/templates/thread.html\""), std::string::npos) << err;
+    EXPECT_NE(err.find("[web] Refused path \"/etc/templates/index.html\""), std::string::npos) << err;
+    EXPECT_FALSE(scheduler.forumStore.hasVisited("t"));
+
+    // Path-like board and thread ids are only looked up: a board page
+    // without rows, no thread page.
+    const std::string board = forum("lateshift/board/../../../scripts/common.wren");
+    EXPECT_NE(board.find("The Late Shift"), std::string::npos);
+    EXPECT_EQ(board.find("lateshift/thread/"), std::string::npos);
+    EXPECT_EQ(forum("lateshift/thread/../../../scripts/common.wren"), "");
+    EXPECT_EQ(blog("halogen/../../scripts/common.wren"), "");
+}
+
 // A small forum per style, to show the row pieces that differ by site.
 TEST_F(ForumSite, RowStylesBySite)
 {
