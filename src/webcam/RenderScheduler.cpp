@@ -274,6 +274,17 @@ void RenderScheduler::completeScene()
     currentScene = -1;
 }
 
+void RenderScheduler::sceneErased(int index)
+{
+    if (currentScene > index) {
+        --currentScene;
+    } else if (currentScene == index) {
+        currentScene = -1;
+        currentStep = 0;
+        scenePrepared = false;
+    }
+}
+
 void RenderScheduler::renderSceneNow(int index)
 {
     if (!gl.initialised || index < 0 || static_cast<std::size_t>(index) >= renderer.scenes.size()) return;

@@ -63,6 +63,10 @@ public:
     // abandoned); used where a whole frame is wanted now.
     void renderSceneNow(int index);
 
+    // Scene `index` left the list: the current scene stays the same one, and
+    // a sweep at that very scene starts over.
+    void sceneErased(int index);
+
     SavedGLState saveGLState() const;
     void restoreGLState(const SavedGLState& state) const;
 

@@ -83,6 +83,9 @@ public:
     void loadTextures(SceneData& scene) const;
     void loadTexture(SceneData& scene, int index) const;
     void loadSkybox(SceneData& scene, const std::string& basePath = std::string()) const;
+    // Deletes every GL name the scene owns (textures, skybox, skybox-volume
+    // cube maps) and sets each to 0.
+    static void releaseGL(SceneData& scene);
 
     const ConfinedRoot& root() const { return root_; }
 

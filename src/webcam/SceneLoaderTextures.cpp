@@ -317,3 +317,14 @@ void SceneLoader::loadSkybox(SceneData& scene, const std::string&) const
                          volume.gl_texture);
     }
 }
+
+void SceneLoader::releaseGL(SceneData& scene)
+{
+    auto release = [](std::uint32_t& name) {
+        if (name != 0) glDeleteTextures(1, &name);
+        name = 0;
+    };
+    for (std::uint32_t& name : scene.gl_textures) release(name);
+    release(scene.skybox_texture);
+    for (SceneData::SkyboxVolume& volume : scene.skybox_volumes) release(volume.gl_texture);
+}

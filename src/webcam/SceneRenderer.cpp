@@ -1,8 +1,12 @@
 #include "webcam/SceneRenderer.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "core/GLFunctions.h"
 
 #include "webcam/BuiltinScenes.h"
 #include "webcam/RenderScheduler.h"
@@ -33,6 +37,10 @@ bool SceneRenderer::init(SDL_Window* window)
 
 void SceneRenderer::shutdown()
 {
+    // Nothing may run on the loader thread once the contexts go.
+    joinLoader();
+    if (pendingScene && SDL_GL_GetCurrentContext()) SceneLoader::releaseGL(*pendingScene);
+    pendingScene.reset();
     scheduler->shutdown();
     initialised = false;
 }
@@ -98,7 +106,17 @@ const std::uint32_t* SceneRenderer::findFeed(const std::string& name, int& width
     SceneRenderer* r = instance;
     if (!r) return nullptr;
     const int n = r->sceneIndex(name);
-    if (n < 0) return nullptr;
+    if (n < 0) {
+        // The first request for a deferred scene starts its load; one load
+        // runs at a time and a finished scene waits for its hand-over.
+        if (!r->loaderBusy.load(std::memory_order_acquire) && !r->pendingScene)
+            for (const auto& entry : r->deferredScenes)
+                if (entry.second == name) {
+                    r->startLoad(entry.first);
+                    break;
+                }
+        return nullptr;
+    }
     const auto i = static_cast<std::size_t>(n);
     width = r->scenes[i].width;
     height = r->scenes[i].height;
@@ -106,6 +124,114 @@ const std::uint32_t* SceneRenderer::findFeed(const std::string& name, int& width
     r->lastAccessFrame[i] = r->frameCounter;
     r->requestStamps[i] = r->frameCounter;
     return r->frames[i].data();
+}
+
+void SceneRenderer::joinLoader()
+{
+    if (loaderThread.joinable()) loaderThread.join();
+}
+
+void SceneRenderer::startLoad(const std::string& path)
+{
+    joinLoader();   // a previous thread has finished: the busy flag is clear
+    loaderBusy.store(true, std::memory_order_relaxed);
+    pendingTexturesTried = false;
+    const SceneGLResources& gl = scheduler->gl;
+    loaderThread = std::thread([this, path, loader = sceneLoader, window = gl.loaderWindow,
+                                context = gl.loaderContext, shared = gl.sharedContextReady] {
+        bool useContext = shared;
+        if (useContext && SDL_GL_MakeCurrent(window, context) != 0) {
+            std::fprintf(stderr, "[webcam] Background GL MakeCurrent failed: %s\n", SDL_GetError());
+            useContext = false;
+        }
+        auto scene = std::make_unique<SceneData>();
+        if (loader.load(path, *scene)) {
+            if (useContext) {
+                loader.loadTextures(*scene);
+                loader.loadSkybox(*scene, std::string());
+                glFinish();   // the uploads are complete before the main context uses them
+            }
+            std::fprintf(stderr, "[webcam] Background load complete: %s\n", scene->name.c_str());
+            pendingScene = std::move(scene);
+            pendingTexturesTried = useContext;
+        } else {
+            std::fprintf(stderr, "[webcam] Background load failed: %s\n", path.c_str());
+        }
+        if (useContext) SDL_GL_MakeCurrent(window, nullptr);
+        SDL_TLSCleanup();   // SDL's per-thread state (current context, error text)
+        loaderBusy.store(false, std::memory_order_release);
+    });
+}
+
+void SceneRenderer::takePendingScene()
+{
+    if (loaderBusy.load(std::memory_order_acquire) || !pendingScene) return;
+    SceneData& scene = *pendingScene;
+    if (scene.gl_textures.size() < scene.textures.size()) scene.gl_textures.resize(scene.textures.size(), 0);
+    if (!pendingTexturesTried) {
+        // One texture a frame, each tried once: one that fails stays 0 and
+        // the scene is drawn without it.
+        while (pendingNextTexture < scene.textures.size()) {
+            const std::size_t t = pendingNextTexture++;
+            if (scene.gl_textures[t] != 0) continue;
+            sceneLoader.loadTexture(scene, static_cast<int>(t));
+            return;
+        }
+        if (!pendingSkyboxTried && (!scene.skybox.empty() || !scene.skybox_faces.empty()) &&
+            scene.skybox_texture == 0) {
+            pendingSkyboxTried = true;
+            sceneLoader.loadSkybox(scene, std::string());
+            return;
+        }
+    }
+    pendingNextTexture = 0;
+    pendingSkyboxTried = false;
+    pendingTexturesTried = false;
+    const std::unique_ptr<SceneData> taken = std::move(pendingScene);
+
+    // The entry goes by its path: the scene's own name may differ from the
+    // one its file name gave, and the file must not be read again for it.
+    std::erase_if(deferredScenes, [&](const auto& entry) { return entry.first == taken->source_path; });
+    const int n = addScene(*taken);
+    if (n < 0) {
+        std::fprintf(stderr, "[webcam] Deferred scene not added: %s\n", taken->name.c_str());
+        SceneLoader::releaseGL(*taken);
+        return;
+    }
+    requestStamps[static_cast<std::size_t>(n)] = frameCounter;
+    std::fprintf(stderr, "[webcam] Deferred scene ready: %s\n", taken->name.c_str());
+    invalidateAllScenes();
+    ++frameGeneration;
+}
+
+void SceneRenderer::eraseScene(int n)
+{
+    const auto at = [n](auto& list) { list.erase(list.begin() + n); };
+    at(scenes);
+    at(frames);
+    at(requestStamps);
+    at(renderedFlags);
+    at(refreshTimers);
+    at(lastAccessFrame);
+    at(cachedFlags);
+    scheduler->sceneErased(n);
+}
+
+void SceneRenderer::evictStaleScenes()
+{
+    for (int n = static_cast<int>(scenes.size()) - 1; n >= 0; --n) {
+        const auto i = static_cast<std::size_t>(n);
+        SceneData& scene = scenes[i];
+        if (scene.source_path.empty() || !renderedFlags[i] || watchedFeeds.count(scene.name) != 0 ||
+            i >= requestStamps.size() || frameCounter - requestStamps[i] < kEvictAfterFrames)
+            continue;
+        SceneLoader::releaseGL(scene);
+        const std::string path = scene.source_path;
+        const std::string name = scene.name;
+        eraseScene(n);
+        registerDeferredScene(path);
+        std::fprintf(stderr, "[webcam] Evicted scene '%s' (GL textures freed)\n", name.c_str());
+    }
 }
 
 void SceneRenderer::markFeedRequested(const std::string& name)

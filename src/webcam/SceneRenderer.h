@@ -6,23 +6,30 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "webcam/FrameCache.h"
 #include "webcam/SceneData.h"
+#include "webcam/SceneLoader.h"
 
 class GameClock;
 class RenderScheduler;
 struct SDL_Window;
 
 // Keeps the webcam scenes with the last frame rendered from each, and the
-// scene files that are known but not loaded yet (deferred scenes). Rendering
-// with OpenGL, time-sliced within a per-frame budget, is built on this.
+// scene files that are known but not loaded yet (deferred scenes). Scenes are
+// rendered with OpenGL by the RenderScheduler, a slice at a time within a
+// per-frame budget; consumers take a scene's last frame by name (findFeed).
 //
-// The GL passes and the per-frame render steps live in the RenderScheduler.
-// Stand-ins so far: no deferred scene is loaded or handed over and nothing is
-// evicted.
+// The first request for a deferred scene starts one loader thread that reads
+// the file, and uploads its textures too on the GL context shared with the
+// main one; the main thread takes the finished scene over at the start of a
+// later frame (loading the textures itself, one a frame, without a shared
+// context). A file scene nobody asked for during 1800 frames, watched by no
+// consumer, gives its GL textures back and becomes deferred again. The loader
+// thread is joined before the GL contexts go and before `instance` is cleared.
 class SceneRenderer {
 public:
     // Largest frame width and height of a scene; larger, zero or negative
@@ -42,9 +49,21 @@ public:
     // Once per frame from the game loop: runs render steps within the budget.
     void update(float dt);
 
-    // Hooks of the render steps (stand-ins that do nothing yet).
-    void takePendingScene() {}
-    void evictStaleScenes() {}
+    // Frames without a request after which an unwatched, rendered file scene
+    // is evicted.
+    static constexpr int kEvictAfterFrames = 1800;
+
+    // The main thread's hand-over of a scene the loader finished, one piece
+    // of work per call: a texture or the skybox still to load (each tried
+    // once), else the scene joins the loaded ones. Called first thing in
+    // every update.
+    void takePendingScene();
+    // Evicts every file scene that is rendered, not watched and unrequested
+    // for kEvictAfterFrames frames: its GL names are freed and it becomes a
+    // deferred scene again.
+    void evictStaleScenes();
+    // Waits for a loader thread that is still running.
+    void joinLoader();
 
     // Appends a copy of `scene` with an opaque black frame of its size and
     // returns its index; -1 (nothing changed) when a loaded scene has the same
@@ -137,6 +156,15 @@ public:
     // reads the flag (acquire) before it touches the pending scene.
     std::unique_ptr<SceneData> pendingScene;
     std::atomic<bool> loaderBusy{false};
+    // Set with the pending scene: the loader thread tried its textures and
+    // skybox (it had a shared context), so the hand-over tries none again.
+    bool pendingTexturesTried = false;
+    // Main thread's progress through the pending scene's textures.
+    std::size_t pendingNextTexture = 0;
+    bool pendingSkyboxTried = false;
+
+    // Reads scene files and their textures (a copy goes to the loader thread).
+    SceneLoader sceneLoader;
 
     int frameCounter = 0;
 
@@ -152,6 +180,14 @@ public:
     std::unique_ptr<RenderScheduler> scheduler;
 
 private:
+    // Starts the loader thread for a deferred scene file.
+    void startLoad(const std::string& path);
+    // Erases scene n from every per-scene list, keeping the scheduler's
+    // current scene where it was.
+    void eraseScene(int n);
+
+    std::thread loaderThread;
+
     // Index of the first loaded scene with that name, or -1.
     int sceneIndex(const std::string& name) const;
     // The named scene of the current renderer, or null.
