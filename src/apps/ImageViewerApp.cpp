@@ -20,7 +20,6 @@
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
 #include "state/VirtualFS.h"
-#include "webcam/SceneRenderer.h"
 
 namespace {
 
@@ -202,7 +201,6 @@ void ImageViewerApp::updateTitle()
 
 void ImageViewerApp::loadFromVFS(const std::string& path)
 {
-    feedName.clear();
     if (!vfs)
         return;
     const std::string content = vfs->readFile(path);
@@ -215,7 +213,6 @@ void ImageViewerApp::loadFromVFS(const std::string& path)
 void ImageViewerApp::loadFromDisk(const std::string& path)
 {
     static const ConfinedRoot assets("assets", "viewer");
-    feedName.clear();
     if (path.compare(0, AssetsPrefix.size(), AssetsPrefix) != 0) {
         std::fprintf(stderr, "[viewer] Refused path \"%s\": not under assets/\n", path.c_str());
         return;
@@ -253,7 +250,6 @@ void ImageViewerApp::loadEncoded(const std::uint8_t* bytes, std::size_t count, c
 
 void ImageViewerApp::setPixels(const std::uint32_t* pixels, int width, int height, const std::string& newName)
 {
-    feedName.clear();
     if (!pixels || width < 1 || height < 1)
         return;
     if (view)
@@ -261,39 +257,6 @@ void ImageViewerApp::setPixels(const std::uint32_t* pixels, int width, int heigh
     encoded.clear();
     name = newName;
     updateTitle();
-}
-
-void ImageViewerApp::showFeed(const std::string& scene)
-{
-    feedName = scene;
-    feedGeneration = -1;
-    update();
-}
-
-void ImageViewerApp::update()
-{
-    if (feedName.empty() || closed)
-        return;
-    int width = 0, height = 0;
-    const std::uint32_t* frame = SceneRenderer::findFeed(feedName, width, height);
-    if (!frame || width < 1 || height < 1)
-        return;
-    const bool resized = !view || view->imageWidth != width || view->imageHeight != height;
-    if (!resized && feedGeneration == SceneRenderer::frameGeneration)
-        return;
-    feedGeneration = SceneRenderer::frameGeneration;
-    encoded.clear();
-    if (view && !resized) {
-        // The frame is width x height pixels, as the view's own copy.
-        std::copy_n(frame, view->pixels.size(), view->pixels.begin());
-        view->invalidate();
-    } else if (view) {
-        view->setImage(reinterpret_cast<const std::uint8_t*>(frame), width, height);
-    }
-    if (name != feedName) {
-        name = feedName;
-        updateTitle();
-    }
 }
 
 void ImageViewerApp::encodePng()

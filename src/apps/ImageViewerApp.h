@@ -48,13 +48,6 @@ public:
     void loadFromDisk(const std::string& path);
     void loadEncoded(const std::uint8_t* bytes, std::size_t count, const std::string& name);
     void setPixels(const std::uint32_t* pixels, int width, int height, const std::string& name);
-    // Shows the named webcam feed and keeps showing its newest frame: every
-    // frame the viewer asks the renderer for it (so it keeps being rendered)
-    // and copies it when a new one has come, keeping zoom and scroll while
-    // the size stays. A scene still loading shows once it is there. Any other
-    // picture loaded into the viewer ends this.
-    void showFeed(const std::string& scene);
-    void update() override;
 
     // File "Save As...": asks for a name, then saveToPath.
     void saveAs();
@@ -75,8 +68,6 @@ public:
     ButtonWidget* fitButton = nullptr;
     std::string name;
     std::vector<std::uint8_t> encoded;
-    std::string feedName;      // the feed followed; empty for none
-    int feedGeneration = -1;   // the renderer's frame generation last copied
 
 private:
     static std::shared_ptr<ImageViewerApp> create(AppManager& apps, ResourceManager& resources,

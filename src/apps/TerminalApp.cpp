@@ -349,14 +349,9 @@ void TerminalApp::showImage(const std::string& path)
         viewer = ImageViewerApp::launchForTerminal(*appManager, *resources, appManager->shell->vfs);
         imageViewer = viewer;
     }
-    // A loaded scene sets the size even while its frame is not available;
-    // asking for a scene file starts its load, and the viewer shows the feed
-    // once it is there. Files are named from "assets/", scenes never are.
     int width = 0, height = 0;
-    const std::uint32_t* frame = SceneRenderer::findFeed(path, width, height);
-    const bool file = path.compare(0, 7, "assets/") == 0;
-    if (frame || width > 0 || (!file && SceneRenderer::isFeedLoading(path)))
-        viewer->showFeed(path);
+    if (const std::uint32_t* frame = SceneRenderer::findFeed(path, width, height))
+        viewer->setPixels(frame, width, height, path);
     else
         viewer->loadFromDisk(path);
     if (!window || !viewer->window)

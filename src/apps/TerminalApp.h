@@ -38,9 +38,8 @@ public:
     void update() override;
     void onWindowClosed(Window* closedWindow) override;
 
-    // Shows a webcam feed (live, also one whose scene is still loading), or
-    // else an image file under assets/, in the viewer kept beside the
-    // terminal (made again when it has closed).
+    // Shows a webcam frame, or else an image file under assets/, in the
+    // viewer kept beside the terminal (made again when it has closed).
     void showImage(const std::string& path);
 
     void buildUI();

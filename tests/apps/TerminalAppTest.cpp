@@ -201,7 +201,7 @@ TEST_F(TerminalTest, ShowImagePlacesTheViewerBesideAndReusesIt) {
     EXPECT_TRUE(t->imageViewer.expired());  // closed with the terminal
 }
 
-TEST_F(TerminalTest, ShowImageFollowsAFeedAndOneStillLoading) {
+TEST_F(TerminalTest, ShowImageCopiesAFeedOnceAndASceneStillLoadingFallsThrough) {
     SceneRenderer::frameGeneration = 0;
     SceneRenderer renderer(clock);
     SceneData cam;
@@ -218,43 +218,31 @@ TEST_F(TerminalTest, ShowImageFollowsAFeedAndOneStillLoading) {
     auto viewer = t->imageViewer.lock();
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->name, "cam");
-    EXPECT_EQ(viewer->view->pixels[0], 0xff0000ffu);
-    viewer->view->setZoom(2.0f);
-
-    // New frames reach the viewer, zoom kept; the feed stays requested.
-    renderer.frames[0][0] = 0xff00ff00u;
-    frame();
-    EXPECT_EQ(viewer->view->pixels[0], 0xff0000ffu);  // no new generation yet
-    ++SceneRenderer::frameGeneration;
-    renderer.frameCounter = 40;
-    frame();
-    EXPECT_EQ(viewer->view->pixels[0], 0xff00ff00u);
-    EXPECT_EQ(viewer->view->zoom, 2.0f);
-    EXPECT_EQ(renderer.requestStamps[0], 40);
-
-    // A scene still loading shows once it has been handed over, at its size.
-    t->showImage("late");
-    EXPECT_EQ(viewer->feedName, "late");
-    frame();
     EXPECT_EQ(viewer->view->imageWidth, 4);
+    EXPECT_EQ(viewer->view->pixels[0], 0xff0000ffu);
+
+    // The viewer keeps its still copy; later frames do not reach it.
+    renderer.frames[0][0] = 0xff00ff00u;
+    ++SceneRenderer::frameGeneration;
+    frame();
+    EXPECT_EQ(viewer->view->pixels[0], 0xff0000ffu);
+
+    // A scene still loading has no frame: the name is tried as a file and
+    // refused, and the viewer keeps what it showed.
+    t->showImage("late");
+    EXPECT_EQ(viewer->name, "cam");
+    EXPECT_EQ(viewer->view->imageWidth, 4);
+
+    // Once handed over, asking again shows it at its own size.
     renderer.loaderBusy = false;
     renderer.deferredScenes.clear();
     SceneData late = cam;
     late.name = "late";
     late.width = 6;
     renderer.addScene(late);
-    ++SceneRenderer::frameGeneration;
-    frame();
+    t->showImage("late");
     EXPECT_EQ(viewer->view->imageWidth, 6);
     EXPECT_EQ(viewer->name, "late");
-
-    // A file ends the following.
-    t->showImage("assets/none.png");
-    EXPECT_TRUE(viewer->feedName.empty());
-    renderer.frames[1][0] = 0xffffffffu;
-    ++SceneRenderer::frameGeneration;
-    frame();
-    EXPECT_NE(viewer->view->pixels[0], 0xffffffffu);
     wm.closeWindow(t->window);
     frame();
     SceneRenderer::frameGeneration = 0;
