@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "gui/GuiFixture.h"
 
@@ -217,6 +218,7 @@ TEST_F(GameFlowTest, ShippedScriptsRunWithoutErrors)
     // A copy: a link inside the assets folder would lead outside it.
     fs::remove_all(dir / "work/assets/scripts");
     fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
+    scripts.contentScheduler = &scheduler;
     flow.install();
     flow.onTitleChoice(TitleScreen::NewGame);
     EXPECT_FALSE(top<ScriptErrorScreen>());
@@ -226,13 +228,63 @@ TEST_F(GameFlowTest, ShippedScriptsRunWithoutErrors)
     flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
     EXPECT_FALSE(top<ScriptErrorScreen>());
     EXPECT_TRUE(shell.mailStore.findMessage("day2_camera"));
+    shell.advanceSession("1999-11-10", 22, 5);
+    shell.shutdownHandler(Shell::ShutDown);
+    flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+    EXPECT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+    EXPECT_EQ(clock.date, "1999-11-10");
 
-    scripts.resetVM(); // as at a program start
-    options.dev = options.fresh = true;
-    options.day = 2;
-    flow.developerStart();
-    EXPECT_FALSE(top<ScriptErrorScreen>());
-    EXPECT_TRUE(shell.mailStore.findMessage("day2_camera"));
+    for (int day : {2, 3}) {
+        scripts.resetVM(); // as at a program start
+        options.dev = options.fresh = true;
+        options.day = day;
+        flow.developerStart();
+        EXPECT_FALSE(top<ScriptErrorScreen>()) << day << scripts.errorText;
+        EXPECT_TRUE(shell.mailStore.findMessage(day == 2 ? "day1_handover" : "day2_camera")) << day;
+        EXPECT_EQ(shell.registry.get("PlayerActions", day == 2 ? "posted_camera3" : "posted_cam4", ""), "true") << day;
+    }
+    // The third night's letter comes with its first mail check.
+    shell.checkMailGates();
+    EXPECT_TRUE(shell.mailStore.findMessage("day3_vance"));
+}
+
+// The story's nights end when the player has done each night's work: the
+// session advances after nights one and two, and the third ends in a shut-down.
+TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
+{
+    fs::remove_all(dir / "work/assets/scripts");
+    fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
+    scripts.contentScheduler = &scheduler;
+    flow.install();
+    flow.onTitleChoice(TitleScreen::NewGame);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            clock.advance(0.25f);
+            shell.update(0.25f);
+            scripts.update(0.25f);
+        }
+    };
+    const struct {
+        std::vector<const char*> flags;
+        const char* session;
+    } nights[] = {{{"rebooted_cam3", "posted_camera3"}, "2"}, {{"saw_cam4", "posted_cam4"}, "3"}};
+    for (const auto& night : nights) {
+        for (const char* flag : night.flags) shell.registry.set("PlayerActions", flag, "true");
+        frames(60);
+        EXPECT_TRUE(shell.windingDown);
+        EXPECT_EQ(shell.database->getGameState("session", ""), night.session);
+        shell.shutdownHandler(Shell::ShutDown);
+        flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+        ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+    }
+    shell.checkMailGates();
+    EXPECT_TRUE(shell.mailStore.findMessage("day3_vance"));
+    shell.registry.set("PlayerActions", "rebooted_cam4", "true");
+    frames(40);
+    EXPECT_TRUE(shell.sessionEnded);
+    EXPECT_TRUE(top<ShutdownScreen>());
+    EXPECT_EQ(shell.database->getGameState("current_day", ""), "3");
+    EXPECT_EQ(scripts.errorText, "");
 }
 
 } // namespace

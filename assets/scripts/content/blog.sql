@@ -20,4 +20,8 @@ INSERT OR REPLACE INTO blog_articles (id, site_id, title, author, date, summary,
  ('snow', 'halogen', 'Snow in November', 'L.',
   '1999-11-09', 'Not the weather.',
   '<p>One of the monitors went to snow tonight while I was looking right at it. When the picture came back, it was a fraction different. The fire door. The angle of the fire door.</p><p>Somebody on a forum says it is a reboot. I would like that to be true.</p>',
-  'thread_read:ls_camera3', 2, 0, 0);
+  'thread_read:ls_camera3', 2, 0, 0),
+ ('input4', 'halogen', 'Input four', 'L.',
+  '1999-11-05', 'Three cameras. Four inputs lit.',
+  '<p>The multiplexer has sixteen inputs and we use three. Tonight four were lit. The fourth shows a stairwell with a door on the top landing, which is strange, because the only stairwell with a door like that was bricked up before I was born.</p><p>I am going to count the steps again.</p>',
+  'flag:saw_cam4', 2, 0, 0);

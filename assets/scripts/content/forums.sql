@@ -133,3 +133,19 @@ INSERT INTO forum_reply_prompts (thread_id, gate, prompt, post_author, post_body
  ('nw_snow', 'thread_read:ls_camera3', 'Add camera 3 to the list.', '',
   'same here. one stairwell camera, snow for three minutes, then back. new cable. the relay on that stairwell clicks at the same time.',
   '1999-11-08 23:40', 'posted_nightwatch_snow', 0, 0);
+
+-- ---- Later nights -----------------------------------------------------------
+
+INSERT INTO forum_reply_prompts (thread_id, gate, prompt, post_author, post_body, post_date, flag, min_day, max_day) VALUES
+ ('nw_desk3', 'flag:saw_cam4', 'Tell them about input 4.', '',
+  'update: tonight the mux showed a fourth input. we have three cameras and three cables. input 4 is a stairwell with a door on the top landing. the plans say those stairs were bricked up in 1987.',
+  '1999-11-09 23:15', 'posted_cam4', 0, 0);
+
+INSERT OR REPLACE INTO forum_threads (id, board_id, title, author, created_at, pinned, gate, min_day, max_day, posted) VALUES
+ ('fm_step', 'falsememory_places', 'A stair with one more step going up than coming down', 'halfstair', '1999-11-10 01:12', 0, 'flag:posted_cam4', 3, 0, 0);
+
+INSERT INTO forum_posts (thread_id, author, posted_at, body, gate, min_day, max_day, posted) VALUES
+ ('fm_step', 'halfstair', '1999-11-10 01:12',
+  '<p>Someone on another board is watching a stairwell that is not there. I know that stairwell. Count the steps on the way up and again on the way down. If the numbers differ, do not take the extra one.</p>', NULL, 3, 0, 0),
+ ('fm_step', 'pale_lamp', '1999-11-10 02:30',
+  '<p>The man who used to post here as L. took it. He has not posted since the fifth.</p>', NULL, 3, 0, 0);

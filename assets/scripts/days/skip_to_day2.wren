@@ -1,11 +1,19 @@
 // Starting at day 2: what the player would have done on the first night.
-import "game" for Registry, Mail, Game
+import "game" for Forum, Game, Mail, Registry
 
 Game.setDate("1999-11-09")
 Game.setClock(22, 15)
-Registry.set("Story", "day1_seeded", "true")
-Registry.set("PlayerActions", "read_handover", "true")
+for (key in ["day1_seeded", "day1_porter", "day1_end"]) Registry.set("Story", key, "true")
+Registry.set("Story", "cam_log", "1999-11-08 23:12  CAM03 rebooted from the desk")
+for (flag in ["read_handover", "rebooted_cam3"]) Registry.set("PlayerActions", flag, "true")
 Mail.add("day1_handover", "inbox", "Marguerite Vance <mvance@korvel-works.net>",
-  "night desk <desk@korvel-works.net>", "Your first night", "Mon, 08 Nov 1999 22:35",
-  "Hello,\n\nWelcome to the night desk. The handover notes are on the desktop.\n\n- M.", "")
+  "night desk <desk@korvel-works.net>", "Your first night", "1999-11-08 22:35",
+  "Open the [building cameras](works.korvel/cams) first: that is most of the job.\n\n" +
+  "Welcome to the night desk. The handover notes are on the desktop.\n\n- M.", "")
 Mail.markRead("day1_handover")
+Mail.add("day1_report", "inbox", "Building Monitor <monitor@korvel-works.net>",
+  "night desk <desk@korvel-works.net>", "Nightly report: Hall B", "1999-11-08 23:05",
+  "CAMERA 3: signal lost 22:58, restored 23:01\n\nNo action required.", "")
+Mail.markRead("day1_report")
+// The reply the player posted on the first night (sets posted_camera3).
+Forum.reply("ls_camera3")

@@ -1,0 +1,18 @@
+// Starting at day 3: the first two nights as the player would have had them.
+import "game" for FS, Forum, Game, Mail, Registry
+import "days/skip_to_day2"
+
+Game.setDate("1999-11-10")
+Game.setClock(22, 5)
+for (key in ["day2_seeded", "day2_multiplex", "day2_end"]) Registry.set("Story", key, "true")
+Registry.set("Story", "cam_log", Registry.get("Story", "cam_log") + "\n1999-11-09 22:58  input 4 came up: STAIRWELL")
+Registry.set("PlayerActions", "saw_cam4", "true")
+Mail.add("day2_camera", "inbox", "Marguerite Vance <mvance@korvel-works.net>",
+  "night desk <desk@korvel-works.net>", "About last night", "1999-11-09 22:20",
+  "Hello again,\n\nKeep an eye on camera 3 for me.\n\n- M.", "")
+Mail.markRead("day2_camera")
+Mail.markRead(Mail.sendFile("assets/scripts/mail/day2_monitor.txt"))
+FS.createFolder("My Documents/Old desk")
+FS.writeFile("My Documents/Old desk/stairs.txt", "east stairs\n\nfri  89. door at the top. there is no door at the top.\n")
+// The reply the player posted on the second night (sets posted_cam4).
+Forum.reply("nw_desk3")

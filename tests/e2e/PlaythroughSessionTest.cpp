@@ -1,0 +1,102 @@
+// The shipped story played through under Xvfb (see playthrough_session.sh):
+// three nights from the title screen with the mouse and keyboard, each
+// ending in its screenshot; the save holds the story's flags and the third
+// day; and `--day 2` and `--day 3` start cleanly. No script fails anywhere.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/wait.h>
+
+#include "SessionSupport.h"
+#include "core/KorvelPalette.h"
+#include "state/SaveDatabase.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PlaythroughSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
+        ASSERT_TRUE(fs::exists(e2e::gamePath()));
+        data = e2e::freshDataFolder("vh-playthrough-session");
+    }
+    void TearDown() override
+    {
+        if (!HasFailure()) fs::remove_all(data);
+    }
+    // Runs one phase; returns its log.
+    std::string play(const std::string& phase, int seconds)
+    {
+        std::ofstream(data / "phase") << phase;
+        const fs::path log = data / ("game-" + phase + ".log");
+        const int status = e2e::runXvfbSession("e2e/playthrough_session.sh", e2e::gamePath().string(), data, log,
+                                               seconds);
+        const std::string text = e2e::readFile(log);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << phase << "\n" << text;
+        expectNoScriptError(text);
+        return text;
+    }
+    static void expectNoScriptError(const std::string& log)
+    {
+        for (const char* bad : {"[wren", "[script] Refused", "[script] Game.launch: unknown", "ScriptEngine: cannot",
+                                "FAILED", "[gate] Malformed"})
+            EXPECT_EQ(log.find(bad), std::string::npos) << bad << "\n" << log;
+    }
+    e2e::Image shot(const std::string& name) { return e2e::load(data / (name + ".png")); }
+
+    fs::path data;
+};
+
+TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
+{
+    const std::string log = play("play", 170);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_FALSE(fs::exists(data / "Vornhaven" / "script_error.log"));
+
+    // Each night's end: the desktop (its status bar's line) while the night
+    // winds down, and at the very end the shutdown screen.
+    for (const char* name : {"play-2", "play-4"}) {
+        const e2e::Image night = shot(name);
+        ASSERT_EQ(night.w, 800) << name;
+        EXPECT_EQ(e2e::colourCount(night, 0, 13, 799, 13, KorvelPalette::Accent), 800) << name;
+    }
+    const e2e::Image end = shot("play-6");
+    ASSERT_EQ(end.w, 800);
+    EXPECT_EQ(e2e::pixelAt(end, 5, 5), 0xff000000u);
+    int lit = 0; // "It is now safe to turn off your computer." under the picture
+    for (int y = 375; y <= 395; ++y)
+        for (int x = 280; x <= 520; ++x) lit += e2e::pixelAt(end, x, y) != 0xff000000u;
+    EXPECT_GT(lit, 100);
+    // The multiplexer's view fills the terminal: it differs from the night's end.
+    EXPECT_NE(shot("play-3").pixels, shot("play-4").pixels);
+
+    SaveDatabase db;
+    ASSERT_TRUE(db.open((data / "Vornhaven/saves/save_0.db").string()));
+    EXPECT_EQ(db.getGameState("current_day", ""), "3");
+    EXPECT_EQ(db.getGameState("session", ""), "3");
+    for (const char* flag : {"read_handover", "posted_camera3", "viewed_cam3", "rebooted_cam3", "saw_cam4",
+                             "viewed_cam4", "posted_cam4", "read_vance", "rebooted_cam4"})
+        EXPECT_EQ(db.getRegistry("PlayerActions", flag, ""), "true") << flag;
+    EXPECT_EQ(db.getRegistry("Story", "ended", ""), "true");
+    EXPECT_EQ(db.getGameState("clock_date", ""), "1999-11-10");
+    EXPECT_NE(log.find("Gate passed [flag:saw_cam4], delivered: day3_vance"), std::string::npos) << log;
+}
+
+TEST_F(PlaythroughSession, LaterDaysStartCleanly)
+{
+    for (const char* phase : {"day2", "day3"}) {
+        play(phase, 90);
+        EXPECT_EQ(shot(std::string(phase) + "-1").w, 800) << phase;
+        SaveDatabase db;
+        ASSERT_TRUE(db.open((data / "Vornhaven/saves/save_0.db").string()));
+        EXPECT_EQ(db.getGameState("current_day", ""), std::string(1, phase[3]));
+    }
+}
+
+} // namespace
