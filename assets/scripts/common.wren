@@ -102,6 +102,7 @@ Terminal.register("mux") {|args|
     var cmd = line[0]
     if (cmd == "exit" || cmd == "quit") {
       Terminal.popContext()
+      Game.log("mux console closed")
       return "mux: console closed"
     }
     if (cmd == "inputs") {
@@ -116,6 +117,7 @@ Terminal.register("mux") {|args|
     if (cmd == "help") return "inputs   log   exit"
     return null
   }
+  Game.log("mux console opened")
   return "KORVEL MX-16 multiplexer console. Type help."
 }
 

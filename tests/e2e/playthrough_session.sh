@@ -5,9 +5,10 @@
 #   play   New Game, then each night's work with the mouse and keyboard:
 #          night 1 reads the handover mail, follows its link to the camera
 #          page, posts the forum reply, reboots and views camera 3 from the
-#          terminal; night 2 reads the mail, watches the multiplexer's
-#          full-screen view until the fourth input comes up, views it, posts
-#          on the camera forum; night 3 reads the letter that opens the
+#          terminal; night 2 reads the mail, lists the multiplexer's
+#          inputs in its console, watches its full-screen view until the
+#          fourth input comes up, views it, posts on the camera forum;
+#          night 3 reads the letter that opens the
 #          camera page by itself, watches it, and reboots camera 4, which
 #          shuts the machine down. Nights 1 and 2 end with the start menu's
 #          SHUT DOWN and Power On. A screenshot at each night's end.
@@ -117,6 +118,10 @@ wait_count "[steam] timeline mode: 1" 2 30 || stop "no second desktop" 106
 mail
 click 300 48                           # "About last night"
 terminal
+run "mux"                              # the multiplexer's console, a prompt of its own
+run "inputs"
+run "exit"
+need "mux console closed" 10 "the mux console did not close" 117
 run "muxview"
 need "desk: saw_cam4" 20 "input 4 did not come up" 107
 sleep 0.5
