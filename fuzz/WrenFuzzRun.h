@@ -15,6 +15,11 @@ extern "C" {
 #include "wren_vm.h"
 }
 
+// Without the step budget a looping input would never stop.
+#ifndef WREN_STEP_LIMIT
+#error "link the fuzzed VM against wren_steplimit (or build it with WREN_STEP_LIMIT)"
+#endif
+
 inline WrenInterpretResult runFuzzedWren(const std::string& source)
 {
   WrenConfiguration config;

@@ -11,14 +11,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build/fuzz
 mkdir -p "$out/wren_obj"
-flags=(-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+flags=(-g -O1 -DWREN_STEP_LIMIT=1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
 objs=()
 for src in src/wren/*.c; do
     obj="$out/wren_obj/$(basename "$src" .c).o"
     clang -std=c11 "${flags[@]}" -Isrc/wren -c "$src" -o "$obj"
     objs+=("$obj")
 done
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+clang++ -std=c++20 -g -O1 -DWREN_STEP_LIMIT=1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -Isrc/wren fuzz/wren_fuzz.cpp "${objs[@]}" -lm -o "$out/wren_fuzz"
 if [ "$#" -gt 0 ]; then
     work="$out/wren_corpus${WREN_GC_STRESS:+_gc}"

@@ -1924,7 +1924,7 @@ static void endLoop(Compiler* c)
 {
   int loopOffset = c->fn->codeCount - c->loop->start + 2;
   emitShortArg(c, CODE_LOOP, loopOffset);
-  patchJump(c, c->loop->exitJump);
+  if (c->loop->exitJump >= 0) patchJump(c, c->loop->exitJump);
   patchBreaks(c);
   c->loop = c->loop->enclosing;
 }
@@ -2006,7 +2006,17 @@ static void whileStatement(Compiler* c)
   ignoreNewlines(c);
   expression(c);
   consume(c, TOKEN_RIGHT_PAREN, "Expect ')' after while condition.");
-  testExitLoop(c);
+  /* A condition that is just the literal true needs no test. */
+  if (c->fn->codeCount == c->loop->start + 2 && c->fn->code[c->loop->start + 1] == CODE_TRUE)
+  {
+    c->fn->codeCount--;
+    c->numSlots--;
+    c->loop->exitJump = -1;
+  }
+  else
+  {
+    testExitLoop(c);
+  }
   loopBody(c);
   endLoop(c);
 }

@@ -22,15 +22,15 @@
 #define ENSURE_ROOM(bytes) do { if (!wrenHasRoom(vm, (bytes))) RETURN_ERROR("Out of memory."); } while (false)
 #define RETURN_ERROR_FMT(...) do { vm->fiber->error = wrenStringFormat(vm, __VA_ARGS__); return false; } while (false)
 
-static void primitive(WrenVM* vm, ObjClass* c, const char* name, Primitive fn)
+static void bindPrimitive(WrenVM* vm, ObjClass* c, const char* name, Primitive fn, MethodType type)
 {
   int symbol = wrenSymbolTableEnsure(vm, &vm->methodNames, name, strlen(name));
   Method m;
-  m.type = METHOD_PRIMITIVE;
+  m.type = type;
   m.as.primitive = fn;
   wrenBindMethod(vm, c, symbol, m);
 }
-#define PRIMITIVE(cls, name, fn) primitive(vm, cls, name, prim_##fn)
+#define PRIMITIVE(cls, name, fn) bindPrimitive(vm, cls, name, prim_##fn, METHOD_PRIMITIVE)
 
 static void functionCall(WrenVM* vm, ObjClass* c, const char* name)
 {
@@ -1619,10 +1619,10 @@ void wrenInitializeCore(WrenVM* vm)
   PRIMITIVE(vm->fiberClass->obj.classObj, "abort(_)", fiber_abort);
   PRIMITIVE(vm->fiberClass->obj.classObj, "current", fiber_current);
   PRIMITIVE(vm->fiberClass->obj.classObj, "suspend()", fiber_suspend);
-  PRIMITIVE(vm->fiberClass->obj.classObj, "yield()", fiber_yield);
-  PRIMITIVE(vm->fiberClass->obj.classObj, "yield(_)", fiber_yield1);
-  PRIMITIVE(vm->fiberClass, "call()", fiber_call);
-  PRIMITIVE(vm->fiberClass, "call(_)", fiber_call1);
+  bindPrimitive(vm, vm->fiberClass->obj.classObj, "yield()", prim_fiber_yield, METHOD_FIBER_YIELD);
+  bindPrimitive(vm, vm->fiberClass->obj.classObj, "yield(_)", prim_fiber_yield1, METHOD_FIBER_YIELD);
+  bindPrimitive(vm, vm->fiberClass, "call()", prim_fiber_call, METHOD_FIBER_CALL);
+  bindPrimitive(vm, vm->fiberClass, "call(_)", prim_fiber_call1, METHOD_FIBER_CALL);
   PRIMITIVE(vm->fiberClass, "error", fiber_error);
   PRIMITIVE(vm->fiberClass, "isDone", fiber_isDone);
   PRIMITIVE(vm->fiberClass, "transfer()", fiber_transfer);

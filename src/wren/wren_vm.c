@@ -526,21 +526,20 @@ void wrenSetLimits(WrenVM* vm, size_t maxHeap, uint64_t stepLimit)
   vm->steps = 0;
 }
 
-static bool takeStep(WrenVM* vm, ObjFiber* fiber)
-{
-  if (++vm->steps <= vm->stepLimit) return true;
-  fiber->error = wrenNewString(vm, "Step limit reached.");
-  return false;
-}
-
 /* Pushes a call frame for [closure]; false (with the fiber's error set)
-   when the fiber is already MAX_CALL_DEPTH calls deep. */
+   when the fiber is already MAX_CALL_DEPTH calls deep. The fiber's stack
+   top must be stored. */
 static inline bool callFunction(WrenVM* vm, ObjFiber* fiber, ObjClosure* closure, int numArgs)
 {
-  /* Both limits are checked only when the frames must grow: the frame
-     capacity doubles up to exactly MAX_CALL_DEPTH, and a harness's step
-     limit keeps the capacity at the fiber's current depth. */
-  if (vm->stepLimit != 0 && !takeStep(vm, fiber)) return false;
+#ifdef WREN_STEP_LIMIT
+  if (vm->stepLimit != 0 && ++vm->steps > vm->stepLimit)
+  {
+    fiber->error = wrenNewString(vm, "Step limit reached.");
+    return false;
+  }
+#endif
+  /* The depth is checked only when the frames must grow: their capacity
+     doubles up to exactly MAX_CALL_DEPTH. */
   if (fiber->numFrames + 1 > fiber->frameCapacity)
   {
     if (fiber->frameCapacity >= MAX_CALL_DEPTH)
@@ -580,14 +579,25 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
   uint8_t* ip;
   ObjFn* fn;
 
-#define PUSH(value) (*fiber->stackTop++ = value)
-#define POP() (*(--fiber->stackTop))
-#define DROP() (fiber->stackTop--)
-#define PEEK() (*(fiber->stackTop - 1))
-#define PEEK2() (*(fiber->stackTop - 2))
+  /* The top of the running fiber's stack lives in [sp] while bytecode runs;
+     STORE_FRAME writes it back to the fiber before anything else may look
+     at the stack (a primitive, an allocation, a call) and LOAD_FRAME reads
+     it again afterwards, since the stack may have moved or switched. */
+  Value* sp;
+
+#define PUSH(value) (*sp++ = value)
+#define POP() (*(--sp))
+#define DROP() (sp--)
+#define PEEK() (*(sp - 1))
+#define PEEK2() (*(sp - 2))
 #define READ_BYTE() (*ip++)
 #define READ_SHORT() (ip += 2, (uint16_t)((ip[-2] << 8) | ip[-1]))
-#define STORE_FRAME() frame->ip = ip
+#define STORE_FRAME()          \
+  do                           \
+  {                            \
+    frame->ip = ip;            \
+    fiber->stackTop = sp;      \
+  } while (false)
 #define LOAD_FRAME()                                \
   do                                                \
   {                                                 \
@@ -595,16 +605,24 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
     stackStart = frame->stackStart;                 \
     ip = frame->ip;                                 \
     fn = frame->closure->fn;                        \
+    sp = fiber->stackTop;                           \
+  } while (false)
+
+/* Hands the running fiber's error on; the frame must already be stored. */
+#define UNWIND()                                  \
+  do                                              \
+  {                                               \
+    if (!runtimeError(vm)) goto fail;             \
+    fiber = vm->fiber;                            \
+    LOAD_FRAME();                                 \
+    DISPATCH();                                   \
   } while (false)
 
 #define RUNTIME_ERROR()                           \
   do                                              \
   {                                               \
     STORE_FRAME();                                \
-    if (!runtimeError(vm)) goto fail;             \
-    fiber = vm->fiber;                            \
-    LOAD_FRAME();                                 \
-    DISPATCH();                                   \
+    UNWIND();                                     \
   } while (false)
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -686,7 +704,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
 
     CASE_CODE(CALL_1):
       symbol = READ_SHORT();
-      args = fiber->stackTop - 2;
+      args = sp - 2;
       if (symbol <= SYMBOL_LAST_NUM_OP && IS_NUM(args[0]) && IS_NUM(args[1]))
       {
         /* Num's operators cannot be redefined, so apply them directly. */
@@ -707,7 +725,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
           default: result = BOOL_VAL(a != b); break;
         }
         args[0] = result;
-        fiber->stackTop--;
+        sp--;
         DISPATCH();
       }
       if (symbol == SYMBOL_ITERATE && IS_OBJ(args[0]))
@@ -732,7 +750,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
                                                                                            : NUM_VAL(iterator);
           }
           args[0] = result;
-          fiber->stackTop--;
+          sp--;
           DISPATCH();
         }
         if (receiver->type == OBJ_LIST && IS_NUM(args[1]))
@@ -742,7 +760,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
           if (index == trunc(index))
           {
             args[0] = index < 0 || index >= list->elements.count - 1 ? FALSE_VAL : NUM_VAL(index + 1);
-            fiber->stackTop--;
+            sp--;
             DISPATCH();
           }
         }
@@ -752,7 +770,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
         Obj* receiver = AS_OBJ(args[0]);
         if (receiver->type == OBJ_RANGE)
         {
-          fiber->stackTop--;
+          sp--;
           args[0] = args[1];
           DISPATCH();
         }
@@ -763,7 +781,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
           if (index == trunc(index) && index >= 0 && index < list->elements.count)
           {
             args[0] = list->elements.data[(int)index];
-            fiber->stackTop--;
+            sp--;
             DISPATCH();
           }
         }
@@ -790,7 +808,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
     CASE_CODE(CALL_16):
       numArgs = instruction - CODE_CALL_0 + 1;
       symbol = READ_SHORT();
-      args = fiber->stackTop - numArgs;
+      args = sp - numArgs;
       classObj = wrenGetClassInline(vm, args[0]);
       goto completeCall;
 
@@ -813,43 +831,87 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
     CASE_CODE(SUPER_16):
       numArgs = instruction - CODE_SUPER_0 + 1;
       symbol = READ_SHORT();
-      args = fiber->stackTop - numArgs;
+      args = sp - numArgs;
       classObj = AS_CLASS(fn->constants.data[READ_SHORT()]);
       goto completeCall;
 
     completeCall:
-      if (symbol >= classObj->methodCount || (method = &classObj->methods[symbol])->type == METHOD_NONE)
-      {
-        STORE_FRAME();
-        methodNotFound(vm, classObj, symbol);
-        RUNTIME_ERROR();
-      }
+      if (symbol >= classObj->methodCount) goto methodMissing;
+      method = &classObj->methods[symbol];
       switch (method->type)
       {
+        case METHOD_NONE:
+        methodMissing:
+          STORE_FRAME();
+          methodNotFound(vm, classObj, symbol);
+          UNWIND();
+
+        case METHOD_FIBER_CALL:
+        {
+          /* Resuming a fiber that yielded switches right here; starting
+             one, and every error, is left to the primitive. */
+          ObjFiber* callee = AS_FIBER(args[0]);
+          if (callee->caller != NULL || callee == fiber || callee->state == FIBER_ROOT || callee->waitingForHost ||
+              !IS_NULL(callee->error) || callee->numFrames == 0 ||
+              (callee->numFrames == 1 && callee->frames[0].ip == callee->frames[0].closure->fn->code))
+            goto callPrimitive;
+          frame->ip = ip;
+          /* The receiver's slot stays to take the value the fiber yields. */
+          fiber->stackTop = sp - (numArgs - 1);
+          callee->stackTop[-1] = numArgs == 2 ? args[1] : NULL_VAL;
+          callee->caller = fiber;
+          fiber = callee;
+          vm->fiber = fiber;
+          LOAD_FRAME();
+          DISPATCH();
+        }
+
+        case METHOD_FIBER_YIELD:
+        {
+          /* Yielding to the fiber that called this one; yielding out to the
+             host is left to the primitive. */
+          ObjFiber* caller = fiber->caller;
+          if (caller == NULL) goto callPrimitive;
+          frame->ip = ip;
+          fiber->caller = NULL;
+          fiber->state = FIBER_OTHER;
+          fiber->stackTop = sp - (numArgs - 1);
+          caller->stackTop[-1] = numArgs == 2 ? args[1] : NULL_VAL;
+          fiber = caller;
+          vm->fiber = fiber;
+          LOAD_FRAME();
+          DISPATCH();
+        }
+
         case METHOD_PRIMITIVE:
+        callPrimitive:
+          /* A primitive that returns true leaves the stack as it is, its
+             result in args[0]; one that returns false may have moved values
+             between fibers, so the stack tops are taken as it left them. */
+          fiber->stackTop = sp;
           if (method->as.primitive(vm, args))
           {
-            fiber->stackTop -= numArgs - 1;
+            sp -= numArgs - 1;
           }
           else
           {
-            STORE_FRAME();
-            if (!IS_NULL(fiber->error)) RUNTIME_ERROR();
+            frame->ip = ip;
+            if (!IS_NULL(fiber->error)) UNWIND();
             if (vm->fiber == NULL) goto suspended;
             fiber = vm->fiber;
-            if (!IS_NULL(fiber->error)) RUNTIME_ERROR();
+            if (!IS_NULL(fiber->error)) UNWIND();
             LOAD_FRAME();
           }
           break;
 
         case METHOD_FUNCTION_CALL:
-          if (!checkArity(vm, args[0], numArgs)) RUNTIME_ERROR();
           STORE_FRAME();
+          if (!checkArity(vm, args[0], numArgs)) UNWIND();
           {
             ObjClosure* closure = AS_CLOSURE(args[0]);
             /* Extra arguments are dropped. */
             fiber->stackTop = args + 1 + closure->fn->arity;
-            if (!callFunction(vm, fiber, closure, closure->fn->arity + 1)) RUNTIME_ERROR();
+            if (!callFunction(vm, fiber, closure, closure->fn->arity + 1)) UNWIND();
           }
           LOAD_FRAME();
           break;
@@ -857,17 +919,16 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
         case METHOD_FOREIGN:
           STORE_FRAME();
           callForeign(vm, fiber, method->as.foreign, numArgs);
-          if (!IS_NULL(fiber->error)) RUNTIME_ERROR();
+          if (!IS_NULL(fiber->error)) UNWIND();
           LOAD_FRAME();
           break;
 
         case METHOD_BLOCK:
           STORE_FRAME();
-          if (!callFunction(vm, fiber, method->as.closure, numArgs)) RUNTIME_ERROR();
+          if (!callFunction(vm, fiber, method->as.closure, numArgs)) UNWIND();
           LOAD_FRAME();
           break;
 
-        case METHOD_NONE: break;
       }
       DISPATCH();
     }
@@ -931,7 +992,14 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
     {
       uint16_t offset = READ_SHORT();
       ip -= offset;
-      if (vm->stepLimit != 0 && !takeStep(vm, fiber)) RUNTIME_ERROR();
+#ifdef WREN_STEP_LIMIT
+      if (vm->stepLimit != 0 && ++vm->steps > vm->stepLimit)
+      {
+        STORE_FRAME();
+        fiber->error = wrenNewString(vm, "Step limit reached.");
+        UNWIND();
+      }
+#endif
       DISPATCH();
     }
 
@@ -966,7 +1034,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
     }
 
     CASE_CODE(CLOSE_UPVALUE):
-      closeUpvalues(fiber, fiber->stackTop - 1);
+      closeUpvalues(fiber, sp - 1);
       DROP();
       DISPATCH();
 
@@ -984,18 +1052,21 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
           vm->fiber = NULL;
           goto done;
         }
+        fiber->stackTop = sp;
         ObjFiber* resumingFiber = fiber->caller;
         fiber->caller = NULL;
         fiber = resumingFiber;
         vm->fiber = resumingFiber;
         fiber->stackTop[-1] = result;
+        LOAD_FRAME();
+        DISPATCH();
       }
-      else
-      {
-        stackStart[0] = result;
-        fiber->stackTop = frame->stackStart + 1;
-      }
-      LOAD_FRAME();
+      stackStart[0] = result;
+      sp = stackStart + 1;
+      frame = &fiber->frames[fiber->numFrames - 1];
+      stackStart = frame->stackStart;
+      ip = frame->ip;
+      fn = frame->closure->fn;
       DISPATCH();
     }
 
@@ -1013,7 +1084,8 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
     CASE_CODE(FOREIGN_CONSTRUCT):
       STORE_FRAME();
       createForeign(vm, fiber, stackStart);
-      if (!IS_NULL(fiber->error)) RUNTIME_ERROR();
+      if (!IS_NULL(fiber->error)) UNWIND();
+      LOAD_FRAME();
       DISPATCH();
 
     CASE_CODE(CLOSURE):
@@ -1022,6 +1094,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
       STORE_FRAME();
       ObjClosure* closure = wrenNewClosure(vm, function);
       PUSH(OBJ_VAL(closure));
+      fiber->stackTop = sp;
       for (int i = 0; i < function->numUpvalues; i++)
       {
         uint8_t isLocal = READ_BYTE();
@@ -1048,7 +1121,8 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
     {
       STORE_FRAME();
       createClass(vm, READ_BYTE(), NULL);
-      if (!IS_NULL(fiber->error)) RUNTIME_ERROR();
+      sp = fiber->stackTop;
+      if (!IS_NULL(fiber->error)) UNWIND();
       DISPATCH();
     }
 
@@ -1056,7 +1130,8 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
     {
       STORE_FRAME();
       createClass(vm, -1, fn->module);
-      if (!IS_NULL(fiber->error)) RUNTIME_ERROR();
+      sp = fiber->stackTop;
+      if (!IS_NULL(fiber->error)) UNWIND();
       DISPATCH();
     }
 
@@ -1088,7 +1163,8 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
       PUSH(imported);
       if (IS_CLOSURE(imported))
       {
-        if (!callFunction(vm, fiber, AS_CLOSURE(imported), 1)) RUNTIME_ERROR();
+        fiber->stackTop = sp;
+        if (!callFunction(vm, fiber, AS_CLOSURE(imported), 1)) UNWIND();
         LOAD_FRAME();
       }
       DISPATCH();

@@ -227,6 +227,10 @@ typedef enum
 {
   METHOD_NONE,
   METHOD_PRIMITIVE,
+  /* Fiber's call(), call(_), yield() and yield(_): primitives whose usual
+     case the interpreter runs itself. */
+  METHOD_FIBER_CALL,
+  METHOD_FIBER_YIELD,
   METHOD_FUNCTION_CALL,
   METHOD_FOREIGN,
   METHOD_BLOCK
@@ -358,7 +362,9 @@ struct WrenVM
   size_t maxHeap;
   /* Loop iterations and calls the VM may run before every further one fails
      with "Step limit reached."; 0 is no limit. Only harnesses that run
-     arbitrary scripts (the fuzzer and its corpus replay) set it. */
+     arbitrary scripts (the fuzzer and its corpus replay) set it, and it is
+     counted only in a VM built with WREN_STEP_LIMIT defined (the library
+     wren_steplimit): the game's VM pays nothing per call or loop for it. */
   uint64_t stepLimit;
   uint64_t steps;
   bool gcBusy;
@@ -405,7 +411,7 @@ void wrenPushRoot(WrenVM* vm, Obj* obj);
    first when they do not. Everything the caller holds must be rooted. */
 bool wrenHasRoom(WrenVM* vm, size_t bytes);
 /* For harnesses that run arbitrary scripts: a lower heap limit and a step
-   limit (see WrenVM). */
+   limit (see WrenVM; the step limit needs a WREN_STEP_LIMIT build). */
 void wrenSetLimits(WrenVM* vm, size_t maxHeap, uint64_t stepLimit);
 void wrenPopRoot(WrenVM* vm);
 
