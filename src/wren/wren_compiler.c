@@ -360,11 +360,21 @@ static int readHexDigit(Parser* p)
 static void makeNumber(Parser* p, bool isHex)
 {
   errno = 0;
+  bool tooLarge;
   if (isHex)
+  {
     p->next.value = NUM_VAL((double)strtoull(p->tokenStart, NULL, 16));
+    tooLarge = errno == ERANGE;
+  }
   else
-    p->next.value = NUM_VAL(strtod(p->tokenStart, NULL));
-  if (errno == ERANGE)
+  {
+    /* strtod reports underflow as a range error too: a literal too small
+       to hold is read as the nearest number, only too large ones fail. */
+    double number = strtod(p->tokenStart, NULL);
+    p->next.value = NUM_VAL(number);
+    tooLarge = errno == ERANGE && (number == HUGE_VAL || number == -HUGE_VAL);
+  }
+  if (tooLarge)
   {
     lexError(p, "Number literal was too large (%d).", (int)sizeof(unsigned long int));
     p->next.value = NUM_VAL(0);

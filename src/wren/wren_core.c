@@ -320,7 +320,9 @@ DEF_PRIMITIVE(num_fromString)
   char* end;
   double number = strtod(string->value, &end);
   while (*end != '\0' && (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')) end++;
-  if (errno == ERANGE) RETURN_ERROR("Number literal is too large.");
+  /* strtod reports underflow as a range error too; a number too small to
+     hold is read as the nearest one it gives, only too large ones fail. */
+  if (errno == ERANGE && (number == HUGE_VAL || number == -HUGE_VAL)) RETURN_ERROR("Number literal is too large.");
   if (end < string->value + string->length || end == string->value) RETURN_NULL;
   RETURN_NUM(number);
 }
