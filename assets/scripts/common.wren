@@ -55,12 +55,19 @@ Web.serve("halogen") {|url| Blog.render(url) }
 // The building's camera page is made by the desk machine itself; the rest of
 // the intranet is plain pages.
 Web.serve("works.korvel/cams") {|url|
-  var rows = ""
+  // Two feeds to a row, so that the whole bank fits the window.
+  var cells = []
   for (c in Cameras.all) {
     var note = c[0] == 4 ? "<font color=\"#c00000\"><b>NOT ON PLAN</b></font>" : "recording"
-    rows = rows + "<tr><td align=\"center\"><b>CAM0%(c[0])</b><br><small>%(c[2])</small></td>" +
-      "<td><img src=\"webcam:%(c[1])\" width=\"160\" height=\"120\" alt=\"[CAM0%(c[0]) %(c[2])]\"></td>" +
-      "<td>%(note)</td></tr>\n"
+    cells.add("<td><b>CAM0%(c[0])</b> <small>%(c[2])</small> - %(note)<br>" +
+      "<img src=\"webcam:%(c[1])\" width=\"160\" height=\"120\" alt=\"[CAM0%(c[0]) %(c[2])]\"></td>")
+  }
+  if (cells.count % 2 == 1) cells.add("<td></td>")
+  var rows = ""
+  var i = 0
+  while (i < cells.count) {
+    rows = rows + "<tr valign=\"top\">" + cells[i] + cells[i + 1] + "</tr>\n"
+    i = i + 2
   }
   var log = Desk.story("cam_log")
   if (log == "") log = "(no events)"

@@ -4,8 +4,10 @@
 // day; and `--day 2` and `--day 3` start cleanly. No script fails anywhere.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <sys/wait.h>
@@ -50,6 +52,40 @@ protected:
     }
     e2e::Image shot(const std::string& name) { return e2e::load(data / (name + ".png")); }
 
+    // The garage feed's picture in the camera page (CAM01, top left of the
+    // bank): how many of its pixels are lit, and how many are car red.
+    struct FeedLook {
+        int lit = 0, red = 0;
+        std::size_t colours = 0;
+    };
+    static FeedLook garageFeed(const e2e::Image& img)
+    {
+        FeedLook look;
+        if (img.w != 800) return look;
+        std::set<std::uint32_t> seen;
+        for (int y = 190; y <= 295; ++y)
+            for (int x = 78; x <= 228; ++x) {
+                const std::uint32_t p = e2e::pixelAt(img, x, y);
+                const int r = p & 0xff, g = (p >> 8) & 0xff, b = (p >> 16) & 0xff;
+                look.lit += r + g + b > 150;
+                look.red += r > 20 && r > 3 * g + 2 && r > 3 * b + 2; // the dark red car
+                seen.insert(p);
+            }
+        look.colours = seen.size();
+        return look;
+    }
+    // The first of the shots play-<from> .. play-<to> whose garage feed has
+    // been rendered (a good part of it lit, in many shades, unlike a
+    // placeholder); an empty look when none has.
+    FeedLook firstLitFeed(int from, int to)
+    {
+        for (int n = from; n <= to; ++n) {
+            const FeedLook look = garageFeed(shot("play-" + std::to_string(n)));
+            if (look.lit > 500 && look.colours > 100) return look;
+        }
+        return {};
+    }
+
     fs::path data;
 };
 
@@ -61,12 +97,12 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
 
     // Each night's end: the desktop (its status bar's line) while the night
     // winds down, and at the very end the shutdown screen.
-    for (const char* name : {"play-2", "play-4"}) {
+    for (const char* name : {"play-4", "play-6"}) {
         const e2e::Image night = shot(name);
         ASSERT_EQ(night.w, 800) << name;
         EXPECT_EQ(e2e::colourCount(night, 0, 13, 799, 13, KorvelPalette::Accent), 800) << name;
     }
-    const e2e::Image end = shot("play-6");
+    const e2e::Image end = shot("play-12");
     ASSERT_EQ(end.w, 800);
     EXPECT_EQ(e2e::pixelAt(end, 5, 5), 0xff000000u);
     int lit = 0; // "It is now safe to turn off your computer." under the picture
@@ -74,7 +110,15 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
         for (int x = 280; x <= 520; ++x) lit += e2e::pixelAt(end, x, y) != 0xff000000u;
     EXPECT_GT(lit, 100);
     // The multiplexer's view fills the terminal: it differs from the night's end.
-    EXPECT_NE(shot("play-3").pixels, shot("play-4").pixels);
+    EXPECT_NE(shot("play-5").pixels, shot("play-6").pixels);
+
+    // The garage feed in the camera page: once rendered, it shows its cars
+    // on the first night and none on the third (the story hides them).
+    const FeedLook first = firstLitFeed(1, 3), third = firstLitFeed(7, 11);
+    EXPECT_GT(first.lit, 0) << "no feed in the page on night 1";
+    EXPECT_GT(third.lit, 0) << "no feed in the page on night 3";
+    EXPECT_GT(first.red, 300);
+    EXPECT_LT(third.red, 20);
 
     SaveDatabase db;
     ASSERT_TRUE(db.open((data / "Vornhaven/saves/save_0.db").string()));

@@ -36,7 +36,7 @@ Mail.onRead("day3_vance") {
   }
 }
 // Watching the feeds a little while brings the fourth camera closer.
-Game.afterFlag("read_vance", 4) {
+Game.afterFlag("read_vance", 8) {
   if (Desk.story("day3_warned") != "true") {
     Desk.setStory("day3_warned", "true")
     NightOwl.fire("CAM04: motion on the top landing.")
