@@ -48,6 +48,16 @@ std::size_t count(const std::string& text, const std::string& what)
 class DeferredScenes : public ::testing::Test {
 protected:
     DeferredScenes() { r.sceneLoader = folder.loader(); }
+    // Registers the files (quietly) and adds a built-in scene "builtin".
+    void setUpScenes(std::initializer_list<const char*> files)
+    {
+        ::testing::internal::CaptureStderr();
+        for (const char* f : files) r.registerDeferredScene(f);
+        ::testing::internal::GetCapturedStderr();
+        SceneData builtin;
+        builtin.name = "builtin";
+        r.addScene(builtin);
+    }
     // Requests `name`, waits for the loader and hands the scene over in at
     // most `calls` calls; the stderr of all that.
     std::string load(const std::string& name, int calls = 1)
@@ -71,14 +81,7 @@ TEST_F(DeferredScenes, FirstRequestLoadsInTheBackgroundAndHandsOver)
 {
     folder.write("a.json", sceneJson("a"));
     folder.write("b.json", sceneJson("b"));
-    ::testing::internal::CaptureStderr();
-    r.registerDeferredScene("a.json");
-    r.registerDeferredScene("b.json");
-    r.registerDeferredScene("gone.json");
-    ::testing::internal::GetCapturedStderr();
-    SceneData builtin;
-    builtin.name = "builtin";
-    r.addScene(builtin);
+    setUpScenes({"a.json", "b.json", "gone.json"});
     r.frameCounter = 7;
     r.renderedFlags[0] = true;
 
@@ -133,13 +136,7 @@ TEST_F(DeferredScenes, ContentNameAndRefusedHandOver)
     // is loaded already.
     folder.write("file.json", sceneJson("inner"));
     folder.write("dup.json", sceneJson("builtin"));
-    ::testing::internal::CaptureStderr();
-    r.registerDeferredScene("file.json");
-    r.registerDeferredScene("dup.json");
-    ::testing::internal::GetCapturedStderr();
-    SceneData builtin;
-    builtin.name = "builtin";
-    r.addScene(builtin);
+    setUpScenes({"file.json", "dup.json"});
 
     std::string log = load("file", 3);
     EXPECT_NE(log.find("[webcam] Deferred scene ready: inner\n"), std::string::npos) << log;
