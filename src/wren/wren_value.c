@@ -763,7 +763,7 @@ static bool findEntry(MapEntry* entries, uint32_t capacity, Value key, uint32_t 
       }
       if (tombstone == NULL) tombstone = e;
     }
-    else if (e->hash == hash && keysEqual(e->key, key))
+    else if (keysEqual(e->key, key))
     {
       *result = e;
       return true;
@@ -784,7 +784,6 @@ static bool insertEntry(MapEntry* entries, uint32_t capacity, Value key, uint32_
   }
   e->key = key;
   e->value = value;
-  e->hash = hash;
   return true;
 }
 
@@ -795,13 +794,17 @@ static void resizeMap(WrenVM* vm, ObjMap* map, uint32_t capacity)
   {
     entries[i].key = UNDEFINED_VAL;
     entries[i].value = FALSE_VAL;
-    entries[i].hash = 0;
   }
+  /* The keys are distinct and the new table has no removed entries, so
+     each one goes to the first free slot of its probe sequence. */
+  uint32_t mask = capacity - 1;
   for (uint32_t i = 0; i < map->capacity; i++)
   {
     MapEntry* e = &map->entries[i];
     if (IS_UNDEFINED(e->key)) continue;
-    insertEntry(entries, capacity, e->key, e->hash, e->value);
+    uint32_t index = hashValue(e->key) & mask;
+    while (!IS_UNDEFINED(entries[index].key)) index = (index + 1) & mask;
+    entries[index] = *e;
   }
   DEALLOCATE(vm, map->entries);
   map->entries = entries;

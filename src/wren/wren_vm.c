@@ -637,30 +637,37 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
   };
 #define INTERPRET_LOOP DISPATCH();
 #define CASE_CODE(name) code_##name
-#define DISPATCH() goto* dispatchTable[instruction = (Code)READ_BYTE()]
+#define DISPATCH() goto* dispatchTable[READ_BYTE()]
 #else
 #define INTERPRET_LOOP \
   loop:                \
-  switch (instruction = (Code)READ_BYTE())
+  switch ((Code)READ_BYTE())
 #define CASE_CODE(name) case CODE_##name
 #define DISPATCH() goto loop
 #endif
 
+  /* The instruction being run, for the few that need their own code: the
+     byte just before the operands. */
+#define INSTRUCTION(operandBytes) ((Code)ip[-1 - (operandBytes)])
+
   LOAD_FRAME();
-  Code instruction;
   INTERPRET_LOOP
   {
-    CASE_CODE(LOAD_LOCAL_0):
-    CASE_CODE(LOAD_LOCAL_1):
-    CASE_CODE(LOAD_LOCAL_2):
-    CASE_CODE(LOAD_LOCAL_3):
-    CASE_CODE(LOAD_LOCAL_4):
-    CASE_CODE(LOAD_LOCAL_5):
-    CASE_CODE(LOAD_LOCAL_6):
-    CASE_CODE(LOAD_LOCAL_7):
-    CASE_CODE(LOAD_LOCAL_8):
-      PUSH(stackStart[instruction - CODE_LOAD_LOCAL_0]);
+    /* One handler per slot, so each loads from a fixed offset. */
+#define LOAD_LOCAL_N(n)               \
+    CASE_CODE(LOAD_LOCAL_##n):        \
+      PUSH(stackStart[n]);            \
       DISPATCH();
+    LOAD_LOCAL_N(0)
+    LOAD_LOCAL_N(1)
+    LOAD_LOCAL_N(2)
+    LOAD_LOCAL_N(3)
+    LOAD_LOCAL_N(4)
+    LOAD_LOCAL_N(5)
+    LOAD_LOCAL_N(6)
+    LOAD_LOCAL_N(7)
+    LOAD_LOCAL_N(8)
+#undef LOAD_LOCAL_N
 
     CASE_CODE(LOAD_LOCAL):
       PUSH(stackStart[READ_BYTE()]);
@@ -806,7 +813,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
     CASE_CODE(CALL_14):
     CASE_CODE(CALL_15):
     CASE_CODE(CALL_16):
-      numArgs = instruction - CODE_CALL_0 + 1;
+      numArgs = INSTRUCTION(0) - CODE_CALL_0 + 1;
       symbol = READ_SHORT();
       args = sp - numArgs;
       classObj = wrenGetClassInline(vm, args[0]);
@@ -829,7 +836,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
     CASE_CODE(SUPER_14):
     CASE_CODE(SUPER_15):
     CASE_CODE(SUPER_16):
-      numArgs = instruction - CODE_SUPER_0 + 1;
+      numArgs = INSTRUCTION(0) - CODE_SUPER_0 + 1;
       symbol = READ_SHORT();
       args = sp - numArgs;
       classObj = AS_CLASS(fn->constants.data[READ_SHORT()]);
@@ -1142,7 +1149,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
       ObjClass* classObj = AS_CLASS(PEEK());
       Value method = PEEK2();
       STORE_FRAME();
-      bindMethod(vm, instruction, symbol, fn->module, classObj, method);
+      bindMethod(vm, INSTRUCTION(2), symbol, fn->module, classObj, method);
       if (!IS_NULL(fiber->error)) RUNTIME_ERROR();
       DROP();
       DROP();

@@ -284,8 +284,6 @@ typedef struct
 {
   Value key;
   Value value;
-  /* The key's hash, so probing past other keys needs no look at them. */
-  uint32_t hash;
 } MapEntry;
 
 typedef struct
