@@ -9,6 +9,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -32,13 +34,29 @@ protected:
     {
         if (!HasFailure()) fs::remove_all(data);
     }
+    // The shipped scripts in an installation of their own, with the
+    // renderer's profiling switched on: it logs every finished scene, which
+    // the session waits for before it looks at the feeds.
+    fs::path install()
+    {
+        const fs::path scripts = fs::path(std::getenv("VH_SOURCE_DIR")) / "assets/scripts";
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& entry : fs::recursive_directory_iterator(scripts)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string name = fs::relative(entry.path(), scripts).string();
+            std::string text = e2e::readFile(entry.path());
+            if (name == "common.wren") text += "\nWebcam.setProfile(true)\n";
+            files.emplace_back(name, text);
+        }
+        return e2e::installWithScripts(data / "install", files);
+    }
     // Runs one phase; returns its log.
     std::string play(const std::string& phase, int seconds)
     {
         std::ofstream(data / "phase") << phase;
         const fs::path log = data / ("game-" + phase + ".log");
-        const int status = e2e::runXvfbSession("e2e/playthrough_session.sh", e2e::gamePath().string(), data, log,
-                                               seconds);
+        if (game.empty()) game = install();
+        const int status = e2e::runXvfbSession("e2e/playthrough_session.sh", game.string(), data, log, seconds);
         const std::string text = e2e::readFile(log);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << phase << "\n" << text;
         expectNoScriptError(text);
@@ -74,19 +92,8 @@ protected:
         look.colours = seen.size();
         return look;
     }
-    // The first of the shots play-<from> .. play-<to> whose garage feed has
-    // been rendered (a good part of it lit, in many shades, unlike a
-    // placeholder); an empty look when none has.
-    FeedLook firstLitFeed(int from, int to)
-    {
-        for (int n = from; n <= to; ++n) {
-            const FeedLook look = garageFeed(shot("play-" + std::to_string(n)));
-            if (look.lit > 500 && look.colours > 100) return look;
-        }
-        return {};
-    }
 
-    fs::path data;
+    fs::path data, game;
 };
 
 TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
@@ -97,12 +104,12 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
 
     // Each night's end: the desktop (its status bar's line) while the night
     // winds down, and at the very end the shutdown screen.
-    for (const char* name : {"play-4", "play-6"}) {
+    for (const char* name : {"play-2", "play-4"}) {
         const e2e::Image night = shot(name);
         ASSERT_EQ(night.w, 800) << name;
         EXPECT_EQ(e2e::colourCount(night, 0, 13, 799, 13, KorvelPalette::Accent), 800) << name;
     }
-    const e2e::Image end = shot("play-12");
+    const e2e::Image end = shot("play-6");
     ASSERT_EQ(end.w, 800);
     EXPECT_EQ(e2e::pixelAt(end, 5, 5), 0xff000000u);
     int lit = 0; // "It is now safe to turn off your computer." under the picture
@@ -110,13 +117,16 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
         for (int x = 280; x <= 520; ++x) lit += e2e::pixelAt(end, x, y) != 0xff000000u;
     EXPECT_GT(lit, 100);
     // The multiplexer's view fills the terminal: it differs from the night's end.
-    EXPECT_NE(shot("play-5").pixels, shot("play-6").pixels);
+    EXPECT_NE(shot("play-3").pixels, shot("play-4").pixels);
 
-    // The garage feed in the camera page: once rendered, it shows its cars
-    // on the first night and none on the third (the story hides them).
-    const FeedLook first = firstLitFeed(1, 3), third = firstLitFeed(7, 11);
-    EXPECT_GT(first.lit, 0) << "no feed in the page on night 1";
-    EXPECT_GT(third.lit, 0) << "no feed in the page on night 3";
+    // The garage feed in the camera page, rendered (a good part of it lit, in
+    // many shades, unlike a placeholder): its cars on the first night, none
+    // on the third (the story hides them).
+    const FeedLook first = garageFeed(shot("play-1")), third = garageFeed(shot("play-5"));
+    for (const FeedLook& look : {first, third}) {
+        EXPECT_GT(look.lit, 500);
+        EXPECT_GT(look.colours, 100u);
+    }
     EXPECT_GT(first.red, 300);
     EXPECT_LT(third.red, 20);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays the shipped three-night story in a real X window from the title
-# screen; run under xvfb-run with a 1280x960 screen, the game's path and a
-# data folder holding a file "phase":
+# screen; run under xvfb-run with a 1280x960 screen, the game's path (an
+# installation of the shipped scripts whose common.wren also switches the
+# webcam renderer's profiling on) and a data folder holding a file "phase":
 #   play   New Game, then each night's work with the mouse and keyboard:
 #          night 1 reads the handover mail, follows its link to the camera
 #          page, posts the forum reply, reboots and views camera 3 from the
@@ -31,9 +32,21 @@ session="playthrough session ($phase)"
 move() { xdotool mousemove "$(wx "$1")" "$(wx "$2")"; sleep 0.05; }
 click() { move "$1" "$2"; xdotool click 1; sleep 0.3; }
 shot() { move 799 599; take_shot; }
-# Watching the feeds: n screenshots a second and a half apart (the feeds
-# render in the background, so some of the first may still be dark).
-watch() { for _ in $(seq 1 "$1"); do shot; sleep 1.5; done; }
+# Watching the feeds: every scene renders once when a day starts and then
+# about once a minute. Waits until the garage feed has been rendered after
+# the log line holding the text (the installation switches the renderer's
+# profiling on, which logs every finished scene), then a screenshot.
+watch_after() { # text
+    local at
+    at=$(grep -nF "$1" "$log" | tail -n 1 | cut -d: -f1)
+    for _ in $(seq 1 600); do
+        tail -n +"$at" "$log" | grep -qF '(parking_lot) complete' && break
+        kill -0 "$pid" 2>/dev/null || stop "game ended while the feeds rendered" 92
+        sleep 0.1
+    done
+    sleep 0.3
+    shot
+}
 # Waits for a log line; without it, keeps a picture of the screen as
 # <data>/<phase>-failed.png and stops.
 need() {
@@ -102,7 +115,7 @@ click 300 48                           # the handover, the newest mail
 need "desk: read_handover" 10 "the handover was not read" 100
 click 350 296                          # its link to the camera page
 need "desk: camera page seen" 10 "the camera page did not open" 101
-watch 3                                # 1-3: the camera page
+watch_after "New game created"         # 1: the camera page
 open_address lateshift/thread/ls_camera3 58
 open_address lateshift/reply/1 58      # the reply form's address
 need "grey porter answered" 15 "no answer on the forum" 102
@@ -113,7 +126,7 @@ need "desk: viewed_cam3" 10 "camera 3 was not shown" 103
 need "[nightowl] Fired reminder for 23:30" 20 "no reminder" 104
 need "[session] Advanced to session 2" 20 "the first night did not end" 105
 sleep 0.5
-shot                                   # 4: the end of night 1
+shot                                   # 2: the end of night 1
 shut_down_and_power_on "day 2 begins"
 wait_count "[steam] timeline mode: 1" 2 30 || stop "no second desktop" 106
 
@@ -128,7 +141,7 @@ need "mux console closed" 10 "the mux console did not close" 117
 run "muxview"
 need "desk: saw_cam4" 20 "input 4 did not come up" 107
 sleep 0.5
-shot                                   # 5: the multiplexer's view
+shot                                   # 3: the multiplexer's view
 xdotool key q
 need "muxview closed" 10 "muxview did not close" 108
 run "camctl view 4"
@@ -139,7 +152,7 @@ open_address nightwatch/reply/3 58
 need "multiplex answered" 15 "no answer on nightwatch" 110
 need "[session] Advanced to session 3" 20 "the second night did not end" 111
 sleep 0.5
-shot                                   # 6: the end of night 2
+shot                                   # 4: the end of night 2
 shut_down_and_power_on "day 3 begins"
 wait_count "[steam] timeline mode: 1" 3 30 || stop "no third desktop" 112
 
@@ -149,12 +162,12 @@ mail
 click 300 48                           # "About L."
 need "the camera page opens by itself" 10 "the camera page did not open" 114
 need "motion on the landing" 15 "nothing moved" 115
-watch 5                                # 7-11: the camera page on the third night
+watch_after "day 3 begins"             # 5: the camera page on the third night
 terminal
 run "camctl reboot 4"
 need "[shutdown] windingDown=1" 20 "the machine did not shut itself down" 116
 sleep 7
-shot                                   # 12: the end
+shot                                   # 6: the end
 kill -TERM "$pid"
 wait "$pid"
 exit $?

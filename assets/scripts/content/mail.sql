@@ -23,7 +23,7 @@ INSERT OR REPLACE INTO mail_messages (id, folder_id, from_addr, to_addr, subject
  ('day3_vance', 'inbox', 'Marguerite Vance <mvance@korvel-works.net>', 'night desk <desk@korvel-works.net>',
   'About L.', '1999-11-10 21:50',
   'I read your log. All of it.' || char(10) || char(10) ||
-  'L. did not hand in his notice. His car has been in the garage since Friday and the barrier has no record of it leaving, because it has not left. I did not tell you because I did not want you to look.' ||
+  'L. did not hand in his notice. His car has been in the garage since Friday and the barrier has no record of it leaving, because it has not left. If it is not there tonight, do not tell me. I did not tell you any of this because I did not want you to look.' ||
   char(10) || char(10) || 'If the fourth input comes up tonight, do not reboot it. Shut the machine down and go home.' ||
   char(10) || char(10) || '- M.',
   0, 'flag:saw_cam4', 0, 3, 0);

@@ -25,6 +25,8 @@ if (Desk.story("day1_seeded") != "true") {
     Mail.notify()
   }
 }
+// The garage as it should be: every car in its own bay.
+Webcam.resetGroup("parking_lot", "cars")
 Webcam.showGroup("parking_lot", "cars")
 Mail.onRead("day1_handover") { Desk.noteRead("read_handover") }
 

@@ -19,8 +19,11 @@ if (Desk.story("day2_seeded") != "true") {
     "east stairs\n\n" +
     "mon  88\ntue  88\nwed  88 at ten, 89 at four\nthu  89\nfri  89. door at the top. there is no door at the top.\n")
   FS.setDate("My Documents/Old desk/stairs.txt", "1999-11-05")
+  Desk.logEvent("CAM01 every vehicle one bay along; no barrier events")
 }
+// Overnight every car in the garage has moved one bay along.
 Webcam.showGroup("parking_lot", "cars")
+Webcam.translateGroup("parking_lot", "cars", 2.7, 0, 0)
 NightOwl.setTimes(["23:00", "01:00", "02:00"])
 NightOwl.setMessage("23:00", "It is eleven. Write up the log before camera 3 drops out again.")
 

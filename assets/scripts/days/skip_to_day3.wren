@@ -5,7 +5,9 @@ import "days/skip_to_day2"
 Game.setDate("1999-11-10")
 Game.setClock(22, 5)
 for (key in ["day2_seeded", "day2_multiplex", "day2_end"]) Registry.set("Story", key, "true")
-Registry.set("Story", "cam_log", Registry.get("Story", "cam_log") + "\n1999-11-09 22:58  input 4 came up: STAIRWELL")
+Registry.set("Story", "cam_log", Registry.get("Story", "cam_log") +
+  "\n1999-11-09 22:15  CAM01 every vehicle one bay along; no barrier events" +
+  "\n1999-11-09 22:58  input 4 came up: STAIRWELL")
 Registry.set("PlayerActions", "saw_cam4", "true")
 Mail.add("day2_camera", "inbox", "Marguerite Vance <mvance@korvel-works.net>",
   "night desk <desk@korvel-works.net>", "About last night", "1999-11-09 22:20",
