@@ -30,10 +30,9 @@ session="apps session"
 "$game" --dev 2>"$log" &
 pid=$!
 
-move() { xdotool mousemove "$(wx "$1")" "$(wx "$2")"; sleep 0.05; }
-click() { move "$1" "$2"; xdotool click 1; sleep 0.15; }
+click_pause=0.15
 double_click() { move "$1" "$2"; xdotool click --repeat 2 --delay 30 1; sleep 0.3; }
-start_item() { click 20 585; click 60 "$1"; sleep 0.3; }
+start_pause=0.3
 
 phase=apps
 shot() { move 799 599; take_shot; } # the pointer parked in the corner first

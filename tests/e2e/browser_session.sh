@@ -29,12 +29,8 @@ session="browser session"
 "$game" --dev 2>"$log" &
 pid=$!
 
-move() { xdotool mousemove "$(wx "$1")" "$(wx "$2")"; sleep 0.05; }
-click() { move "$1" "$2"; xdotool click 1; sleep 0.6; }
-start_item() { click 20 585; click 60 "$1"; sleep 0.5; }
 
 phase=browser
-shot() { move 799 599; sleep 0.2; take_shot; }
 await_dev_start
 
 start_item 387                # DAVAZED on the home page

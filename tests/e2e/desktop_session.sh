@@ -37,7 +37,6 @@ else
 fi
 pid=$!
 
-move() { xdotool mousemove "$(wx "$1")" "$(wx "$2")"; sleep 0.05; }
 click() { move "$1" "$2"; xdotool click "${3:-1}"; sleep 0.15; }
 drag() { # x0 y0 x1 y1, in a few steps as a hand would
     move "$1" "$2"

@@ -28,7 +28,6 @@ data="$2"
 session="document session"
 . "$(dirname "$0")/../support/session_common.sh"
 
-move() { xdotool mousemove "$(wx "$1")" "$(wx "$2")"; sleep 0.05; }
 click() { move "$1" "$2"; xdotool click "${3:-1}"; sleep 0.25; }
 double() { move "$1" "$2"; xdotool click --repeat 2 --delay 80 1; sleep 0.4; }
 type_text() { xdotool type --delay 15 "$1"; sleep 0.2; }

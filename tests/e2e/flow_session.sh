@@ -23,8 +23,7 @@ session="flow session ($phase)"
 "$game" 2>"$log" &
 pid=$!
 
-move() { xdotool mousemove "$(wx "$1")" "$(wx "$2")"; sleep 0.05; }
-click() { move "$1" "$2"; xdotool click 1; sleep 0.2; }
+click_pause=0.2
 
 shot() { take_shot; }
 

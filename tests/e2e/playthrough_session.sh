@@ -29,8 +29,7 @@ log="$data/game-$phase.log"
 session="playthrough session ($phase)"
 . "$(dirname "$0")/../support/session_common.sh"
 
-move() { xdotool mousemove "$(wx "$1")" "$(wx "$2")"; sleep 0.05; }
-click() { move "$1" "$2"; xdotool click 1; sleep 0.3; }
+click_pause=0.3
 shot() { move 799 599; take_shot; }
 # Watching the feeds: every scene renders once when a day starts and then
 # about once a minute. Waits until the garage feed has been rendered after
@@ -55,7 +54,6 @@ need() {
     stop "$3" "$4"
 }
 # The start menu's rows are 32 high from y 339.
-start_item() { click 20 585; click 60 "$1"; sleep 0.5; }
 mail() { start_item 355; click 785 586; sleep 0.3; }
 terminal() { start_item 419; }
 run() { xdotool type --delay 20 "$1"; xdotool key Return; sleep 0.3; }

@@ -25,12 +25,8 @@ session="webcam feeds session"
 "$game" --dev 2>"$log" &
 pid=$!
 
-move() { xdotool mousemove "$(wx "$1")" "$(wx "$2")"; sleep 0.05; }
-click() { move "$1" "$2"; xdotool click 1; sleep 0.6; }
-start_item() { click 20 585; click 60 "$1"; sleep 0.5; }
 
 phase=feeds
-shot() { move 799 599; sleep 0.2; take_shot; }
 
 # Waits until both feeds have been rendered completely after log line $1.
 rendered_after() { # line seconds

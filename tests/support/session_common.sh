@@ -69,3 +69,11 @@ wait_log() { # text seconds
     done
     return 1
 }
+
+# Pointer moves and clicks in framebuffer pixels. A session sets click_pause
+# or start_pause where its screens need other waits, or defines its own.
+move() { xdotool mousemove "$(wx "$1")" "$(wx "$2")"; sleep 0.05; }
+click() { move "$1" "$2"; xdotool click 1; sleep "${click_pause:-0.6}"; }
+start_item() { click 20 585; click 60 "$1"; sleep "${start_pause:-0.5}"; }
+# A screenshot with the pointer parked in the corner.
+shot() { move 799 599; sleep 0.2; take_shot; }
