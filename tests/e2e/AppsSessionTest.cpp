@@ -54,11 +54,10 @@ TEST(AppsSession, ViewerCalculatorTerminalAndPlayerFromTheDesktop)
     const fs::path game = e2e::gamePath();
     ASSERT_TRUE(fs::exists(game)) << game;
     const fs::path data = e2e::freshDataFolder("vh-apps-session");
-    const fs::path saves = data / "Vornhaven" / "saves";
-    fs::create_directories(saves);
+    const std::string savePath = e2e::savePathIn(data);
     {
         SaveDatabase db;
-        ASSERT_TRUE(db.open((saves / "save_0.db").string()));
+        ASSERT_TRUE(db.open(savePath));
         db.setGameState("session", "1");
         db.setGameState("current_day", "1");
         VirtualFS tree;

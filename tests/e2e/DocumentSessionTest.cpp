@@ -40,9 +40,7 @@ TEST(DocumentSession, MailFolderWindowAndEditorFromTheDesktop)
     ASSERT_TRUE(fs::exists(game)) << game;
 
     const fs::path data = e2e::freshDataFolder("vh-document-session");
-    const fs::path saves = data / "Vornhaven" / "saves";
-    fs::create_directories(saves);
-    const std::string savePath = (saves / "save_0.db").string();
+    const std::string savePath = e2e::savePathIn(data);
     {
         SaveDatabase db;
         ASSERT_TRUE(db.open(savePath));

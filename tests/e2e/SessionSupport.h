@@ -66,6 +66,15 @@ inline std::filesystem::path freshDataFolder(const std::string& name)
     return data;
 }
 
+// The save file of a game whose per-user folder is `data`, with its
+// folders made, for tests that write a save before the game starts.
+inline std::string savePathIn(const std::filesystem::path& data)
+{
+    const std::filesystem::path saves = data / "Vornhaven" / "saves";
+    std::filesystem::create_directories(saves);
+    return (saves / "save_0.db").string();
+}
+
 // The game built beside the tests; empty without the build folder's name.
 inline std::filesystem::path gamePath()
 {

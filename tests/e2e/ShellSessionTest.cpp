@@ -42,9 +42,7 @@ TEST(ShellSession, DevStartShowsStatusBarDeliversMailAndRemindsAtNight)
     ASSERT_TRUE(fs::exists(game)) << game;
 
     const fs::path data = e2e::freshDataFolder("vh-shell-session");
-    const fs::path saves = data / "Vornhaven" / "saves";
-    fs::create_directories(saves);
-    const std::string savePath = (saves / "save_0.db").string();
+    const std::string savePath = e2e::savePathIn(data);
     {
         // A game at 00:59 whose clock runs a minute per second, with one
         // letter waiting for day 1.
