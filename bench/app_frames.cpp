@@ -15,7 +15,7 @@
 #include "apps/TerminalApp.h"
 #include "core/Font.h"
 #include "core/Framebuffer.h"
-#include "core/KorvelTheme.h"
+#include "gui/KorvelTheme.h"
 #include "core/ResourceManager.h"
 #include "gui/AnsiTextWidget.h"
 #include "gui/AppManager.h"

@@ -10,7 +10,7 @@
 
 #include "core/Font.h"
 #include "core/Framebuffer.h"
-#include "core/KorvelTheme.h"
+#include "gui/KorvelTheme.h"
 #include "core/ResourceManager.h"
 #include "gui/TickSource.h"
 #include "web/BrowserPageWidget.h"

@@ -2,7 +2,7 @@
 // as the browser asks for it: the template read and filled, the thread, its
 // posts and every author's card and post count read, the visit recorded.
 // Run from the source folder (the site templates are read from assets/www).
-#include "state/ContentScheduler.h"
+#include "web/ContentScheduler.h"
 #include "state/GameClock.h"
 #include "state/Registry.h"
 #include "state/SaveDatabase.h"

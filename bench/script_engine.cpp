@@ -4,7 +4,7 @@
 //   one change reaches all 200 watchers;
 // - a page of about 20 KB built by a Wren function and handed back as a string.
 #include "core/Font.h"
-#include "core/KorvelTheme.h"
+#include "gui/KorvelTheme.h"
 #include "core/ResourceManager.h"
 #include "gui/WindowManager.h"
 #include "script/ScriptEngine.h"

@@ -11,7 +11,7 @@
 
 #include "core/Font.h"
 #include "core/Framebuffer.h"
-#include "core/KorvelTheme.h"
+#include "gui/KorvelTheme.h"
 #include "gui/TextEditWidget.h"
 
 namespace {

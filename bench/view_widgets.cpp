@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/Framebuffer.h"
-#include "core/KorvelTheme.h"
+#include "gui/KorvelTheme.h"
 #include "core/ResourceManager.h"
 #include "gui/IconViewWidget.h"
 #include "gui/ImageViewWidget.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/CrtDisplay.h"
+#include "game/CrtDisplay.h"
 #include "core/Framebuffer.h"
 #include "core/GLFunctions.h"
 #include "state/GameClock.h"

@@ -9,7 +9,7 @@
 
 #include "core/Font.h"
 #include "core/Framebuffer.h"
-#include "core/KorvelTheme.h"
+#include "gui/KorvelTheme.h"
 #include "core/ResourceManager.h"
 #include "gui/Widget.h"
 #include "gui/Window.h"

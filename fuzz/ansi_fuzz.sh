@@ -13,10 +13,7 @@ mkdir -p "$objs"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
        -Isrc $(pkg-config --cflags sdl2))
 rm -f "$out/libansi_deps.a"
-for src in src/core/*.cpp src/gui/*.cpp src/shell/SystemTray.cpp; do
-    case "$src" in
-        src/core/SdlMain.cpp) continue ;;
-    esac
+for src in src/core/*.cpp src/gui/*.cpp; do
     echo "clang++ ${flags[*]} -c $src -o $objs/$(basename "${src%.cpp}").o"
 done | xargs -P "$(nproc)" -I{} sh -c '{}'
 ar rcs "$out/libansi_deps.a" "$objs"/*.o

@@ -3,7 +3,7 @@
 #include "core/Font.h"
 #include "core/Framebuffer.h"
 #include "core/KorvelPalette.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "gui/WindowManager.h"
 
 CalcButton::CalcButton(std::string keyLabel, std::function<void()> keyAction, bool functionKey)

@@ -3,7 +3,7 @@
 #include "core/Font.h"
 #include "core/Framebuffer.h"
 #include "core/KorvelPalette.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "gui/WindowManager.h"
 
 void CalcDisplay::attach(Window* owner, WindowManager* manager)

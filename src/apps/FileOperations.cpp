@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "gui/ButtonWidget.h"
 #include "gui/LabelWidget.h"
 #include "gui/MessageBox.h"

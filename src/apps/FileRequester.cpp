@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/ResourceManager.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "gui/ButtonWidget.h"
 #include "gui/LabelWidget.h"
 #include "gui/ListViewWidget.h"

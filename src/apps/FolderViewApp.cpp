@@ -14,7 +14,7 @@
 #include "apps/WidgetPlacement.h"
 #include "core/KorvelPalette.h"
 #include "core/ResourceManager.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "core/WeakRef.h"
 #include "gui/AppManager.h"
 #include "gui/ButtonWidget.h"
@@ -25,7 +25,7 @@
 #include "gui/TextInputWidget.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
-#include "shell/Shell.h"
+#include "gui/AppHost.h"
 #include "state/VirtualFS.h"
 
 namespace {
@@ -344,7 +344,7 @@ void FolderViewApp::showContextMenu(int x, int y)
         menu.addItem("New Folder", weakCallback(weak, [](FolderViewApp& app) { app.newFolder(); }));
         menu.addItem("New Text Document", weakCallback(weak, [](FolderViewApp& app) { app.newTextDocument(); }));
         menu.addSeparator();
-        Shell* shell = appManager->shell;
+        AppHost* shell = appManager->shell;
         std::function<void()> pasteAction;
         if (shell && shell->clipboardMode != 0)
             pasteAction = weakCallback(weak, [](FolderViewApp& app) { app.paste(); });
@@ -357,7 +357,7 @@ void FolderViewApp::putOnClipboard(std::int32_t mode)
 {
     if (!hasFocusItem()) return;
     const std::string name = itemName(view->focusItem);
-    Shell* shell = appManager->shell;
+    AppHost* shell = appManager->shell;
     if (!shell || name.empty()) return;
     shell->clipboardMode = mode;
     shell->clipboardPath = VirtualFS::joinPath(path, name);
@@ -369,7 +369,7 @@ void FolderViewApp::copySelected() { putOnClipboard(2); }
 
 void FolderViewApp::paste()
 {
-    Shell* shell = appManager->shell;
+    AppHost* shell = appManager->shell;
     if (!shell || shell->clipboardMode == 0 || shell->clipboardPath.empty()) return;
     if (shell->clipboardMode == 1) {
         fs->move(shell->clipboardPath, path);

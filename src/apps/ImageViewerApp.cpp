@@ -11,7 +11,7 @@
 #include "apps/IconCanvas.h"
 #include "core/ConfinedRoot.h"
 #include "core/ResourceManager.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "core/WeakRef.h"
 #include "gui/AppManager.h"
 #include "gui/ButtonWidget.h"

@@ -7,16 +7,16 @@
 #include "apps/IconCanvas.h"
 #include "core/KorvelPalette.h"
 #include "core/ResourceManager.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "core/WeakRef.h"
 #include "gui/AppManager.h"
 #include "gui/ListViewWidget.h"
 #include "gui/RichTextWidget.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
-#include "shell/Shell.h"
-#include "shell/SystemTray.h"
-#include "web/BrowserApp.h"
+#include "gui/AppHost.h"
+#include "gui/TrayIcons.h"
+#include "apps/BrowserApp.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/Framebuffer.h"
 #include "core/KorvelPalette.h"
 #include "core/ResourceManager.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "core/WeakRef.h"
 #include "gui/AppManager.h"
 #include "gui/TickSource.h"

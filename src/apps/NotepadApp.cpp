@@ -10,7 +10,7 @@
 #include "apps/IconCanvas.h"
 #include "core/KorvelPalette.h"
 #include "core/ResourceManager.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "core/WeakRef.h"
 #include "gui/AppManager.h"
 #include "gui/MessageBox.h"

@@ -6,15 +6,15 @@
 #include "apps/ImageViewerApp.h"
 #include "core/Font.h"
 #include "core/ResourceManager.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "core/WeakRef.h"
 #include "gui/AnsiTextWidget.h"
 #include "gui/AppManager.h"
 #include "gui/TickSource.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
-#include "script/ScriptEngine.h"
-#include "shell/Shell.h"
+#include "apps/TerminalCommands.h"
+#include "gui/AppHost.h"
 #include "webcam/SceneRenderer.h"
 
 namespace {
@@ -44,17 +44,17 @@ std::int32_t TerminalApp::registerIcon(ResourceManager& resources)
     return terminalIconId;
 }
 
-TerminalApp::TerminalApp(std::int32_t icon, AppManager& apps, ResourceManager& res, ScriptEngine* scripts)
+TerminalApp::TerminalApp(std::int32_t icon, AppManager& apps, ResourceManager& res, TerminalCommands* scripts)
     : Application(icon), appManager(&apps), resources(&res)
 {
     if (scripts)
-        engine = scripts->anchor.weak();
+        engine = scripts->weakCommands();
 }
 
 TerminalApp::~TerminalApp() { detachFromEngine(false); }
 
 std::shared_ptr<TerminalApp> TerminalApp::launch(AppManager& apps, ResourceManager& resources,
-                                                 ScriptEngine* scripts)
+                                                 TerminalCommands* scripts)
 {
     const std::int32_t icon = registerIcon(resources);
     auto app = std::make_shared<TerminalApp>(icon, apps, resources, scripts);
@@ -86,10 +86,8 @@ std::shared_ptr<TerminalApp> TerminalApp::launch(AppManager& apps, ResourceManag
 
     app->font = font;
     app->buildUI();
-    if (scripts) {
-        scripts->attachTerminal(app->terminal);
-        scripts->terminalApp = app.get();
-    }
+    if (scripts)
+        scripts->connectTerminal(app.get(), app->terminal);
     return app;
 }
 
@@ -118,7 +116,7 @@ void TerminalApp::buildUI()
 void TerminalApp::showPrompt()
 {
     const auto scripts = engine.lock();
-    if (!terminal || (scripts && scripts->tuiActive))
+    if (!terminal || (scripts && scripts->fullScreenOpen()))
         return;
     const std::string& prompt = scripts ? scripts->currentPrompt() : std::string();
     terminal->setColors(Prompt, 0);
@@ -174,7 +172,7 @@ void TerminalApp::executeCommand(const std::string& line)
     }
     const std::string& command = words.front();
     const auto scripts = engine.lock();
-    if (scripts && !scripts->contexts.empty()) {
+    if (scripts && scripts->contextOpen()) {
         reportResult(command, scripts->runCommand(command, words));
     } else if (command == "clear" || command == "cls") {
         terminal->clear();
@@ -223,7 +221,7 @@ bool TerminalApp::runEcho(const std::vector<std::string>& words)
 void TerminalApp::endOfInput()
 {
     const auto scripts = engine.lock();
-    if (scripts && !scripts->contexts.empty())
+    if (scripts && scripts->contextOpen())
         executeCommand("exit");
     else if (window && windowManager)
         windowManager->closeWindow(window);
@@ -277,7 +275,7 @@ std::string TerminalApp::tuiModifiers(int modifiers)
 bool TerminalApp::onTuiKey(int scancode, int modifiers)
 {
     const auto scripts = engine.lock();
-    if (!scripts || !scripts->tuiActive)
+    if (!scripts || !scripts->fullScreenOpen())
         return false;
     if (const char* name = tuiKeyName(scancode))
         scripts->handleTUIKey(name, tuiModifiers(modifiers));
@@ -287,7 +285,7 @@ bool TerminalApp::onTuiKey(int scancode, int modifiers)
 bool TerminalApp::onTuiText(const char* text)
 {
     const auto scripts = engine.lock();
-    if (!scripts || !scripts->tuiActive)
+    if (!scripts || !scripts->fullScreenOpen())
         return false;
     for (const char* p = text; p && *p; ++p)
         scripts->handleTUIKey(std::string(1, *p), std::string());
@@ -299,7 +297,7 @@ void TerminalApp::update()
     const auto scripts = engine.lock();
     if (!scripts)
         return;
-    if (scripts->tuiActive) {
+    if (scripts->fullScreenOpen()) {
         const std::uint32_t now = TickSource::now();
         const float dt = lastTuiTick == 0 ? 1.0f / 60.0f : static_cast<float>(now - lastTuiTick) / 1000.0f;
         lastTuiTick = now;
@@ -321,10 +319,7 @@ void TerminalApp::detachFromEngine(bool always)
     const auto scripts = engine.lock();
     if (!scripts)
         return;
-    if (always || (terminal && scripts->terminal == terminal))
-        scripts->attachTerminal(nullptr);
-    if (always || scripts->terminalApp == this)
-        scripts->terminalApp = nullptr;
+    scripts->disconnectTerminal(this, terminal, always);
 }
 
 void TerminalApp::onWindowClosed(Window* closedWindow)

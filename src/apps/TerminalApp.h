@@ -13,13 +13,13 @@ class AppManager;
 class Font;
 class ImageViewerApp;
 class ResourceManager;
-class ScriptEngine;
+class TerminalCommands;
 class Window;
 
 // The "KOR-NET Shell": an 80 x 25 character grid with line input. clear,
 // help, echo and exit are built in; every other command, pushed command
 // contexts and the full-screen text mode belong to the story scripts
-// through the ScriptEngine. No command of the host system is ever run.
+// through the commands the story adds. No command of the host system is ever run.
 class TerminalApp : public Application, public std::enable_shared_from_this<TerminalApp> {
 public:
     static constexpr const char* FontPath = "assets/fonts/Bm437_IBM_BIOS.bdf";
@@ -29,10 +29,10 @@ public:
     // Opens a new terminal; `engine` may be null (built-ins only). The engine
     // serves the terminal launched last.
     static std::shared_ptr<TerminalApp> launch(AppManager& apps, ResourceManager& resources,
-                                               ScriptEngine* engine);
+                                               TerminalCommands* engine);
     static std::int32_t registerIcon(ResourceManager& resources);
 
-    TerminalApp(std::int32_t iconId, AppManager& apps, ResourceManager& resources, ScriptEngine* engine);
+    TerminalApp(std::int32_t iconId, AppManager& apps, ResourceManager& resources, TerminalCommands* engine);
     ~TerminalApp() override;
 
     void update() override;
@@ -56,7 +56,7 @@ public:
 
     AppManager* appManager = nullptr;
     ResourceManager* resources = nullptr;
-    std::weak_ptr<ScriptEngine> engine; // empty: no scripts
+    std::weak_ptr<TerminalCommands> engine; // empty: no scripts
     Window* window = nullptr;
     AnsiTextWidget* terminal = nullptr;
     std::uint32_t lastTuiTick = 0;

@@ -1,7 +1,7 @@
 #include "apps/UpArrowButton.h"
 
 #include "core/Framebuffer.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 
 void UpArrowButton::draw(Framebuffer& fb)
 {

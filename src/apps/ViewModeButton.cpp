@@ -1,7 +1,7 @@
 #include "apps/ViewModeButton.h"
 
 #include "core/Framebuffer.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 
 void ViewModeButton::draw(Framebuffer& fb)
 {

@@ -4,8 +4,8 @@
 #include <vector>
 
 class Application;
-class Shell;
-class SystemTray;
+class AppHost;
+class TrayIcons;
 class WindowManager;
 
 // Holds the running applications and screens, updates them once per frame
@@ -28,8 +28,8 @@ public:
     void closeAll();
 
     WindowManager* windowManager = nullptr;
-    SystemTray* tray = nullptr;
-    Shell* shell = nullptr;
+    TrayIcons* tray = nullptr;
+    AppHost* shell = nullptr;
     std::vector<std::shared_ptr<Application>> apps;
 
 private:

@@ -4,7 +4,7 @@
 
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
-#include "shell/SystemTray.h"
+#include "gui/TrayIcons.h"
 
 Application::Application(std::int32_t icon) : iconId(icon) {}
 

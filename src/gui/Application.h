@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-class SystemTray;
+class TrayIcons;
 class Theme;
 class Window;
 class WindowManager;
@@ -36,7 +36,7 @@ public:
     void close();
 
     WindowManager* windowManager = nullptr;
-    SystemTray* tray = nullptr;
+    TrayIcons* tray = nullptr;
     std::vector<Window*> windows;
     std::vector<int> trayIds;
     bool closed = false;

@@ -2,7 +2,7 @@
 
 #include "core/Font.h"
 #include "core/Framebuffer.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "gui/TickSource.h"
 
 ButtonWidget::ButtonWidget(Font* buttonFont, const std::string& buttonLabel)

@@ -4,7 +4,7 @@
 
 #include "core/Font.h"
 #include "core/Framebuffer.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/Font.h"
 #include "core/Framebuffer.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 
 DisplayWidget::DisplayWidget(Font* displayFont, const std::string& displayText)
     : text(displayText), font(displayFont)

@@ -1,7 +1,7 @@
 #include "gui/GroupBoxWidget.h"
 
 #include "core/Framebuffer.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 
 GroupBoxWidget::GroupBoxWidget(Font* captionFont, const std::string& text) : caption(text), font(captionFont) {}
 

@@ -8,7 +8,7 @@
 
 #include "core/Framebuffer.h"
 #include "core/SystemColors.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "gui/LabelWidget.h"
 
 #include "core/Font.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 
 LabelWidget::LabelWidget(Font* labelFont, const std::string& labelText, std::uint32_t textColor)
     : text(labelText), color(textColor), font(labelFont)

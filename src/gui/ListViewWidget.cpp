@@ -5,7 +5,7 @@
 
 #include "core/Font.h"
 #include "core/Framebuffer.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "gui/IndexShift.h"
 #include "gui/ModifierSource.h"
 #include "gui/TickSource.h"

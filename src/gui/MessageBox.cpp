@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "gui/ButtonWidget.h"
 #include "gui/StaticTextWidget.h"
 #include "gui/Window.h"

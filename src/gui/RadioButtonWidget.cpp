@@ -2,7 +2,7 @@
 
 #include "core/Font.h"
 #include "core/Framebuffer.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 
 RadioButtonWidget::RadioButtonWidget(Font* labelFont, const std::string& text) : label(text), font(labelFont) {}
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/Framebuffer.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "core/Font.h"
 #include "core/Framebuffer.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 
 StaticTextWidget::StaticTextWidget(Font* textFont, const std::string& staticText, std::uint32_t textColor)
     : text(staticText), color(textColor), font(textFont)

@@ -9,7 +9,7 @@
 #include "core/Font.h"
 #include "core/Framebuffer.h"
 #include "core/SteamHooks.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 
 // The editing core. Its settings live here and nowhere else: the whole
 // library is compiled into this one file (its functions are static), so no

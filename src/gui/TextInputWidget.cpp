@@ -8,7 +8,7 @@
 #include "core/Font.h"
 #include "core/Framebuffer.h"
 #include "core/SteamHooks.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "gui/TickSource.h"
 
 namespace {

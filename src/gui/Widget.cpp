@@ -1,6 +1,6 @@
 #include "gui/Widget.h"
 
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/Framebuffer.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "gui/Application.h"
 #include "gui/TickSource.h"
 #include "gui/Widget.h"

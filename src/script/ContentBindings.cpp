@@ -7,7 +7,7 @@
 #include "script/ScriptEngine.h"
 #include "script/ScriptFiles.h"
 #include "shell/Shell.h"
-#include "state/ContentScheduler.h"
+#include "web/ContentScheduler.h"
 #include "state/SaveDatabase.h"
 
 namespace {

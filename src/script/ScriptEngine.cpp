@@ -297,6 +297,20 @@ void ScriptEngine::watchMailRead(const std::string& mailId, WrenHandle* fn)
     mailReadWatches.push_back(MailReadWatch{mailId, fn});
 }
 
+void ScriptEngine::connectTerminal(TerminalApp* app, AnsiTextWidget* widget)
+{
+    attachTerminal(widget);
+    terminalApp = app;
+}
+
+void ScriptEngine::disconnectTerminal(const TerminalApp* app, const AnsiTextWidget* widget, bool always)
+{
+    if (always || (widget && terminal == widget))
+        attachTerminal(nullptr);
+    if (always || terminalApp == app)
+        terminalApp = nullptr;
+}
+
 void ScriptEngine::attachTerminal(AnsiTextWidget* widget)
 {
     terminal = widget;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/WeakRef.h"
+#include "shell/StoryHooks.h"
 
 struct WrenVM;
 struct WrenHandle;
@@ -33,7 +34,7 @@ class TerminalApp;
 // frame: scripts must not do that.
 //
 // Main thread only; script code runs inside runFile, runSource and update.
-class ScriptEngine {
+class ScriptEngine : public StoryHooks {
 public:
     struct Timer {
         float seconds = 0.f;       // left until it fires
@@ -88,7 +89,7 @@ public:
     void update(float dt);
     // The mail with that id was marked read: its Mail.onRead functions run
     // at the next timer walk.
-    void onMailRead(const std::string& mailId);
+    void onMailRead(const std::string& mailId) override;
 
     // "assets/scripts/days/day3.wren" -> "days/day3".
     static std::string moduleNameFor(const std::string& path);
@@ -120,9 +121,9 @@ public:
     // handles it; `tokens` holds the whole line, the command first. Inside a
     // pushed context every line goes to the context's function.
     std::optional<std::string> runCommand(const std::string& command,
-                                          const std::vector<std::string>& tokens);
+                                          const std::vector<std::string>& tokens) override;
     // The top context's prompt; empty without one.
-    const std::string& currentPrompt() const;
+    const std::string& currentPrompt() const override;
     // Calls a command function with the line's tokens and performs a
     // requested context pop; a failed call answers the empty text.
     std::optional<std::string> callCommandHandler(WrenHandle* fn, const std::vector<std::string>& tokens);
@@ -130,10 +131,15 @@ public:
     void pushContext(const std::string& prompt, WrenHandle* fn);
     void enterTUI(WrenHandle* onKey, WrenHandle* onTick);
     // Names of the script commands in registration order.
-    std::vector<std::string> commandNames() const;
+    std::vector<std::string> commandNames() const override;
     // The full-screen text mode's tick and key handlers.
-    void tickTUI(float dt);
-    void handleTUIKey(const std::string& key, const std::string& modifiers);
+    void tickTUI(float dt) override;
+    void handleTUIKey(const std::string& key, const std::string& modifiers) override;
+    bool fullScreenOpen() const override { return tuiActive; }
+    bool contextOpen() const override { return !contexts.empty(); }
+    std::weak_ptr<TerminalCommands> weakCommands() const override { return anchor.weak(); }
+    void connectTerminal(TerminalApp* app, AnsiTextWidget* widget) override;
+    void disconnectTerminal(const TerminalApp* app, const AnsiTextWidget* widget, bool always) override;
 
     Shell* shell = nullptr;
     WrenVM* vm = nullptr;

@@ -22,7 +22,7 @@
 #include "state/GameClock.h"
 #include "state/SaveDatabase.h"
 #include "state/VirtualFS.h"
-#include "web/BrowserApp.h"
+#include "apps/BrowserApp.h"
 #include "webcam/SceneRenderer.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "script/ForeignCall.h"
 #include "script/ScriptBinder.h"
 #include "script/ScriptEngine.h"
-#include "web/BrowserApp.h"
+#include "apps/BrowserApp.h"
 #include "web/WebResolver.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "core/Framebuffer.h"
 #include "core/ResourceManager.h"
 #include "core/RgbaImage.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "gui/AppManager.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
@@ -106,7 +106,7 @@ Desktop::~Desktop()
     if (Window* w = windowManager_->findWindow(iconView_.window)) windowManager_->closeWindow(w);
 }
 
-Shell* Desktop::shell() const { return apps_->shell; }
+AppHost* Desktop::shell() const { return apps_->shell; }
 
 int Desktop::selectedIcon() const
 {
@@ -177,7 +177,7 @@ void Desktop::refreshVFSIcons()
         if (it.x >= 0 && it.y >= 0) cache[it.label] = {it.x, it.y};
 
     const std::vector<VirtualFS::Node*> children = vfs_->list(kRoot);
-    if (Shell* s = shell()) {
+    if (AppHost* s = shell()) {
         for (const VirtualFS::Node* node : children) {
             int x = 0, y = 0;
             if (parsePosition(s->registry.get(PositionSection, "pos_" + node->name, ""), x, y))
@@ -253,7 +253,7 @@ void Desktop::dropOnItem(const std::set<int>& selected, int target)
 
 void Desktop::storePositions()
 {
-    Shell* s = shell();
+    AppHost* s = shell();
     if (!s) return;
     for (std::size_t i = std::size_t(fixedCount_); i < iconView_.items.size(); ++i) {
         const IconViewWidget::Item& it = iconView_.items[i];
@@ -264,7 +264,7 @@ void Desktop::storePositions()
 
 void Desktop::positionMoved(const std::string& oldPath, const std::string& newPath)
 {
-    Shell* s = shell();
+    AppHost* s = shell();
     if (!s) return;
     // Only entries that were or are now on the desktop have a position.
     if (!VirtualFS::parentPath(oldPath).empty() && !VirtualFS::parentPath(newPath).empty()) return;
@@ -326,7 +326,7 @@ void Desktop::showContextMenu(int x, int y)
         menu_.addItem("New Text Document",
                       weakCallback(weak, [](Desktop& d) { d.createEntry("New Document.txt", false); }));
         menu_.addSeparator();
-        Shell* s = shell();
+        AppHost* s = shell();
         std::function<void()> paste;
         if (s && s->clipboardMode != 0) paste = weakCallback(weak, [](Desktop& d) { d.paste(); });
         menu_.addItem("Paste", std::move(paste));
@@ -354,7 +354,7 @@ void Desktop::showContextMenu(int x, int y)
 
 void Desktop::setClipboard(std::int32_t mode)
 {
-    Shell* s = shell();
+    AppHost* s = shell();
     const int n = selectedIcon();
     if (!s || n < 0) return;
     s->clipboardMode = mode;
@@ -363,7 +363,7 @@ void Desktop::setClipboard(std::int32_t mode)
 
 void Desktop::paste()
 {
-    Shell* s = shell();
+    AppHost* s = shell();
     if (!s || s->clipboardMode == 0 || s->clipboardPath.empty()) return;
     const std::string path = s->clipboardPath;
     if (s->clipboardMode == 1) {

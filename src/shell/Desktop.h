@@ -15,7 +15,7 @@ class AppManager;
 class Font;
 class Registry;
 class ResourceManager;
-class Shell;
+class AppHost;
 class Theme;
 class VirtualFS;
 class Window;
@@ -80,7 +80,7 @@ public:
     std::int32_t documentIconId() const { return documentIcon_; }
 
 private:
-    Shell* shell() const;
+    AppHost* shell() const;
     // The focus item when it is an icon of the file tree, else -1.
     int selectedIcon() const;
     Pixel paintColour() const;

@@ -8,7 +8,7 @@
 #include "core/Framebuffer.h"
 #include "core/KorvelPalette.h"
 #include "core/ResourceManager.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
 #include "shell/DecimalText.h"

@@ -2,7 +2,7 @@
 
 #include "core/Font.h"
 #include "core/KorvelPalette.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "gui/Window.h"
 
 bool ScreenButton::contains(int px, int py) const

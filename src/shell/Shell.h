@@ -6,11 +6,8 @@
 #include <string>
 
 #include "core/WeakRef.h"
+#include "gui/AppHost.h"
 #include "shell/NightOwl.h"
-#include "state/MailStore.h"
-#include "state/Registry.h"
-#include "state/SaveDatabase.h"
-#include "state/VirtualFS.h"
 
 class AppManager;
 class Desktop;
@@ -19,7 +16,7 @@ class KorvelStatusBar;
 class Launcher;
 class Panel;
 class ResourceManager;
-class ScriptEngine;
+class StoryHooks;
 class StartMenu;
 class SystemTray;
 class Taskbar;
@@ -31,7 +28,7 @@ class WindowManager;
 // window manager and the clock, and kept for the whole run; saves come and
 // go inside it. The start-up code and the script engine read and write the
 // public members directly.
-class Shell {
+class Shell : public AppHost {
 public:
     enum ShutdownChoice : std::int32_t { ShutDown = 0, Cancel = 1 };
 
@@ -49,7 +46,7 @@ public:
     AppManager& appManager() { return *apps_; }
     Desktop& desktop() { return *desktop_; }
     SystemTray* tray() { return systemTray; }
-    float elapsedSeconds() const;
+    float elapsedSeconds() const override;
 
     // The Windows key: toggles the start menu and tells the taskbar it was used.
     void toggleStartMenu();
@@ -91,16 +88,11 @@ public:
 
     ResourceManager* resources;
     GameClock* clock;
-    std::unique_ptr<SaveDatabase> database;   // null while no save is open
-    Registry registry;
-    VirtualFS vfs;
-    MailStore mailStore;
+    // database, registry, vfs, mailStore and the clipboard: see AppHost.
     NightOwl nightOwl;
     bool windingDown = false;                 // set by the scripts; no gated mail meanwhile
     bool sessionEnded = false;                // set while the shutdown screen is up
-    std::int32_t clipboardMode = 0;           // 0 empty, 1 cut, 2 copy
-    std::string clipboardPath;                // VirtualFS path of the cut or copied entry
-    ScriptEngine* scriptEngine = nullptr;
+    StoryHooks* scriptEngine = nullptr;
     std::function<void(ShutdownChoice)> shutdownHandler;
     std::uint32_t lastGateTick = 0;
     float clockSaveTimer = 0.f;

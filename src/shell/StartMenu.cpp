@@ -7,7 +7,7 @@
 #include "core/Font.h"
 #include "core/Framebuffer.h"
 #include "core/ResourceManager.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/ContextMenu.h"
+#include "gui/TrayIcons.h"
 
 class Font;
 class Framebuffer;
@@ -16,7 +17,7 @@ class WindowManager;
 // icons, each with an optional click action, menu and frame animation. It has
 // no window of its own; the taskbar lays it out, paints it and forwards
 // clicks to it.
-class SystemTray {
+class SystemTray : public TrayIcons {
 public:
     struct TrayMenuItem {
         std::string label;
@@ -40,12 +41,12 @@ public:
 
     SystemTray(WindowManager& windowManager, ResourceManager& resources);
 
-    int addEntry(int icon, const std::string& tooltip);
-    void removeEntry(int id);
+    int addEntry(int icon, const std::string& tooltip) override;
+    void removeEntry(int id) override;
     void setIcon(int id, int icon);
     void setAnimation(int id, const std::vector<int>& frames, int intervalMs);
     void stopAnimation(int id);
-    void setOnClick(int id, std::function<void()> action);
+    void setOnClick(int id, std::function<void()> action) override;
     void setTooltip(int id, const std::string& tooltip);
     void setMenu(int id, const std::vector<TrayMenuItem>& items);
     TrayEntry* findEntry(int id);

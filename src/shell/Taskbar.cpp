@@ -8,7 +8,7 @@
 #include "core/Framebuffer.h"
 #include "core/ResourceManager.h"
 #include "core/RgbaImage.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "core/Utf8Text.h"
 #include "gui/TickSource.h"
 #include "gui/Window.h"

@@ -4,7 +4,7 @@
 
 #include "core/Framebuffer.h"
 #include "core/ResourceManager.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "gui/ButtonWidget.h"
 #include "gui/TextInputWidget.h"
 #include "gui/TickSource.h"

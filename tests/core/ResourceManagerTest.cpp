@@ -5,7 +5,7 @@
 
 #include <stb/stb_image_write.h>
 
-#include "core/KorvelTheme.h"
+#include "gui/KorvelTheme.h"
 #include "core/ResourceManager.h"
 #include "support/DrawFixture.h"
 

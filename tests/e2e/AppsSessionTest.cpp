@@ -17,7 +17,7 @@
 #include "apps/CalcDisplay.h"
 #include "core/Font.h"
 #include "core/Framebuffer.h"
-#include "core/KorvelTheme.h"
+#include "gui/KorvelTheme.h"
 #include "gui/AnsiTextWidget.h"
 #include "state/SaveDatabase.h"
 #include "state/VirtualFS.h"

@@ -18,10 +18,10 @@
 #include <memory>
 #include <string>
 
-#include "core/CrtDisplay.h"
-#include "core/GameLoop.h"
-#include "core/GameWindow.h"
-#include "core/KorvelTheme.h"
+#include "game/CrtDisplay.h"
+#include "game/GameLoop.h"
+#include "game/GameWindow.h"
+#include "gui/KorvelTheme.h"
 #include "core/ResourceManager.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"

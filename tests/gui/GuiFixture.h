@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/KorvelTheme.h"
+#include "gui/KorvelTheme.h"
 #include "gui/AppManager.h"
 #include "gui/Application.h"
 #include "gui/TickSource.h"

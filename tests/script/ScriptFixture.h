@@ -14,12 +14,12 @@
 #include <string>
 
 #include "core/Font.h"
-#include "core/KorvelTheme.h"
+#include "gui/KorvelTheme.h"
 #include "core/ResourceManager.h"
 #include "gui/WindowManager.h"
 #include "script/ScriptEngine.h"
 #include "shell/Shell.h"
-#include "state/ContentScheduler.h"
+#include "web/ContentScheduler.h"
 #include "state/GameClock.h"
 #include "wren.h"
 

@@ -5,7 +5,7 @@
 #include "ScriptFixture.h"
 #include "gui/AnsiTextWidget.h"
 #include "gui/AppManager.h"
-#include "web/BrowserApp.h"
+#include "apps/BrowserApp.h"
 #include "web/WebResolver.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/KorvelTheme.h"
+#include "gui/KorvelTheme.h"
 #include "core/ResourceManager.h"
 #include "gui/WindowManager.h"
 #include "shell/NightOwl.h"

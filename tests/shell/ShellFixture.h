@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/KorvelTheme.h"
+#include "gui/KorvelTheme.h"
 #include "core/ResourceManager.h"
 #include "gui/TickSource.h"
 #include "gui/WindowManager.h"

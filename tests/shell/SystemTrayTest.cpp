@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Font.h"
-#include "core/KorvelTheme.h"
+#include "gui/KorvelTheme.h"
 #include "core/ResourceManager.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"

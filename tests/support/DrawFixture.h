@@ -26,7 +26,7 @@
 #include "core/Font.h"
 #include "core/Framebuffer.h"
 #include "core/KorvelPalette.h"
-#include "core/KorvelTheme.h"
+#include "gui/KorvelTheme.h"
 #include "core/Rect.h"
 #include "core/ResourceManager.h"
 

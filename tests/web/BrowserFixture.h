@@ -12,7 +12,7 @@
 #include "WebTestSupport.h"
 #include "apps/FileAppsFixture.h"
 #include "gui/ListViewWidget.h"
-#include "web/BrowserApp.h"
+#include "apps/BrowserApp.h"
 #include "web/BrowserPageWidget.h"
 #include "web/WebResolver.h"
 

@@ -5,7 +5,7 @@
 
 #include "LayoutFixture.h"
 #include "script/ScriptFiles.h"
-#include "state/ContentScheduler.h"
+#include "web/ContentScheduler.h"
 #include "state/GameClock.h"
 #include "state/Registry.h"
 #include "state/StoreTestSupport.h"

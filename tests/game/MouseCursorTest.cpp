@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/Framebuffer.h"
-#include "core/MouseCursor.h"
-#include "core/Theme.h"
+#include "game/MouseCursor.h"
+#include "gui/Theme.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
 #include "support/DrawFixture.h"

@@ -4,7 +4,7 @@
 
 #include <stb/stb_image.h>
 
-#include "BrowserFixture.h"
+#include "web/BrowserFixture.h"
 #include "state/VirtualFS.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "web/BrowserApp.h"
+#include "apps/BrowserApp.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include "apps/FileRequester.h"
 #include "core/Framebuffer.h"
 #include "core/ResourceManager.h"
-#include "core/Theme.h"
+#include "gui/Theme.h"
 #include "core/WeakRef.h"
 #include "gui/AppManager.h"
 #include "gui/ButtonWidget.h"
@@ -19,7 +19,7 @@
 #include "gui/TextInputWidget.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
-#include "shell/Shell.h"
+#include "gui/AppHost.h"
 #include "state/VirtualFS.h"
 #include "web/BrowserPageWidget.h"
 #include "web/HtmlLayout.h"
@@ -232,7 +232,7 @@ std::function<std::string(const std::string&)> BrowserApp::imageResolver(const s
 
 void BrowserApp::recordVisit(const std::string& url)
 {
-    Shell* shell = appManager ? appManager->shell : nullptr;
+    AppHost* shell = appManager ? appManager->shell : nullptr;
     if (!shell) return;
     const std::string host = WebResolver::normalizeUrl(url).host;
     if (host.empty()) return;
@@ -332,7 +332,7 @@ void BrowserApp::update()
         pendingNavigation = false;
         loadAndDisplay(pendingUrl, pendingAddHistory);
     }
-    Shell* shell = appManager ? appManager->shell : nullptr;
+    AppHost* shell = appManager ? appManager->shell : nullptr;
     if (currentUrl.empty() || !pageWidget || !shell) return;
     if (shell->registry.changeCounter == lastRegistryChange) return;
     lastRegistryChange = shell->registry.changeCounter;
@@ -572,7 +572,7 @@ std::vector<std::uint8_t> BrowserApp::encodeImage(int imageIndex) const
 void BrowserApp::saveImage(int imageIndex)
 {
     std::vector<std::uint8_t> png = encodeImage(imageIndex);
-    Shell* shell = appManager ? appManager->shell : nullptr;
+    AppHost* shell = appManager ? appManager->shell : nullptr;
     if (png.empty() || !shell || !windowManager || !resources) return;
     VirtualFS& fs = shell->vfs;
     if (!fs.resolve(PicturesFolder)) fs.create(PicturesFolder, VirtualFS::Folder);

@@ -1,4 +1,4 @@
-#include "core/Screenshot.h"
+#include "game/Screenshot.h"
 
 #include <stb/stb_image.h>
 
@@ -11,8 +11,8 @@
 
 #include <unistd.h>
 
-#include "GLTestContext.h"
-#include "core/CrtDisplay.h"
+#include "core/GLTestContext.h"
+#include "game/CrtDisplay.h"
 #include "core/Framebuffer.h"
 
 namespace fs = std::filesystem;

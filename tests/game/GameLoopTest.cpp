@@ -1,4 +1,4 @@
-#include "core/GameLoop.h"
+#include "game/GameLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 
 #include <unistd.h>
 
-#include "GLTestContext.h"
-#include "core/CrtDisplay.h"
+#include "core/GLTestContext.h"
+#include "game/CrtDisplay.h"
 #include "core/Font.h"
-#include "core/KorvelTheme.h"
+#include "gui/KorvelTheme.h"
 #include "core/ResourceManager.h"
 #include "gui/WindowManager.h"
 #include "script/ScriptEngine.h"

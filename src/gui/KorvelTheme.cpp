@@ -1,4 +1,4 @@
-#include "core/KorvelTheme.h"
+#include "gui/KorvelTheme.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "core/LaunchOptions.h"
+#include "game/LaunchOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "gui/GuiFixture.h"
 
 #include "apps/NotepadApp.h"
-#include "core/GameFlow.h"
-#include "core/LaunchOptions.h"
+#include "game/GameFlow.h"
+#include "game/LaunchOptions.h"
 #include "gui/AppManager.h"
 #include "script/ScriptEngine.h"
 #include "shell/BootScreen.h"
@@ -21,7 +21,7 @@
 #include "shell/Shell.h"
 #include "shell/ShutdownScreen.h"
 #include "shell/TitleScreen.h"
-#include "state/ContentScheduler.h"
+#include "web/ContentScheduler.h"
 #include "state/GameClock.h"
 
 namespace fs = std::filesystem;

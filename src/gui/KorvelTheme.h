@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Theme.h"
+#include "gui/Theme.h"
 
 // Draws a label whose single '&' marks the mnemonic (underlined); "&&" shows
 // one '&' and a trailing '&' is shown as it is.

@@ -9,7 +9,7 @@
 
 #include <stb/stb_image.h>
 
-#include "core/MouseCursor.h"
+#include "game/MouseCursor.h"
 #include "support/DrawFixture.h"
 
 namespace P = KorvelPalette;

@@ -1,4 +1,4 @@
-#include "core/Theme.h"
+#include "gui/Theme.h"
 
 Theme::~Theme() = default;
 

@@ -1,5 +1,5 @@
 #include "state/BlogStore.h"
-#include "state/ContentScheduler.h"
+#include "web/ContentScheduler.h"
 #include "state/GameClock.h"
 #include "state/Registry.h"
 #include "state/StoreTestSupport.h"

@@ -64,7 +64,7 @@ TEST(XvfbSession, ScreenshotsCrtSwitchAndCleanExit)
     ASSERT_TRUE(fs::exists(game)) << game;
 
     const fs::path data = e2e::freshDataFolder("vh-xvfb");
-    const int status = e2e::runXvfbSession("core/xvfb_session.sh", game.string(), data, data / "game.log", 120);
+    const int status = e2e::runXvfbSession("game/xvfb_session.sh", game.string(), data, data / "game.log", 120);
     const std::string log = e2e::readFile(data / "game.log");
     ASSERT_TRUE(WIFEXITED(status)) << log;
     EXPECT_EQ(WEXITSTATUS(status), 0) << log;

@@ -1,10 +1,10 @@
-#include "core/GameLoop.h"
+#include "game/GameLoop.h"
 
 #include <SDL.h>
 
-#include "core/CrtDisplay.h"
-#include "core/MouseCursor.h"
-#include "core/Screenshot.h"
+#include "game/CrtDisplay.h"
+#include "game/MouseCursor.h"
+#include "game/Screenshot.h"
 #include "core/SteamHooks.h"
 #include "gui/AppManager.h"
 #include "gui/Window.h"
@@ -12,7 +12,7 @@
 #include "script/ScriptEngine.h"
 #include "shell/PauseScreen.h"
 #include "shell/Shell.h"
-#include "state/ContentScheduler.h"
+#include "web/ContentScheduler.h"
 #include "state/GameClock.h"
 #include "webcam/SceneRenderer.h"
 

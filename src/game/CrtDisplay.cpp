@@ -1,4 +1,4 @@
-#include "core/CrtDisplay.h"
+#include "game/CrtDisplay.h"
 
 #include <SDL.h>
 

@@ -1,11 +1,11 @@
-#include "core/CrtDisplay.h"
+#include "game/CrtDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
+#include "core/GLTestContext.h"
 #include "core/Framebuffer.h"
 #include "core/GLFunctions.h"
 

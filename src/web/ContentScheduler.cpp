@@ -1,4 +1,4 @@
-#include "state/ContentScheduler.h"
+#include "web/ContentScheduler.h"
 
 #include "state/GameClock.h"
 #include "state/SaveDatabase.h"

@@ -1,4 +1,4 @@
-#include "core/GameFlow.h"
+#include "game/GameFlow.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,7 +11,7 @@
 #include "apps/MailApp.h"
 #include "apps/NotepadApp.h"
 #include "apps/TerminalApp.h"
-#include "core/LaunchOptions.h"
+#include "game/LaunchOptions.h"
 #include "core/ResourceManager.h"
 #include "gui/AppManager.h"
 #include "gui/MessageBox.h"
@@ -21,9 +21,9 @@
 #include "script/ScriptEngine.h"
 #include "shell/BootScreen.h"
 #include "shell/ScriptErrorScreen.h"
-#include "state/ContentScheduler.h"
+#include "web/ContentScheduler.h"
 #include "state/SaveDatabase.h"
-#include "web/BrowserApp.h"
+#include "apps/BrowserApp.h"
 
 GameFlow::GameFlow(Shell& shell, ScriptEngine& scripts, ContentScheduler& scheduler, ResourceManager& resources,
                    const LaunchOptions& options)

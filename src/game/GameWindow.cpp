@@ -1,4 +1,4 @@
-#include "core/GameWindow.h"
+#include "game/GameWindow.h"
 
 #include <cstdio>
 

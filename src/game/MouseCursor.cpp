@@ -1,4 +1,4 @@
-#include "core/MouseCursor.h"
+#include "game/MouseCursor.h"
 
 #include "core/Framebuffer.h"
 

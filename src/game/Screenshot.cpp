@@ -1,4 +1,4 @@
-#include "core/Screenshot.h"
+#include "game/Screenshot.h"
 
 #include <stb/stb_image_write.h>
 
