@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,15 +29,32 @@ bool safeChar(char ch)
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-';
 }
 
+// Writes all of `size` bytes; false (errno set) when a write fails.
+bool writeAll(int fd, const void* data, std::size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
-FrameCache::FrameCache(std::string folder) : folder_(std::move(folder))
+FrameCache::FrameCache(std::string parent) : parent_(std::move(parent))
 {
 }
 
-std::string FrameCache::folderFor(const char* tmpdir)
+std::string FrameCache::parentFor(const char* tmpdir)
 {
-    return std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/vornhaven_scene_cache";
+    return tmpdir && *tmpdir ? tmpdir : "/tmp";
 }
 
 std::string FrameCache::fileNameFor(const std::string& sceneName)
@@ -63,42 +82,62 @@ std::string FrameCache::pathFor(const std::string& sceneName) const
     return file.empty() ? std::string() : folder_ + "/" + file;
 }
 
-bool FrameCache::ensureFolder() const
+bool FrameCache::ensureFolder()
 {
-    if (folder_.empty()) return false;
-    if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (folder_.empty()) {
+        if (parent_.empty()) return false;
+        // mkdtemp makes a new folder with mode 0700 and fails rather than
+        // take one that exists, so no other game shares it.
+        std::string name = parent_ + "/vornhaven_scene_cache.XXXXXX";
+        if (!::mkdtemp(name.data())) return false;
+        folder_ = name;
+    }
     return folderUsable();
 }
 
 bool FrameCache::folderUsable() const
 {
     struct stat st {};
-    if (::lstat(folder_.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    if (folder_.empty() || ::lstat(folder_.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
 bool FrameCache::write(const std::string& sceneName, int width, int height, const std::vector<std::uint32_t>& pixels)
 {
-    const std::string path = pathFor(sceneName);
     const bool sized = width > 0 && height > 0 && std::int64_t(width) * height == std::int64_t(pixels.size());
-    int fd = -1;
-    if (sized && !path.empty() && ensureFolder())
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (!f) {
-        if (fd >= 0) ::close(fd);
-        std::fprintf(stderr, "[scene] failed to write cache: %s\n", path.empty() ? sceneName.c_str() : path.c_str());
-        return false;
+    const bool named = !fileNameFor(sceneName).empty();
+    errno = 0;
+    const bool usable = sized && named && ensureFolder();
+    const std::string path = folder_.empty() ? std::string() : pathFor(sceneName);
+    int fd = usable ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
+    bool ok = fd >= 0;
+    if (ok) {
+        written_.insert(path);
+        unsigned char header[8];
+        putLe32(header, static_cast<std::uint32_t>(width));
+        putLe32(header + 4, static_cast<std::uint32_t>(height));
+        // Pixels are bytes R, G, B, A in memory already: written as they are.
+        ok = writeAll(fd, header, sizeof header) &&
+             writeAll(fd, pixels.data(), pixels.size() * sizeof(std::uint32_t));
+        const int saved = errno;
+        if (::close(fd) != 0 && ok) ok = false;
+        else errno = saved;
+        if (!ok) {
+            ::unlink(path.c_str());
+            written_.erase(path);
+        }
     }
-    written_.insert(path);
-    unsigned char header[8];
-    putLe32(header, static_cast<std::uint32_t>(width));
-    putLe32(header + 4, static_cast<std::uint32_t>(height));
-    std::fwrite(header, 1, sizeof header, f);
-    // Pixels are bytes R, G, B, A in memory already: written as they are.
-    std::fwrite(pixels.data(), sizeof(std::uint32_t), pixels.size(), f);
-    std::fclose(f);
-    return true;
+    if (ok) {
+        failing_ = false;
+        return true;
+    }
+    if (!failing_) {
+        const char* reason = !sized || !named ? "unusable frame or name" : errno ? std::strerror(errno) : "folder not usable";
+        std::fprintf(stderr, "[scene] failed to write cache: %s: %s\n", path.empty() ? sceneName.c_str() : path.c_str(),
+                     reason);
+    }
+    failing_ = true;
+    return false;
 }
 
 FrameCache::ReadResult FrameCache::read(const std::string& sceneName, int width, int height,
@@ -136,4 +175,5 @@ void FrameCache::removeAll()
     for (const std::string& path : written_) ::unlink(path.c_str());
     written_.clear();
     if (!folder_.empty()) ::rmdir(folder_.c_str());
+    folder_.clear();
 }

@@ -9,31 +9,39 @@
 // file per scene: width and height as little-endian 32-bit integers, then the
 // pixels, top row first.
 //
-// The folder is private to the user: it is made with mode 0700 when the first
-// frame is written and used only while it is a real folder (not a link) owned
-// by the user. Files are opened without following links, and their names come
-// from the scene name with anything but letters, digits, '_' and '-' encoded,
-// so a scene name can never point outside the folder. Every file written in
-// this run is removed again by removeAll(), then the folder if it is empty.
+// Each running game has a folder of its own, made under a parent folder when
+// the first frame is written: "vornhaven_scene_cache." and six random
+// characters, made new (never an existing one) with mode 0700. It is used
+// only while it is a real folder (not a link) owned by the user and closed to
+// everyone else. Files are opened without following links, and their names
+// come from the scene name with anything but letters, digits, '_' and '-'
+// encoded, so a scene name can never point outside the folder. Every file
+// written in this run is removed again by removeAll(), then the folder if it
+// is empty.
 class FrameCache {
 public:
     // Longest file name made from a scene name; longer names are not cached.
     static constexpr std::size_t kMaxFileName = 200;
 
-    explicit FrameCache(std::string folder = {});
+    // `parent` is where the game's own folder is made; empty: nothing is cached.
+    explicit FrameCache(std::string parent = {});
 
-    // The folder for a TMPDIR value: null or empty counts as unset ("/tmp").
-    static std::string folderFor(const char* tmpdir);
+    // The parent folder for a TMPDIR value: null or empty counts as unset ("/tmp").
+    static std::string parentFor(const char* tmpdir);
     // "<name>.raw" when the name has only letters, digits, '_' and '-';
     // otherwise "=" and the name's bytes in hex, then ".raw". Empty when the
     // result would be longer than kMaxFileName.
     static std::string fileNameFor(const std::string& sceneName);
 
+    // The game's own folder; empty until the first frame is written.
     const std::string& folder() const { return folder_; }
     std::string pathFor(const std::string& sceneName) const;
 
-    // Writes a width x height frame; false (with one "[scene] failed to write
-    // cache" line) when the folder or the file cannot be used.
+    // Writes a width x height frame, checking every write; false when the
+    // folder or the file cannot be used or a write fails (a full disk), and
+    // the file is then removed. The first failure is one "[scene] failed to
+    // write cache: <path>: <reason>" line; later ones stay quiet until a
+    // write succeeds again.
     bool write(const std::string& sceneName, int width, int height, const std::vector<std::uint32_t>& pixels);
 
     enum class ReadResult { Ok, Missing, Failed };
@@ -46,9 +54,11 @@ public:
     void removeAll();
 
 private:
-    bool ensureFolder() const;
+    bool ensureFolder();
     bool folderUsable() const;
 
+    std::string parent_;
     std::string folder_;
     std::set<std::string> written_;
+    bool failing_ = false;
 };

@@ -238,7 +238,16 @@ bool SceneGLResources::init(SDL_Window* mainWindow)
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
-    glGenQueries(2, timerQueries.data());
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    const bool extension = SDL_GL_ExtensionSupported("GL_ARB_timer_query") == SDL_TRUE ||
+                           SDL_GL_ExtensionSupported("GL_EXT_timer_query") == SDL_TRUE;
+    if (timerQueriesAvailable(major, minor, extension))
+        glGenQueries(2, timerQueries.data());
+    else
+        std::fprintf(stderr, "[webcam] GL %d.%d has no timer queries: render steps are timed on the CPU\n", major,
+                     minor);
 
     bindSamplerUnits();
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -260,6 +269,11 @@ bool SceneGLResources::init(SDL_Window* mainWindow)
 
     initialised = true;
     return true;
+}
+
+bool SceneGLResources::timerQueriesAvailable(int major, int minor, bool timerQueryExtension)
+{
+    return major > 3 || (major == 3 && minor >= 3) || timerQueryExtension;
 }
 
 void SceneGLResources::deleteObjects()

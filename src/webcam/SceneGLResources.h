@@ -47,6 +47,11 @@ public:
     // process). A second call does nothing.
     void shutdown();
 
+    // Timer queries (GL_TIME_ELAPSED) are core from GL 3.3 and come with the
+    // ARB or EXT timer-query extension before that. Without them the render
+    // steps are measured on the CPU alone and timerQueries stay 0.
+    static bool timerQueriesAvailable(int major, int minor, bool timerQueryExtension);
+
     std::array<std::uint32_t, kShadowMaps> shadowTex{};
     std::array<std::uint32_t, kShadowMaps> shadowFbo{};
     std::array<std::uint32_t, kShadowMaps> cubeShadowTex{};

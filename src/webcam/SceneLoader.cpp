@@ -342,6 +342,24 @@ bool SceneLoader::decompressLz4(std::string_view input, const std::string& path,
     return true;
 }
 
+std::string SceneLoader::fileStamp(const std::string& path) const
+{
+    const std::string_view rel = contentRelative(path);
+    if (ConfinedRoot::malformedReason(rel)) return "refused";
+    const std::string full = (root_.root().empty() ? std::string(".") : root_.root()) + "/" + std::string(rel);
+    std::string stamp;
+    for (const std::string& file : {full, full + ".lz4"}) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0) {
+            stamp += "-;";
+            continue;
+        }
+        stamp += std::to_string(st.st_size) + "," + std::to_string(st.st_mtim.tv_sec) + "." +
+                 std::to_string(st.st_mtim.tv_nsec) + "," + std::to_string(st.st_ino) + ";";
+    }
+    return stamp;
+}
+
 bool SceneLoader::load(const std::string& path, SceneData& scene) const
 {
     // A refused scene path is reported once, not again for its companion.

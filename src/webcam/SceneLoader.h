@@ -87,6 +87,12 @@ public:
     // cube maps) and sets each to 0.
     static void releaseGL(SceneData& scene);
 
+    // What the scene file at `path` and its LZ4 companion look like on disk
+    // (size, change time and file number of each, links not followed), to
+    // tell whether either has changed; "refused" for a path the root
+    // refuses. Reports nothing.
+    std::string fileStamp(const std::string& path) const;
+
     const ConfinedRoot& root() const { return root_; }
 
 private:

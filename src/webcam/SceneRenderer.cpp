@@ -109,12 +109,20 @@ const std::uint32_t* SceneRenderer::findFeed(const std::string& name, int& width
     if (n < 0) {
         // The first request for a deferred scene starts its load; one load
         // runs at a time and a finished scene waits for its hand-over.
-        if (!r->loaderBusy.load(std::memory_order_acquire) && !r->pendingScene)
+        // A file that failed is asked again only once it has changed.
+        if (!r->loaderBusy.load(std::memory_order_acquire) && !r->pendingScene) {
+            r->noteFailedLoad();
             for (const auto& entry : r->deferredScenes)
                 if (entry.second == name) {
+                    const auto failed = r->failedScenes.find(entry.first);
+                    if (failed != r->failedScenes.end()) {
+                        if (r->sceneLoader.fileStamp(entry.first) == failed->second) break;
+                        r->failedScenes.erase(failed);
+                    }
                     r->startLoad(entry.first);
                     break;
                 }
+        }
         return nullptr;
     }
     const auto i = static_cast<std::size_t>(n);
@@ -134,6 +142,9 @@ void SceneRenderer::joinLoader()
 void SceneRenderer::startLoad(const std::string& path)
 {
     joinLoader();   // a previous thread has finished: the busy flag is clear
+    loadingPath_ = path;
+    loadingStamp_ = sceneLoader.fileStamp(path);
+    loadFailed = false;
     loaderBusy.store(true, std::memory_order_relaxed);
     pendingTexturesTried = false;
     const SceneGLResources& gl = scheduler->gl;
@@ -155,7 +166,7 @@ void SceneRenderer::startLoad(const std::string& path)
             pendingScene = std::move(scene);
             pendingTexturesTried = useContext;
         } else {
-            std::fprintf(stderr, "[webcam] Background load failed: %s\n", path.c_str());
+            loadFailed = true;
         }
         if (useContext) SDL_GL_MakeCurrent(window, nullptr);
         SDL_TLSCleanup();   // SDL's per-thread state (current context, error text)
@@ -163,9 +174,20 @@ void SceneRenderer::startLoad(const std::string& path)
     });
 }
 
+void SceneRenderer::noteFailedLoad()
+{
+    if (loaderBusy.load(std::memory_order_acquire) || !loadFailed) return;
+    loadFailed = false;
+    failedScenes[loadingPath_] = loadingStamp_;
+    std::fprintf(stderr, "[webcam] Background load failed: %s (not tried again until the file changes)\n",
+                 loadingPath_.c_str());
+}
+
 void SceneRenderer::takePendingScene()
 {
-    if (loaderBusy.load(std::memory_order_acquire) || !pendingScene) return;
+    if (loaderBusy.load(std::memory_order_acquire)) return;
+    noteFailedLoad();
+    if (!pendingScene) return;
     SceneData& scene = *pendingScene;
     if (scene.gl_textures.size() < scene.textures.size()) scene.gl_textures.resize(scene.textures.size(), 0);
     if (!pendingTexturesTried) {
@@ -259,7 +281,7 @@ bool SceneRenderer::isFeedLoading(const std::string& name)
     if (r->loaderBusy.load(std::memory_order_acquire)) return true;
     if (r->pendingScene && r->pendingScene->name == name) return true;
     for (const auto& entry : r->deferredScenes)
-        if (entry.second == name) return true;
+        if (entry.second == name && r->failedScenes.count(entry.first) == 0) return true;
     return false;
 }
 
@@ -294,6 +316,12 @@ void SceneRenderer::releaseStaleFrames()
     for (std::size_t i = 0; i < scenes.size(); ++i) {
         if (!renderedFlags[i] || frames[i].empty() || frameCounter - lastAccessFrame[i] < 300) continue;
         if (!cachedFlags[i]) writeCachedFrame(static_cast<int>(i));
+        if (!cachedFlags[i]) {
+            // Not on disk (a full disk, say): the frame stays, and the write
+            // is tried again after another release period.
+            lastAccessFrame[i] = frameCounter;
+            continue;
+        }
         std::vector<std::uint32_t>().swap(frames[i]);
     }
 }

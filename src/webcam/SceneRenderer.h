@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -97,8 +98,8 @@ public:
     static void unwatchFeed(const std::string& name);
     static inline std::set<std::string> watchedFeeds;
     // True while the feed may still come: the pending scene has that name, a
-    // load is running (for every name), or a deferred entry has that name.
-    // False without a renderer.
+    // load is running (for every name), or a deferred entry has that name
+    // whose file has not failed to load. False without a renderer.
     static bool isFeedLoading(const std::string& name);
 
     // Every scene renders again; released frames are no longer read back.
@@ -110,7 +111,8 @@ public:
     // clear or the file is missing, short or of another size.
     bool loadCachedFrame(int n);
     // Frees the frames of rendered scenes nobody fetched for 300 frames,
-    // writing each to the cache first unless it is there already.
+    // writing each to the cache first unless it is there already; a frame
+    // that could not be written stays in memory.
     void releaseStaleFrames();
 
     // Script controls. Each works on the first loaded scene of that name and
@@ -150,12 +152,18 @@ public:
 
     // (file path, scene name) of scene files known but not loaded.
     std::vector<std::pair<std::string, std::string>> deferredScenes;
+    // Scene files whose load failed, with their fileStamp at the time: not
+    // loaded again until the stamp changes (or the game starts again).
+    std::map<std::string, std::string> failedScenes;
 
     // Shared with the loader thread: it stores the pending scene while the
     // busy flag is set and clears the flag last (release); the main thread
     // reads the flag (acquire) before it touches the pending scene.
     std::unique_ptr<SceneData> pendingScene;
     std::atomic<bool> loaderBusy{false};
+    // Set by the loader thread when its file did not load; the main thread
+    // marks the file failed (noteFailedLoad).
+    bool loadFailed = false;
     // Set with the pending scene: the loader thread tried its textures and
     // skybox (it had a shared context), so the hand-over tries none again.
     bool pendingTexturesTried = false;
@@ -172,7 +180,7 @@ public:
     bool profiling = false;  // per-step timing lines on stderr
 
     // Frames released for lack of viewers; its files go at destruction.
-    FrameCache frameCache{FrameCache::folderFor(std::getenv("TMPDIR"))};
+    FrameCache frameCache{FrameCache::parentFor(std::getenv("TMPDIR"))};
 
     // Grows whenever a feed receives a newly rendered frame.
     static inline int frameGeneration = 0;
@@ -182,6 +190,11 @@ public:
 private:
     // Starts the loader thread for a deferred scene file.
     void startLoad(const std::string& path);
+    // After the loader thread has finished: a failed file goes to failedScenes.
+    void noteFailedLoad();
+    // The path and stamp of the file being loaded (main thread only).
+    std::string loadingPath_;
+    std::string loadingStamp_;
     // Erases scene n from every per-scene list, keeping the scheduler's
     // current scene where it was.
     void eraseScene(int n);

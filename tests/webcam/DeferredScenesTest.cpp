@@ -117,17 +117,32 @@ TEST_F(DeferredScenes, FirstRequestLoadsInTheBackgroundAndHandsOver)
     EXPECT_EQ(w * h, 64 * 48);
     EXPECT_EQ(frame[0], 0xff000000u);
 
-    // A file that cannot be read stays deferred and is tried again.
+    // A file that cannot be read is tried once and marked failed with one
+    // line; later requests (every paint) read nothing ...
     log = load("gone");
-    EXPECT_NE(log.find("[webcam] Background load failed: gone.json\n"), std::string::npos) << log;
+    EXPECT_EQ(count(log, "[webcam] Background load failed: gone.json (not tried again until the file changes)\n"), 1u)
+        << log;
     EXPECT_FALSE(r.pendingScene);
-    log = load("gone");
-    EXPECT_NE(log.find("[webcam] Background load failed: gone.json\n"), std::string::npos) << log;
-    EXPECT_TRUE(SceneRenderer::isFeedLoading("gone"));
-    // ... and another deferred scene still loads.
+    EXPECT_FALSE(SceneRenderer::isFeedLoading("gone"));
+    for (int paint = 0; paint < 5; ++paint) {
+        log = load("gone");
+        EXPECT_EQ(log, "") << "paint " << paint;
+        EXPECT_FALSE(r.loaderBusy.load());
+    }
+    // ... another deferred scene still loads ...
     log = load("b", 3);
     EXPECT_NE(log.find("[webcam] Deferred scene ready: b\n"), std::string::npos) << log;
     EXPECT_EQ(r.scenes.size(), 3u);
+    // ... a damaged file fails once too, and once it has changed, the file
+    // is asked again and loads.
+    folder.write("gone.json", "{ not json");
+    log = load("gone");
+    EXPECT_EQ(count(log, "Background load failed: gone.json"), 1u) << log;
+    EXPECT_EQ(load("gone"), "");
+    folder.write("gone.json", sceneJson("gone"));
+    log = load("gone", 3);
+    EXPECT_NE(log.find("[webcam] Deferred scene ready: gone\n"), std::string::npos) << log;
+    EXPECT_TRUE(r.failedScenes.empty());
 }
 
 TEST_F(DeferredScenes, ContentNameAndRefusedHandOver)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "state/GameClock.h"
+#include "support/FullDisk.h"
 #include "webcam/FrameCache.h"
 #include "webcam/SceneRenderer.h"
 
@@ -18,15 +19,15 @@ namespace {
 
 struct FrameCacheTest : ::testing::Test {
     fs::path base = fs::temp_directory_path() / ("vh_framecache_" + std::to_string(::getpid()));
-    std::string folder = (base / "cache").string();
     void SetUp() override { fs::create_directories(base); }
     void TearDown() override { fs::remove_all(base); }
 
-    // A renderer with one rendered 3x2 scene "cam" whose pixels count up.
-    std::unique_ptr<SceneRenderer> renderer(GameClock& clock)
+    // A renderer with one rendered 3x2 scene "cam" whose pixels count up,
+    // caching under `parent` (default: the test's folder).
+    std::unique_ptr<SceneRenderer> renderer(GameClock& clock, const std::string& parent = {})
     {
         auto r = std::make_unique<SceneRenderer>(clock);
-        r->frameCache = FrameCache(folder);
+        r->frameCache = FrameCache(parent.empty() ? base.string() : parent);
         SceneData s;
         s.name = "cam";
         s.width = 3;
@@ -42,28 +43,24 @@ struct FrameCacheTest : ::testing::Test {
 
 TEST_F(FrameCacheTest, FolderAndFileNames)
 {
-    EXPECT_EQ(FrameCache::folderFor(nullptr), "/tmp/vornhaven_scene_cache");
-    EXPECT_EQ(FrameCache::folderFor(""), "/tmp/vornhaven_scene_cache");
-    EXPECT_EQ(FrameCache::folderFor("/var/t"), "/var/t/vornhaven_scene_cache");
+    EXPECT_EQ(FrameCache::parentFor(nullptr), "/tmp");
+    EXPECT_EQ(FrameCache::parentFor(""), "/tmp");
+    EXPECT_EQ(FrameCache::parentFor("/var/t"), "/var/t");
     EXPECT_EQ(FrameCache::fileNameFor("server_room-2"), "server_room-2.raw");
     EXPECT_EQ(FrameCache::fileNameFor("../x"), "=2e2e2f78.raw");
     EXPECT_EQ(FrameCache::fileNameFor(""), "=.raw");
     EXPECT_EQ(FrameCache::fileNameFor(std::string(300, 'a')), "");
 
-    // Written with mode 0700; a folder that is a link is not used.
-    FrameCache cache(folder);
+    // The game's own folder is made at the first write, with mode 0700.
+    FrameCache cache(base.string());
+    EXPECT_EQ(cache.folder(), "");
     ASSERT_TRUE(cache.write("a", 1, 1, {0xff010203u}));
+    const std::string folder = cache.folder();
+    EXPECT_EQ(fs::path(folder).parent_path(), base);
+    EXPECT_EQ(fs::path(folder).filename().string().rfind("vornhaven_scene_cache.", 0), 0u) << folder;
     struct stat st {};
     ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    const std::string link = (base / "link").string();
-    fs::create_directory_symlink(folder, link);
-    FrameCache viaLink(link);
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(viaLink.write("a", 1, 1, {0xff010203u}));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[scene] failed to write cache: " + link + "/a.raw\n");
-    std::vector<std::uint32_t> px;
-    EXPECT_EQ(viaLink.read("a", 1, 1, px), FrameCache::ReadResult::Missing);
     // A file that is a link is not followed.
     fs::create_symlink(base / "elsewhere", folder + "/b.raw");
     ::testing::internal::CaptureStderr();
@@ -71,9 +68,87 @@ TEST_F(FrameCacheTest, FolderAndFileNames)
     ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(fs::exists(base / "elsewhere"));
     fs::remove(folder + "/b.raw");
+    EXPECT_TRUE(cache.write("b", 1, 1, {0xff010203u}));
+
+    // A folder that became a link, or is open to others, is not used.
+    const std::string moved = (base / "moved").string();
+    fs::rename(folder, moved);
+    fs::create_directory_symlink(moved, folder);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(cache.write("a", 1, 1, {0xff010203u}));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[scene] failed to write cache: " + folder + "/a.raw: folder not usable\n");
+    std::vector<std::uint32_t> px;
+    EXPECT_EQ(cache.read("a", 1, 1, px), FrameCache::ReadResult::Missing);
+    fs::remove(folder);
+    fs::rename(moved, folder);
+    fs::permissions(folder, fs::perms::group_read | fs::perms::group_exec, fs::perm_options::add);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(cache.write("a", 1, 1, {0xff010203u}));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "told once until a write succeeds";
+    fs::permissions(folder, fs::perms::group_all, fs::perm_options::remove);
+    EXPECT_TRUE(cache.write("a", 1, 1, {0xff010203u}));
 
     cache.removeAll();
     EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(FrameCacheTest, TwoGamesKeepFoldersOfTheirOwn)
+{
+    // Two running games of one user under the same parent: neither reads the
+    // other's frames, and one ending leaves the other's files alone.
+    FrameCache first(base.string()), second(base.string());
+    ASSERT_TRUE(first.write("cam", 1, 1, {0xff000001u}));
+    ASSERT_TRUE(second.write("cam", 1, 1, {0xff000002u}));
+    EXPECT_NE(first.folder(), second.folder());
+    std::vector<std::uint32_t> px;
+    ASSERT_EQ(first.read("cam", 1, 1, px), FrameCache::ReadResult::Ok);
+    EXPECT_EQ(px[0], 0xff000001u);
+    first.removeAll();
+    ASSERT_EQ(second.read("cam", 1, 1, px), FrameCache::ReadResult::Ok);
+    EXPECT_EQ(px[0], 0xff000002u);
+    second.removeAll();
+    EXPECT_TRUE(fs::is_empty(base));
+}
+
+TEST_F(FrameCacheTest, AFrameThatCannotBeWrittenStaysInMemory)
+{
+    // A disk with room for the folder but not for a 256x256 frame.
+    FullDisk disk((base / "disk").string(), 64 * 1024);
+    GameClock clock;
+    auto r = renderer(clock, disk.folder());
+    SceneData big;
+    big.name = "big";
+    big.width = 256;
+    big.height = 256;
+    ASSERT_EQ(r->addScene(big), 1);
+    r->frames[1].assign(256 * 256, 0xff0000ffu);
+    r->renderedFlags[1] = true;
+    r->frameCounter = 400;
+    ::testing::internal::CaptureStderr();
+    r->releaseStaleFrames();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[scene] failed to write cache: " + r->frameCache.folder() + "/big.raw: "), std::string::npos)
+        << log;
+    EXPECT_TRUE(r->cachedFlags[0]) << "the small frame fits";
+    EXPECT_TRUE(r->frames[0].empty());
+    EXPECT_FALSE(r->cachedFlags[1]);
+    ASSERT_EQ(r->frames[1].size(), 256u * 256u) << "kept in memory";
+    EXPECT_FALSE(fs::exists(r->frameCache.folder() + "/big.raw")) << "no partial file is left";
+    int w = 0, h = 0;
+    const std::uint32_t* px = SceneRenderer::findFeed("big", w, h);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(px[256 * 256 - 1], 0xff0000ffu);
+
+    // Not tried again every frame, and quiet while it keeps failing.
+    r->frameCounter = 401;
+    ::testing::internal::CaptureStderr();
+    r->releaseStaleFrames();
+    r->frameCounter = 800;
+    r->releaseStaleFrames();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(r->frames[1].empty());
+    r.reset();
 }
 
 TEST_F(FrameCacheTest, ReleaseAndReadBack)
@@ -92,6 +167,7 @@ TEST_F(FrameCacheTest, ReleaseAndReadBack)
     r->releaseStaleFrames();
     EXPECT_TRUE(r->frames[0].empty());
     EXPECT_TRUE(r->cachedFlags[0]);
+    const std::string folder = r->frameCache.folder();
     ASSERT_TRUE(fs::exists(folder + "/cam.raw"));
     EXPECT_EQ(fs::file_size(folder + "/cam.raw"), 8u + 6u * 4u);
 
@@ -127,6 +203,7 @@ TEST_F(FrameCacheTest, BadFilesAreRefused)
     r->frameCounter = 400;   // never fetched: -100 counts
     r->releaseStaleFrames();
     ASSERT_TRUE(r->cachedFlags[0]);
+    const std::string folder = r->frameCache.folder();
     int w = 0, h = 0;
     struct Case {
         const char* what;
@@ -148,14 +225,14 @@ TEST_F(FrameCacheTest, BadFilesAreRefused)
     EXPECT_EQ(SceneRenderer::findFeed("cam", w, h), nullptr);
     EXPECT_FALSE(r->cachedFlags[0]) << "a missing file clears the flag";
 
-    // A folder that cannot be made: the frame is still freed.
+    // A folder that cannot be made: the frame stays.
     r->frameCache = FrameCache((base / "no" / "such" / "dir").string());
     r->frames[0].assign(6, 0xff000000u);
     r->cachedFlags[0] = false;
     r->frameCounter = 2000;
     ::testing::internal::CaptureStderr();
     r->releaseStaleFrames();
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("[scene] failed to write cache: "), std::string::npos);
-    EXPECT_TRUE(r->frames[0].empty());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[scene] failed to write cache: cam: No such file or directory\n");
+    EXPECT_EQ(r->frames[0].size(), 6u);
     EXPECT_FALSE(r->cachedFlags[0]);
 }
