@@ -93,6 +93,25 @@ bool isVoid(const std::string& name)
 
 } // namespace
 
+bool skipMarkupDeclarations(TokenizerState& state)
+{
+    const std::string& in = *state.input;
+    const std::size_t n = in.size();
+    const std::size_t start = state.pos;
+    // A loop, not a call per comment: a page may hold any number in a row.
+    while (state.pos + 1 < n && in[state.pos] == '<' && in[state.pos + 1] == '!') {
+        const std::size_t p = state.pos + 1;
+        if (p + 3 <= n && in[p + 1] == '-' && in[p + 2] == '-') {
+            const std::size_t close = in.find("-->", p + 3);
+            state.pos = close == std::string::npos ? n : close + 3;
+        } else {
+            const std::size_t close = in.find('>', p);
+            state.pos = close == std::string::npos ? n : close + 1;
+        }
+    }
+    return state.pos != start;
+}
+
 const std::unordered_map<std::string, int>& namedEntities()
 {
     static const std::unordered_map<std::string, int> table = [] {
@@ -128,6 +147,7 @@ const std::unordered_map<std::string, int>& namedEntities()
 Token nextToken(TokenizerState& state)
 {
     const std::string& in = *state.input;
+    skipMarkupDeclarations(state);
     if (state.pos >= in.size()) return Token{};
     if (in[state.pos] == '<') return readTag(state);
     std::size_t end = in.find('<', state.pos);
@@ -144,17 +164,8 @@ Token readTag(TokenizerState& state)
 {
     const std::string& in = *state.input;
     const std::size_t n = in.size();
+    if (skipMarkupDeclarations(state)) return nextToken(state); // once: nextToken skips all of them
     std::size_t p = state.pos + 1; // past '<'
-    if (p + 3 <= n && in[p] == '!' && in[p + 1] == '-' && in[p + 2] == '-') {
-        const std::size_t close = in.find("-->", p + 3);
-        state.pos = close == std::string::npos ? n : close + 3;
-        return nextToken(state);
-    }
-    if (p < n && in[p] == '!') {
-        const std::size_t close = in.find('>', p);
-        state.pos = close == std::string::npos ? n : close + 1;
-        return nextToken(state);
-    }
     Token token;
     bool endTag = false;
     if (p < n && in[p] == '/') {

@@ -112,4 +112,21 @@ TEST(HtmlParser, DeepAndUnmatchedInputStaysLinearAndFreesWithoutRecursion)
     root.reset();
 }
 
+TEST(HtmlParser, RunsOfCommentsAndDeclarationsNeverDeepenTheStack)
+{
+    // Each run holds 300,000 back-to-back comments or declarations (up to
+    // 2 MB): skipping them must cost no stack per item.
+    const char* runs[] = {"<!---->", "<!x>", "<!--a--><!b>", "<!>", "<!-- <p> -->"};
+    for (const char* run : runs) {
+        std::string html = "<p>";
+        for (int i = 0; i < 300000; ++i) html += run;
+        html += "after</p>";
+        EXPECT_EQ(parsed(html), "p[\"after\"]") << run;
+    }
+    std::string tail; // the run reaches the end of the input, the last one unclosed
+    for (int i = 0; i < 300000; ++i) tail += "<!-- -->";
+    EXPECT_EQ(parsed("x" + tail + "<!-- open"), "\"x\"");
+    EXPECT_EQ(parsed("x" + tail + "<!open"), "\"x\"");
+}
+
 } // namespace
