@@ -7,6 +7,21 @@ namespace {
 
 const char* const DefaultHome = "home.korvel";
 
+// The path with its empty segments dropped: runs of '/' become one and a
+// leading or trailing '/' goes. Every other segment is kept as written, for
+// the confinement check to judge.
+std::string withoutEmptySegments(const std::string& path)
+{
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        if (c == '/' && (out.empty() || out.back() == '/')) continue;
+        out.push_back(c);
+    }
+    if (!out.empty() && out.back() == '/') out.pop_back();
+    return out;
+}
+
 } // namespace
 
 WebResolver& WebResolver::instance()
@@ -53,8 +68,9 @@ std::string WebResolver::readFile(const std::string& relative) const
 
 std::string WebResolver::loadStaticPage(const std::string& url) const
 {
-    const UrlParts parts = normalizeUrl(url);
+    UrlParts parts = normalizeUrl(url);
     if (parts.host.empty()) return {};
+    parts.path = withoutEmptySegments(parts.path);
     const std::string site = parts.host;
     // One check of the whole address, so a refused one is reported once.
     if (!root_.resolve(parts.path.empty() ? site : site + "/" + parts.path)) return {};
@@ -78,15 +94,19 @@ std::string WebResolver::fetch(const std::string& url)
 
 std::string WebResolver::resolveImageSource(const std::string& pageUrl, const std::string& src) const
 {
-    if (src.empty()) return {};
+    const std::string file = withoutEmptySegments(src);
+    if (file.empty()) return {};
     const UrlParts parts = normalizeUrl(pageUrl);
     if (parts.host.empty()) return {};
-    // The site root first, then the page's own folder.
-    std::string candidate = parts.host + "/" + src;
+    // The site root first, then the page's own folder; a source that begins
+    // with '/' names a file from the site root only.
+    std::string candidate = parts.host + "/" + file;
     if (root_.isFile(candidate)) return webRoot + "/" + candidate;
-    const std::size_t slash = parts.path.rfind('/');
+    if (src[0] == '/') return {};
+    const std::string folder = withoutEmptySegments(parts.path);
+    const std::size_t slash = folder.rfind('/');
     if (slash == std::string::npos) return {};
-    candidate = parts.host + "/" + parts.path.substr(0, slash) + "/" + src;
+    candidate = parts.host + "/" + folder.substr(0, slash) + "/" + file;
     if (root_.isFile(candidate)) return webRoot + "/" + candidate;
     return {};
 }

@@ -10,9 +10,11 @@
 // the script engine is asked first, and only when it gives no answer is a
 // static file under the web root served. Also maps an image tag's src to a
 // file under the web root. Every file it names is checked by a ConfinedRoot
-// over the web root: a host, path or src with empty, "." or ".." segments,
-// backslashes or absolute or drive forms, or one that leads outside the web
-// root, gives no page (and one "[web] Refused path" line).
+// over the web root: a host, path or src with "." or ".." segments,
+// backslashes or drive forms, or one that leads outside the web root, gives
+// no page (and one "[web] Refused path" line). Empty segments of a path or
+// src ("a//b") are dropped before that check, and a src that begins with '/'
+// names a file from the site's root.
 class WebResolver {
 public:
     struct UrlParts {

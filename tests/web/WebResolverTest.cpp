@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "WebTestSupport.h"
 #include "web/WebResolver.h"
@@ -70,13 +71,14 @@ TEST_F(WebRootTest, ServesStaticPagesInTheDocumentedOrder)
 TEST_F(WebRootTest, RefusesAddressesThatLeaveTheWebRoot)
 {
     std::filesystem::create_directory_symlink(dir.path(), dir.path() / "www" / "link");
-    for (const char* url : {"site/../../secret.html", "../secret.html", "site/./about", "site//about",
+    for (const char* url : {"site/../../secret.html", "../secret.html", "site/./about", "site//../secret.html",
                             "site/a\\b", "..", "C:/x", "link/secret.html", "site/%2e%2e/x"}) {
         EXPECT_EQ(resolver.loadStaticPage(url), "") << url;
         EXPECT_EQ(resolver.fetchPage(url).error, true) << url;
     }
     EXPECT_EQ(resolver.resolveImageSource("site/index.html", "../../secret.html"), "");
-    EXPECT_EQ(resolver.resolveImageSource("site", "/img/x.png"), "");
+    EXPECT_EQ(resolver.resolveImageSource("site", "//../../secret.html"), "");
+    EXPECT_EQ(resolver.resolveImageSource("site", "/./img/x.png"), ""); // "." segments stay refused
     EXPECT_EQ(resolver.resolveImageSource("site", "http://site/img/x.png"), "");
 }
 
@@ -89,6 +91,28 @@ TEST_F(WebRootTest, ResolvesImagesFromTheSiteRootFirst)
     EXPECT_EQ(resolver.resolveImageSource("site/page.html", "img/y.png"), "");
     EXPECT_EQ(resolver.resolveImageSource("site", ""), "");
     EXPECT_EQ(resolver.resolveImageSource("", "img/x.png"), "");
+}
+
+TEST_F(WebRootTest, EmptySegmentsAreDroppedAndALeadingSlashMeansTheSiteRoot)
+{
+    const std::string site = dir.str() + "/www/site/";
+    const std::tuple<const char*, const char*, std::string> images[] = {
+        {"site", "/img/x.png", site + "img/x.png"},
+        {"site/a/b/page.html", "/img/x.png", site + "img/x.png"},
+        {"site/a/b/page.html", "/img/y.png", ""}, // only in the page's folder, not the root
+        {"site/a/b/page.html", "img//y.png", site + "a/b/img/y.png"},
+        {"site/a//b/page.html", "img/y.png", site + "a/b/img/y.png"},
+        {"site", "//img///x.png", site + "img/x.png"},
+        {"site", "/", ""},
+    };
+    for (const auto& [page, src, file] : images)
+        EXPECT_EQ(resolver.resolveImageSource(page, src), file) << page << " " << src;
+    const std::pair<const char*, const char*> pages[] = {
+        {"site//about", "about page"},
+        {"http://site//docs//", "docs index"},
+        {"site/docs//index.html", "docs index"},
+    };
+    for (const auto& [url, content] : pages) EXPECT_EQ(resolver.loadStaticPage(url), content) << url;
 }
 
 TEST_F(WebRootTest, HandlerComesFirstAndEmptyAnswersFallThrough)
