@@ -16,6 +16,7 @@
 #include "gui/LabelWidget.h"
 #include "gui/ListViewWidget.h"
 #include "gui/MessageBox.h"
+#include "gui/TickSource.h"
 #include "gui/TextInputWidget.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
@@ -335,6 +336,12 @@ void BrowserApp::update()
     AppHost* shell = appManager ? appManager->shell : nullptr;
     if (currentUrl.empty() || !pageWidget || !shell) return;
     if (shell->registry.changeCounter == lastRegistryChange) return;
+    // A change that comes too soon after the last reload waits for a later
+    // frame; it is never dropped.
+    const std::uint32_t now = TickSource::now();
+    if (reloadedForRegistry && now - lastRegistryReload < RegistryReloadMs) return;
+    reloadedForRegistry = true;
+    lastRegistryReload = now;
     lastRegistryChange = shell->registry.changeCounter;
     const int scroll = pageWidget->scrollY();
     loadAndDisplay(currentUrl, false);

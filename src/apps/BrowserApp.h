@@ -29,7 +29,9 @@ class WindowManager;
 // are queued and run in the next update. Link and submit clicks are queued
 // too: the click's handler (a submit button the page owns) must not see its
 // page replaced under it. Pages served by scripts are reloaded, keeping the
-// scroll position, whenever a setting changes.
+// scroll position, when a setting changes; such reloads come at most once
+// every RegistryReloadMs, so a page whose handler changes a setting itself
+// is not fetched, parsed and laid out again every frame.
 class BrowserApp : public Application, public std::enable_shared_from_this<BrowserApp> {
 public:
     struct HistoryEntry {
@@ -40,6 +42,7 @@ public:
     static constexpr int WindowWidth = 750;
     static constexpr int WindowHeight = 550;
     static constexpr int PaneWidth = 180;
+    static constexpr std::uint32_t RegistryReloadMs = 250;
 
     BrowserApp(std::int32_t iconId, AppManager* appManager, ResourceManager* resources);
     ~BrowserApp() override;
@@ -107,6 +110,8 @@ public:
     std::string currentUrl;
     std::string pageTitle;
     int lastRegistryChange = 0;
+    bool reloadedForRegistry = false;        // lastRegistryReload is set
+    std::uint32_t lastRegistryReload = 0;    // TickSource time of the last such reload
     std::string pendingUrl;
     bool pendingAddHistory = false;
     bool pendingNavigation = false;

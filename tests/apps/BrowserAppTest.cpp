@@ -118,6 +118,7 @@ TEST_F(BrowserFixture, ASettingChangeReloadsKeepingTheScrollPosition)
     b->pageWidget->onMouseWheel(0, -5);
     EXPECT_EQ(b->pageWidget->scrollY(), 100);
     const int before = fetches["site/index.html"];
+    now += BrowserApp::RegistryReloadMs; // the last reload (the visit's) is long enough ago
     shell->registry.set("Story", "flag", "1");
     step();
     EXPECT_EQ(fetches["site/index.html"], before + 1);
@@ -129,6 +130,29 @@ TEST_F(BrowserFixture, ASettingChangeReloadsKeepingTheScrollPosition)
     b->goBack();
     step();
     EXPECT_EQ(b->pageWidget->scrollY(), 100);
+}
+
+TEST_F(BrowserFixture, AHandlerThatChangesASettingReloadsAFewTimesASecondNotEveryFrame)
+{
+    pages["site/index.html"] = page("Home", "");
+    auto b = open();
+    int served = 0;
+    WebResolver::instance().urlHandler = [&](const std::string&) {
+        shell->registry.set("Story", "served", std::to_string(++served));
+        return page("Counter", "<p>" + std::to_string(served) + "</p>");
+    };
+    b->queueNavigation("site/counter", true);
+    step();
+    const int first = served;
+    for (int i = 0; i < 125; ++i) step(); // two seconds
+    const int perTwoSeconds = 2 * 1000 / static_cast<int>(BrowserApp::RegistryReloadMs);
+    EXPECT_GE(served - first, perTwoSeconds - 1);
+    EXPECT_LE(served - first, perTwoSeconds + 1);
+    // A change that had to wait is still shown once its time comes.
+    WebResolver::instance().urlHandler = [&](const std::string&) { return page("Quiet", ""); };
+    shell->registry.set("Story", "flag", "late");
+    for (int i = 0; i < 20; ++i) step();
+    EXPECT_EQ(b->pageTitle, "Quiet");
 }
 
 TEST_F(BrowserFixture, ASubmitButtonPostsAfterItsClickHasReturned)

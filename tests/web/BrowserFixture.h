@@ -2,7 +2,8 @@
 
 // A running shell with browsers over pages served from a map: the program's
 // one WebResolver answers through a handler installed for the test, with
-// the real page fonts and the probe UI font.
+// the real page fonts and the probe UI font. The window system's clock is the
+// test's: each step() is a frame of 16 ms.
 
 #include <cstdlib>
 #include <map>
@@ -12,6 +13,7 @@
 #include "WebTestSupport.h"
 #include "apps/FileAppsFixture.h"
 #include "gui/ListViewWidget.h"
+#include "gui/TickSource.h"
 #include "apps/BrowserApp.h"
 #include "web/BrowserPageWidget.h"
 #include "web/WebResolver.h"
@@ -38,9 +40,11 @@ protected:
             return it == pages.end() ? std::string() : it->second;
         };
         BrowserApp::bookmarks().clear();
+        TickSource::set([this] { return now; });
     }
     ~BrowserFixture() override
     {
+        TickSource::reset();
         shell.reset(); // closes the save before its folder goes
         WebResolver& web = WebResolver::instance();
         web.urlHandler = oldHandler_;
@@ -61,6 +65,7 @@ protected:
     // Frames and paints, as the main loop does.
     void step()
     {
+        now += 16;
         frame();
         wm.render(fb);
     }
@@ -72,6 +77,7 @@ protected:
 
     std::map<std::string, std::string> pages;
     std::map<std::string, int> fetches;
+    std::uint32_t now = 1000; // the window system's clock, in ms
 
 private:
     ScratchFolder home_;
