@@ -66,7 +66,7 @@ void ScriptErrorScreen::init()
     // so the scrolling arithmetic stays usable.
     if (textFont.ascent - textFont.descent > 0) lineHeight = textFont.ascent - textFont.descent;
     logPath = getUserDataDir() + "/script_error.log";
-    writeLog();
+    logWritten = writeLog();
     lines = splitLines(text);
     scroll.total = static_cast<std::int32_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(lines.size()) * lineHeight, INT32_MAX));
@@ -84,7 +84,7 @@ void ScriptErrorScreen::init()
     window->invalidate();
 }
 
-void ScriptErrorScreen::writeLog() const
+bool ScriptErrorScreen::writeLog() const
 {
     std::FILE* f = std::fopen(logPath.c_str(), "wb");
     bool ok = f != nullptr;
@@ -93,6 +93,12 @@ void ScriptErrorScreen::writeLog() const
         if (std::fclose(f) != 0) ok = false;
     }
     if (!ok) std::fprintf(stderr, "[script] Could not write the error log: %s\n", logPath.c_str());
+    return ok;
+}
+
+std::string ScriptErrorScreen::logLine() const
+{
+    return (logWritten ? "Error log saved to: " : "Error log could not be written to: ") + logPath;
 }
 
 void ScriptErrorScreen::update() {}
@@ -128,8 +134,7 @@ void ScriptErrorScreen::draw(Framebuffer& fb)
 
     if (!windowManager) return;
     drawVerticalScrollBar(fb, *windowManager->theme, kScrollBar, scroll);
-    const std::string saved = "Error log saved to: " + logPath;
-    drawCentredText(textFont, fb, 510, saved.c_str(), KorvelPalette::Border);
+    drawCentredText(textFont, fb, 510, logLine().c_str(), KorvelPalette::Border);
     for (const Button& b : buttons) b.draw(fb, *windowManager->theme, *windowManager->font);
 }
 

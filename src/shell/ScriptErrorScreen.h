@@ -37,6 +37,9 @@ public:
 
     // The text split at newlines: a trailing newline adds no empty line.
     static std::vector<std::string> splitLines(const std::string& text);
+    // The line under the text box: where the log was saved, or that it
+    // could not be written.
+    std::string logLine() const;
 
     AppManager* apps = nullptr;
     Window* window = nullptr;
@@ -53,8 +56,9 @@ public:
     std::int32_t hoveredButton = -1;
     std::int32_t pressedButton = -1;
     std::string logPath;
+    bool logWritten = false;
 
 private:
     void setPosition(std::int64_t position);
-    void writeLog() const;
+    bool writeLog() const;
 };

@@ -221,6 +221,7 @@ TEST_F(ScreensTest, ScriptErrorScrollsAndWritesItsLog)
     std::stringstream logged;
     logged << log.rdbuf();
     EXPECT_EQ(logged.str(), text);
+    EXPECT_EQ(err->logLine(), "Error log saved to: " + getUserDataDir() + "/script_error.log");
 
     wm.onMouseMove(400, 300);
     wm.onMouseWheel(400, 300, 0, -1);
@@ -263,6 +264,7 @@ TEST_F(ScreensTest, ScriptErrorLogThatCannotBeWrittenIsReportedAndTheScreenShows
     auto screen = last<ScriptErrorScreen>();
     ASSERT_TRUE(screen && screen->window);
     EXPECT_EQ(screen->lines.size(), 1u);
+    EXPECT_EQ(screen->logLine(), "Error log could not be written to: " + (home / "Vornhaven/script_error.log").string());
 }
 
 TEST_F(ScreensTest, ScriptErrorWithShortTextOrNoFontStaysUsable)
