@@ -50,7 +50,10 @@ int GameFlow::parseCurrentDay(const std::string& text)
 
 void GameFlow::runScript(const std::string& path, const std::string& name, std::string& errors)
 {
-    if (!scripts_.runFile(path)) errors += "--- " + name + " ---\n" + scripts_.errorText + "\n";
+    if (scripts_.runFile(path)) return;
+    errors += "--- " + name + " ---\n";
+    if (!scripts_.fileOpened) errors += "[file error] cannot open '" + path + "'\n";
+    errors += scripts_.errorText + "\n";
 }
 
 std::string GameFlow::runDayScripts()
@@ -87,12 +90,21 @@ bool GameFlow::newGame(std::string& errors, int skipToDay)
     return true;
 }
 
-void GameFlow::tellNewGameFailed()
+void GameFlow::stopDay()
+{
+    apps_.closeAll();
+    shell_.closeShutdownQuestions();
+    shell_.sessionEnded = false;
+    scripts_.destroyVM();
+    scheduler_.setDatabase(nullptr);
+    shell_.closeSave();
+}
+
+void GameFlow::tellOverTitle(const char* caption, const char* text)
 {
     WindowManager* wm = apps_.windowManager;
     if (!wm || !wm->font) return;
-    Window* box = showMessageBox(*wm, *wm->font, "New Game", "The new game could not be saved. Nothing was started.",
-                                 MsgBoxType::OK, MsgBoxIcon::Error, {});
+    Window* box = showMessageBox(*wm, *wm->font, caption, text, MsgBoxType::OK, MsgBoxIcon::Error, {});
     // Over the title screen, which takes every input otherwise.
     if (box) {
         box->layer = WindowLayer::Fullscreen;
@@ -146,14 +158,14 @@ void GameFlow::openStartApp()
 
 void GameFlow::showTitleScreen()
 {
-    apps_.closeAll();
+    stopDay();
     TitleScreen::launch(apps_, Shell::saveExists(0),
                         weakCallback(anchor_.weak(), [](GameFlow& f, TitleScreen::Choice c) { f.onTitleChoice(c); }));
 }
 
 void GameFlow::showScriptErrors(const std::string& text)
 {
-    apps_.closeAll();
+    stopDay();
     ScriptErrorScreen::launch(apps_, text, weakCallback(anchor_.weak(), [](GameFlow& f) { f.showTitleScreen(); }));
 }
 
@@ -166,7 +178,7 @@ void GameFlow::onTitleChoice(TitleScreen::Choice choice)
         if (!newGame(errors, 0)) {
             // No day starts that could not be saved: back to the title.
             showTitleScreen();
-            tellNewGameFailed();
+            tellOverTitle("New Game", "The new game could not be saved. Nothing was started.");
             return;
         }
         errors += runDayScripts();
@@ -177,6 +189,7 @@ void GameFlow::onTitleChoice(TitleScreen::Choice choice)
         scripts_.resetVM();
         if (!shell_.loadSave(0)) {
             showTitleScreen();
+            tellOverTitle("Continue", "The save could not be loaded. Nothing was changed.");
             return;
         }
         attachScheduler();
@@ -204,6 +217,7 @@ void GameFlow::onShutdownChoice(Shell::ShutdownChoice choice)
     if (choice == Shell::Cancel || shell_.sessionEnded) return;
     shell_.saveGame();
     apps_.closeAll();
+    shell_.closeShutdownQuestions();
     shell_.sessionEnded = true;
     std::fprintf(stderr, "[shutdown] windingDown=%d\n", shell_.windingDown ? 1 : 0);
     ShutdownScreen::launch(

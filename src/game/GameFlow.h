@@ -31,8 +31,9 @@ public:
     // makes a new one as the options say, opens the asked-for application.
     void developerStart();
 
+    // Leaves the day (see stopDay) and shows the title screen.
     void showTitleScreen();
-    // Closes everything and shows the text; its OK leads to the title.
+    // Leaves the day and shows the text; its OK leads to the title.
     void showScriptErrors(const std::string& text);
     void onTitleChoice(TitleScreen::Choice choice);
     void onShutdownChoice(Shell::ShutdownChoice choice);
@@ -52,11 +53,17 @@ private:
     // Makes a new game in slot 0 and runs the seed (and, at a developer
     // start, the day skip); false when the save could not be created.
     bool newGame(std::string& errors, int skipToDay);
-    // Runs one script, appending "--- name ---" + its error to `errors`.
+    // Runs one script, appending "--- name ---" + its error to `errors`
+    // (with a line naming the file when it could not be opened).
     void runScript(const std::string& path, const std::string& name, std::string& errors);
     // The save was opened or created: the scheduler follows it.
     void attachScheduler();
-    void tellNewGameFailed();
+    // Nothing of the day goes on: every application and "Shut Down" question
+    // closes, the script VM is torn down and the save closed, so no clock,
+    // timer, gate, reminder or write runs until a day starts again.
+    void stopDay();
+    // A message box over the title screen.
+    void tellOverTitle(const char* caption, const char* text);
     void openStartApp();
 
     Shell& shell_;

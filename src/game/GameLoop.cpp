@@ -57,8 +57,8 @@ void GameLoop::handleEvent(const SDL_Event& e)
         const int mod = static_cast<int>(e.key.keysym.mod);
         if (sym == SDLK_ESCAPE) {
             if (!wm.topFullscreenWindow() && !wm.isMenuPopupVisible() && !wm.menuBarWindow) {
-                PauseScreen::launch(systems.shell->appManager(),
-                                    [this](PauseScreen::Choice c) { onPauseChoice(c); });
+                pauseScreen_ = PauseScreen::launch(systems.shell->appManager(),
+                                                   [this](PauseScreen::Choice c) { onPauseChoice(c); });
             } else {
                 wm.onKeyDown(scancode, mod);
             }
@@ -117,6 +117,12 @@ void GameLoop::onPauseChoice(int choice)
     if (choice == 1) running = false;
 }
 
+bool GameLoop::paused() const
+{
+    const auto screen = pauseScreen_.lock();
+    return screen && !screen->closed;
+}
+
 void GameLoop::runFrame()
 {
     WindowManager& wm = *systems.windowManager;
@@ -127,12 +133,19 @@ void GameLoop::runFrame()
     const float dt = static_cast<float>(static_cast<std::uint32_t>(now - lastTicks) / 1000.0);
     lastTicks = now;
 
+    // Game time: the clock, the shell's saves, gates and reminders, the
+    // content releases, the script timers and the webcam scenes' time.
+    Shell& shell = *systems.shell;
+    shell.paused = paused();
+    const bool timeRuns = shell.gameTimeRuns();
     steamUpdate();
-    systems.clock->advance(dt);
-    systems.shell->update(dt);
-    if (systems.scheduler && !systems.shell->sessionEnded) systems.scheduler->update();
-    systems.scripts->update(dt);
-    systems.scenes->update(dt);
+    if (timeRuns) systems.clock->advance(dt);
+    shell.update(dt);
+    if (timeRuns) {
+        if (systems.scheduler && !shell.sessionEnded) systems.scheduler->update();
+        systems.scripts->update(dt);
+    }
+    systems.scenes->update(timeRuns ? dt : 0.f);
 
     if (mouseX != lastCursorX || mouseY != lastCursorY) {
         wm.invalidateRect(Rect{lastCursorX - 8, lastCursorY - 8, 24, 28});

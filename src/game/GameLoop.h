@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/Framebuffer.h"
 
@@ -9,6 +10,7 @@ union SDL_Event;
 class ContentScheduler;
 class CrtDisplay;
 class GameClock;
+class PauseScreen;
 class SceneRenderer;
 class ScriptEngine;
 class Shell;
@@ -18,7 +20,8 @@ class WindowManager;
 // window manager (with a few global keys of its own), advances every
 // time-driven component once a frame, repaints what is dirty, draws the
 // software cursor, presents the picture and writes a screenshot when one was
-// asked for. The swap interval paces it; there is no frame cap.
+// asked for. The swap interval paces it; there is no frame cap. Game time
+// stands still while the pause screen is up and while no day is open.
 class GameLoop {
 public:
     // None of these is owned. The scheduler may be null.
@@ -54,6 +57,11 @@ public:
     std::int32_t lastCursorY = 300;
     std::uint32_t lastTicks = 0;
 
+    // The pause screen opened with Escape is up.
+    bool paused() const;
+
 private:
     void onPauseChoice(int choice);
+
+    std::weak_ptr<PauseScreen> pauseScreen_;
 };

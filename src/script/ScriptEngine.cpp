@@ -173,7 +173,8 @@ std::string ScriptEngine::moduleNameFor(const std::string& path)
 bool ScriptEngine::runFile(const std::string& path)
 {
     std::string source;
-    if (!ScriptFiles::readInstalled(path, ScriptFiles::kMaxScriptBytes, source)) {
+    fileOpened = ScriptFiles::readInstalled(path, ScriptFiles::kMaxScriptBytes, source);
+    if (!fileOpened) {
         std::fprintf(stderr, "ScriptEngine: cannot open '%s'\n", path.c_str());
         return false;
     }

@@ -163,6 +163,7 @@ public:
     std::vector<FlagWatch> flagWatches;        // Game.afterFlag watchers
     std::vector<MailReadWatch> mailReadWatches;
     std::string errorText;                     // read by the start-up code after a failed run
+    bool fileOpened = false;                   // the last runFile could open its file
     ContentScheduler* contentScheduler = nullptr;
     bool shutdownRequested = false;
 

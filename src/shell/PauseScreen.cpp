@@ -10,11 +10,12 @@ namespace {
 constexpr int kEscapeScancode = 41;
 }
 
-void PauseScreen::launch(AppManager& apps, std::function<void(Choice)> onChoice)
+std::shared_ptr<PauseScreen> PauseScreen::launch(AppManager& apps, std::function<void(Choice)> onChoice)
 {
     auto screen = std::make_shared<PauseScreen>(apps, std::move(onChoice));
     apps.start(screen);
     screen->init();
+    return screen;
 }
 
 PauseScreen::PauseScreen(AppManager& apps, std::function<void(Choice)> onChoice)

@@ -21,7 +21,7 @@ class PauseScreen : public Application, public std::enable_shared_from_this<Paus
 public:
     enum Choice : std::int32_t { Resume = 0, Quit = 1 };
 
-    static void launch(AppManager& apps, std::function<void(Choice)> onChoice);
+    static std::shared_ptr<PauseScreen> launch(AppManager& apps, std::function<void(Choice)> onChoice);
 
     PauseScreen(AppManager& apps, std::function<void(Choice)> onChoice);
     void init();

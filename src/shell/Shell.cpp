@@ -147,7 +147,7 @@ void Shell::update(float dt)
 {
     if (panel) panel->update(dt);
     if (statusBar_) statusBar_->update(dt);
-    if (sessionEnded || !saveOpen()) return;
+    if (sessionEnded || !gameTimeRuns()) return;
 
     clockSaveTimer += dt;
     if (clockSaveTimer >= ClockSaveInterval) {
@@ -286,6 +286,15 @@ void Shell::saveGame()
     std::fprintf(stderr, "[save] Game saved\n");
 }
 
+void Shell::closeSave()
+{
+    if (!database) return;
+    database.reset();
+    attachStores();
+    clockSaveTimer = 0.f;
+    std::fprintf(stderr, "[save] Save closed\n");
+}
+
 // ---- the day ----
 
 int Shell::session() const
@@ -363,6 +372,9 @@ void Shell::requestShutdown()
     dialog->addWidget(std::move(text));
 
     const std::function<void(ShutdownChoice)> handler = shutdownHandler;
+    const std::int32_t id = dialog->id;
+    const std::uint64_t day = questionDay_;
+    questionIds_.push_back(id);
     const struct {
         const char* label;
         int x;
@@ -372,12 +384,32 @@ void Shell::requestShutdown()
         auto button = std::make_unique<ButtonWidget>(font, b.label);
         button->bounds = Rect{b.x, h + 36, 80, 23};
         const ShutdownChoice choice = b.choice;
-        button->onClick = weakCallback(anchor_.weak(), [wm, dialog, handler, choice](Shell& s) {
-            wm->closeWindow(dialog);
-            // A dialog left over from before the machine went down asks nothing more.
-            if (choice == ShutDown && s.sessionEnded) return;
-            if (handler) handler(choice);
+        button->onClick = weakCallback(anchor_.weak(), [id, day, handler, choice](Shell& s) {
+            s.answerShutdownQuestion(id, day, choice, handler);
         });
         dialog->addWidget(std::move(button));
     }
+}
+
+void Shell::answerShutdownQuestion(std::int32_t windowId, std::uint64_t day, ShutdownChoice choice,
+                                   const std::function<void(ShutdownChoice)>& handler)
+{
+    WindowManager* wm = apps_->windowManager;
+    for (const auto& window : wm->windows)
+        if (window->id == windowId) wm->closeWindow(window.get());
+    questionIds_.erase(std::remove(questionIds_.begin(), questionIds_.end(), windowId), questionIds_.end());
+    // A question left over from a day that has ended, or from before the
+    // machine went down, asks nothing more.
+    if (day != questionDay_ || (choice == ShutDown && sessionEnded)) return;
+    if (handler) handler(choice);
+}
+
+void Shell::closeShutdownQuestions()
+{
+    WindowManager* wm = apps_->windowManager;
+    for (const auto& window : wm->windows)
+        if (std::find(questionIds_.begin(), questionIds_.end(), window->id) != questionIds_.end())
+            wm->closeWindow(window.get());
+    questionIds_.clear();
+    ++questionDay_;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/WeakRef.h"
 #include "gui/AppHost.h"
@@ -38,10 +39,14 @@ public:
     // Saves nothing: the start-up code saves before the program ends.
     ~Shell();
 
-    // Once per frame, after the clock has advanced: the bars, then (with a
-    // save open and the session running) the 5-second clock save, the mail
-    // gates about once a second and the NightOwl reminders.
+    // Once per frame, after the clock has advanced: the bars, then (while
+    // game time runs and the session has not ended) the 5-second clock save,
+    // the mail gates about once a second and the NightOwl reminders.
     void update(float dt);
+    // Game time (the clock, script timers, gates, reminders, webcam scene
+    // time) runs while a day is open, that is a save, and the pause screen
+    // is not up.
+    bool gameTimeRuns() const { return saveOpen() && !paused; }
 
     AppManager& appManager() { return *apps_; }
     Desktop& desktop() { return *desktop_; }
@@ -74,6 +79,9 @@ public:
     // Writes the file tree, the clock, the NightOwl state and the
     // winding-down flag; nothing without an open save.
     void saveGame();
+    // The day is left for the title screen: the save is closed without a
+    // write and the stores let go of it, until a new game or a load opens one.
+    void closeSave();
 
     // ---- the day ----
     // game_state "session"; 1 without a save or when unreadable.
@@ -85,6 +93,9 @@ public:
     void advanceSession(const std::string& nextDate, int bootHour, int bootMinute);
     // Opens the "Shut Down" question.
     void requestShutdown();
+    // The day has ended: every open "Shut Down" question closes, and an
+    // answer from one of them that still comes asks nothing.
+    void closeShutdownQuestions();
 
     ResourceManager* resources;
     GameClock* clock;
@@ -92,6 +103,7 @@ public:
     NightOwl nightOwl;
     bool windingDown = false;                 // set by the scripts; no gated mail meanwhile
     bool sessionEnded = false;                // set while the shutdown screen is up
+    bool paused = false;                      // set by the main loop while the pause screen is up
     StoryHooks* scriptEngine = nullptr;
     std::function<void(ShutdownChoice)> shutdownHandler;
     std::uint32_t lastGateTick = 0;
@@ -101,12 +113,18 @@ private:
     bool saveOpen() const;
     // Points the registry, the file tree and the mailbox at the current save.
     void attachStores();
+    // A "Shut Down" question's button: closes its window, then reports the
+    // choice unless the question belongs to a day that has ended.
+    void answerShutdownQuestion(std::int32_t windowId, std::uint64_t day, ShutdownChoice choice,
+                                const std::function<void(ShutdownChoice)>& handler);
 
     std::unique_ptr<AppManager> apps_;
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<KorvelStatusBar> statusBar_;
     std::unique_ptr<StartMenu> startMenu_;
     std::unique_ptr<Taskbar> taskbar_;
+    std::vector<std::int32_t> questionIds_;   // windows of the open "Shut Down" questions
+    std::uint64_t questionDay_ = 0;           // raised whenever the questions are closed
 
 public:
     Launcher* launcher = nullptr;   // the start menu

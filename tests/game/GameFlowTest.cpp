@@ -13,6 +13,9 @@
 
 #include "apps/NotepadApp.h"
 #include "game/GameFlow.h"
+#include "gui/ButtonWidget.h"
+#include "gui/StaticTextWidget.h"
+#include "gui/Window.h"
 #include "game/LaunchOptions.h"
 #include "gui/AppManager.h"
 #include "script/ScriptEngine.h"
@@ -71,6 +74,26 @@ protected:
         return list.empty() ? nullptr : std::dynamic_pointer_cast<T>(list.back());
     }
     std::string trace(const char* key) { return shell.registry.get("Trace", key, ""); }
+    // The visible window with that title and the texts of its static
+    // labels, the last one made first; null when there is none.
+    Window* visibleWindow(const std::string& title)
+    {
+        for (auto it = wm.windows.rbegin(); it != wm.windows.rend(); ++it)
+            if ((*it)->visible && (*it)->style.title == title) return it->get();
+        return nullptr;
+    }
+    static std::string label(Window* w)
+    {
+        for (const auto& widget : w->widgets)
+            if (auto* text = dynamic_cast<StaticTextWidget*>(widget.get())) return text->text;
+        return "";
+    }
+    std::string saveBytes() { return readAll(Shell::savePath(0)); }
+    static std::string readAll(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
 
     fs::path dir, oldCwd;
     std::string oldHome;
@@ -185,6 +208,124 @@ TEST_F(GameFlowTest, ScriptErrorsLeadThroughTheErrorScreenToTheTitle)
     EXPECT_NE(errors->text.find("no coffee"), std::string::npos);
     errors->done();
     EXPECT_TRUE(top<TitleScreen>());
+}
+
+// However a day ends, every "Shut Down" question left open goes with it, and
+// a click on one that still arrives does not end the next day.
+TEST_F(GameFlowTest, ShutDownQuestionsCloseWithTheirDay)
+{
+    tracingScripts();
+    resources.regularFont = &font;
+    shell.scriptEngine = &scripts;
+    flow.install();
+    enum Next { PowerOn, TitleNewGame, TitleContinue };
+    const struct {
+        bool byScript; // Game.shutdown(), else the question's own "Shut Down"
+        Next next;
+    } cases[] = {{false, PowerOn}, {true, PowerOn}, {false, TitleNewGame}, {true, TitleContinue}};
+    for (const auto& c : cases) {
+        flow.onTitleChoice(TitleScreen::NewGame);
+        shell.requestShutdown();
+        shell.requestShutdown();
+        std::vector<std::int32_t> ids;
+        std::vector<std::function<void()>> answers;
+        for (const auto& w : wm.windows)
+            if (w->visible && w->style.title == "Shut Down") {
+                ids.push_back(w->id);
+                answers.push_back(dynamic_cast<ButtonWidget&>(*w->widgets[1]).onClick);
+            }
+        ASSERT_EQ(ids.size(), 2u);
+        if (c.byScript) {
+            ASSERT_TRUE(scripts.runSource("import \"game\" for Game\nGame.shutdown()\n"));
+            scripts.update(0.f);
+        } else {
+            answers[1]();
+        }
+        ASSERT_TRUE(top<ShutdownScreen>()) << c.byScript;
+        EXPECT_FALSE(visibleWindow("Shut Down")) << c.byScript << c.next;
+
+        if (c.next == PowerOn) {
+            flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+        } else {
+            flow.onShutdownScreenChoice(ShutdownScreen::ExitToTitle);
+            flow.onTitleChoice(c.next == TitleNewGame ? TitleScreen::NewGame : TitleScreen::Continue);
+        }
+        wm.destroyClosedWindows();
+        shell.appManager().update();
+        ASSERT_TRUE(top<BootScreen>()) << c.byScript << c.next;
+        EXPECT_FALSE(visibleWindow("Shut Down")) << c.byScript << c.next;
+        answers[0](); // an answer from the day before
+        EXPECT_FALSE(shell.sessionEnded) << c.byScript << c.next;
+        EXPECT_TRUE(top<BootScreen>()) << c.byScript << c.next;
+    }
+}
+
+// Exit to Title stops the day: nothing of it runs or writes behind the title
+// screen, and Continue starts it again.
+TEST_F(GameFlowTest, ExitToTitleStopsTheDay)
+{
+    tracingScripts();
+    script("days/day1.wren", "import \"game\" for Game, Registry\n"
+                             "Game.after(1) {\n"
+                             "  Registry.set(\"Trace\", \"late\", \"yes\")\n"
+                             "  Game.advanceSession(\"1999-11-09\", 22, 0)\n"
+                             "  Game.shutdown()\n"
+                             "}\n");
+    shell.scriptEngine = &scripts;
+    flow.install();
+    flow.onTitleChoice(TitleScreen::NewGame);
+    shell.shutdownHandler(Shell::ShutDown);
+    flow.onShutdownScreenChoice(ShutdownScreen::ExitToTitle);
+    const std::string saved = saveBytes();
+    EXPECT_FALSE(scripts.vm);
+    EXPECT_FALSE(shell.database);
+    EXPECT_FALSE(scheduler.database);
+    EXPECT_FALSE(shell.gameTimeRuns());
+    for (int i = 0; i < 8; ++i) {
+        clock.advance(0.5f);
+        shell.update(0.5f);
+        scripts.update(0.5f);
+    }
+    EXPECT_TRUE(top<TitleScreen>());
+    EXPECT_FALSE(shell.sessionEnded);
+    EXPECT_EQ(saveBytes(), saved);
+
+    flow.onTitleChoice(TitleScreen::Continue);
+    EXPECT_TRUE(shell.gameTimeRuns());
+    EXPECT_EQ(trace("late"), "");
+    EXPECT_EQ(shell.database->getGameState("current_day", ""), "1");
+    scripts.update(1.5f);
+    scripts.update(0.f); // the shutdown the timer asked for
+    EXPECT_EQ(trace("late"), "yes");
+    EXPECT_TRUE(top<ShutdownScreen>());
+}
+
+TEST_F(GameFlowTest, ContinueWithASaveThatCannotBeReadSaysSoAndChangesNothing)
+{
+    tracingScripts();
+    fs::create_directories(fs::path(Shell::savePath(0)).parent_path());
+    std::ofstream(Shell::savePath(0), std::ios::binary) << std::string(4096, 'x');
+    const std::string before = saveBytes();
+    flow.showTitleScreen();
+    flow.onTitleChoice(TitleScreen::Continue);
+    EXPECT_TRUE(top<TitleScreen>());
+    Window* box = visibleWindow("Continue");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->layer, WindowLayer::Fullscreen);
+    EXPECT_EQ(label(box), "The save could not be loaded. Nothing was changed.");
+    EXPECT_EQ(saveBytes(), before);
+    EXPECT_FALSE(shell.database);
+    EXPECT_FALSE(scripts.vm);
+    EXPECT_EQ(trace("day"), "");
+}
+
+TEST_F(GameFlowTest, AMissingDayScriptIsNamedInItsBlock)
+{
+    script("common.wren", "");
+    ASSERT_TRUE(shell.initNewGame(0));
+    shell.database->setGameState("current_day", "4");
+    EXPECT_EQ(flow.runDayScripts(), "--- assets/scripts/days/day4.wren ---\n"
+                                    "[file error] cannot open 'assets/scripts/days/day4.wren'\n\n");
 }
 
 TEST_F(GameFlowTest, ANewGameThatCannotBeSavedStaysOnTheTitle)

@@ -15,6 +15,7 @@
 #include "core/ResourceManager.h"
 #include "gui/WindowManager.h"
 #include "script/ScriptEngine.h"
+#include "shell/ShellFixture.h"
 #include "shell/Shell.h"
 #include "state/GameClock.h"
 #include "webcam/SceneRenderer.h"
@@ -43,6 +44,35 @@ SDL_Event motion(int x, int y)
 
 } // namespace
 
+// The systems a loop drives, over empty fonts; the display is set up on the
+// test's GL context.
+struct LoopSystems {
+    LoopSystems(SDL_Window* window)
+    {
+        ok = display.init();
+        s.window = window;
+        s.windowManager = &wm;
+        s.clock = &clock;
+        s.shell = &shell;
+        s.scripts = &scripts;
+        s.scenes = &scenes;
+        s.display = &display;
+    }
+    ~LoopSystems() { display.destroy(); }
+
+    bool ok = false;
+    CrtDisplay display;
+    KorvelTheme theme;
+    ResourceManager resources;
+    Font font;
+    WindowManager wm{font, font, resources, theme};
+    GameClock clock;
+    Shell shell{wm, resources, clock};
+    ScriptEngine scripts{shell};
+    SceneRenderer scenes{clock};
+    GameLoop::Systems s;
+};
+
 class GameLoopTest : public GLTestContext {};
 
 TEST_F(GameLoopTest, GlobalKeysPointerMappingAndQuit)
@@ -52,26 +82,12 @@ TEST_F(GameLoopTest, GlobalKeysPointerMappingAndQuit)
     const std::string savedXdg = oldXdg ? oldXdg : "";
     setenv("XDG_DATA_HOME", data.c_str(), 1);
 
-    CrtDisplay display;
-    ASSERT_TRUE(display.init());
-    KorvelTheme theme;
-    ResourceManager resources;
-    Font font;
-    WindowManager wm(font, font, resources, theme);
-    GameClock clock;
-    Shell shell(wm, resources, clock);
-    ScriptEngine scripts(shell);
-    SceneRenderer scenes(clock);
-    GameLoop::Systems s;
-    s.window = window;
-    s.windowManager = &wm;
-    s.clock = &clock;
-    s.shell = &shell;
-    s.scripts = &scripts;
-    s.scenes = &scenes;
-    s.display = &display;
     {
-        GameLoop loop(s);
+        LoopSystems systems(window);
+        ASSERT_TRUE(systems.ok);
+        CrtDisplay& display = systems.display;
+        WindowManager& wm = systems.wm;
+        GameLoop loop(systems.s);
         EXPECT_EQ(wm.framebuffer, &loop.framebuffer);
         EXPECT_TRUE(wm.present);
 
@@ -108,10 +124,50 @@ TEST_F(GameLoopTest, GlobalKeysPointerMappingAndQuit)
         loop.handleEvent(quit);
         EXPECT_FALSE(loop.running);
     }
-    display.destroy();
     fs::remove_all(data);
     if (oldXdg)
         setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
     else
         unsetenv("XDG_DATA_HOME");
+}
+
+// Game time (the clock, the script timers, the mail gates) runs only while a
+// day is open, and stands still under the pause screen until Resume.
+TEST_F(GameLoopTest, GameTimeStandsStillWithoutADayAndUnderThePauseScreen)
+{
+    shelltest::UserFolder folder;
+    LoopSystems systems(window);
+    ASSERT_TRUE(systems.ok);
+    GameClock& clock = systems.clock;
+    Shell& shell = systems.shell;
+    GameLoop loop(systems.s);
+    auto frames = [&](int n, std::uint32_t ms) {
+        for (int i = 0; i < n; ++i) {
+            SDL_Delay(ms);
+            loop.runFrame();
+        }
+    };
+    frames(3, 20);
+    EXPECT_EQ(clock.elapsedSeconds, 0.0); // no day open: no clock
+
+    ASSERT_TRUE(shell.initNewGame(0));
+    clock.setRate(60.f);
+    shelltest::addMail(*shell.database, "waiting");
+    ASSERT_TRUE(systems.scripts.runSource("import \"game\" for Game, Registry\n"
+                                          "Game.after(0.05) { Registry.set(\"Trace\", \"timer\", \"fired\") }\n"));
+    loop.handleEvent(keyDown(SDLK_ESCAPE));
+    ASSERT_TRUE(loop.paused());
+    frames(2, 600); // past a gate check's second
+    EXPECT_EQ(clock.elapsedSeconds, 0.0);
+    EXPECT_EQ(clock.minute, 0);
+    EXPECT_EQ(shell.registry.get("Trace", "timer", ""), "");
+    EXPECT_EQ(shell.mailStore.findMessage("waiting"), nullptr);
+
+    loop.handleEvent(keyDown(SDLK_ESCAPE)); // Escape on the pause screen resumes
+    EXPECT_FALSE(loop.paused());
+    frames(4, 30);
+    EXPECT_GT(clock.elapsedSeconds, 0.05);
+    EXPECT_LT(clock.elapsedSeconds, 1.0); // from where it stood, not from the pause
+    EXPECT_EQ(shell.registry.get("Trace", "timer", ""), "fired");
+    EXPECT_NE(shell.mailStore.findMessage("waiting"), nullptr);
 }
