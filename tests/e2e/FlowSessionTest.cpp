@@ -1,6 +1,7 @@
 // The game's course under Xvfb (see flow_session.sh): the title screen, a new
-// game through the boot screen to the desktop, the pause screen, shutting
-// down from the start menu, Power On into the second day; and a failing day
+// game through the boot screen to the desktop, the pause screen holding game
+// time, shutting down from the start menu with a second question open, Power
+// On into the second day, Exit to Title stopping that day; and a failing day
 // script that shows the error screen and returns to the title.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include <sys/wait.h>
@@ -48,16 +51,26 @@ protected:
     {
         if (!HasFailure()) fs::remove_all(data);
     }
-    void play(const std::string& phase, const fs::path& game)
+    void play(const std::string& phase, const fs::path& game, int seconds = 150)
     {
         std::ofstream(data / "phase") << phase;
         const fs::path log = data / ("game-" + phase + ".log");
-        const int status = e2e::runXvfbSession("e2e/flow_session.sh", game.string(), data, log, 150);
+        const int status = e2e::runXvfbSession("e2e/flow_session.sh", game.string(), data, log, seconds);
         const std::string text = e2e::readFile(log);
         ASSERT_TRUE(WIFEXITED(status)) << text;
         ASSERT_EQ(WEXITSTATUS(status), 0) << text;
     }
     Image shot(const std::string& name) { return e2e::load(data / (name + ".png")); }
+    // The counts the session took while it ran ("name count" lines).
+    std::map<std::string, int> marks() const
+    {
+        std::map<std::string, int> out;
+        std::istringstream in(e2e::readFile(data / "marks"));
+        std::string name;
+        int count = 0;
+        while (in >> name >> count) out[name] = count;
+        return out;
+    }
     std::string savePath() const { return (data / "Vornhaven" / "saves" / "save_0.db").string(); }
 
     fs::path data;
@@ -69,19 +82,36 @@ bool hasMail(const SaveDatabase& db, const std::string& id)
     return std::any_of(mail.begin(), mail.end(), [&](const auto& m) { return m.id == id; });
 }
 
-TEST_F(FlowSession, TitleNewGamePauseShutdownAndTheNextDay)
+TEST_F(FlowSession, TitleNewGamePauseShutdownTheNextDayAndBackToTheTitle)
 {
-    // The shipped scripts, with a first day that ends at once.
+    // The shipped seed and common scripts; a first day that ends at once and
+    // whose 12-second timer notes the clock, a second that ticks every second.
     const fs::path game = e2e::installWithScripts(
         data / "install",
         {{"seed.wren", source("seed.wren")},
          {"common.wren", source("common.wren")},
-         {"days/day1.wren", "import \"game\" for Mail, Game\n"
+         {"days/day1.wren", "import \"game\" for Mail, Game, Registry\n"
                             "Mail.add(\"flow_day1\", \"inbox\", \"Desk\", \"Night desk\", \"First night\", \"\", "
                             "\"Hello.\", \"\")\n"
+                            "Game.setClock(22, 0)\n"
+                            "Game.setClockRate(60)\n"
+                            "Game.after(12) {\n"
+                            "  Registry.set(\"Flow\", \"timer\", Game.time())\n"
+                            "  System.print(\"flow timer at %(Game.time())\")\n"
+                            "}\n"
                             "Game.advanceSession(\"1999-11-09\", 22, 15)\n"},
-         {"days/day2.wren", source("days/day2.wren")}});
-    play("play", game);
+         {"days/day2.wren", "import \"game\" for Game, Registry\n"
+                            "System.print(\"day 2 begins\")\n"
+                            "class Tick {\n"
+                            "  static at(n) {\n"
+                            "    Game.after(n) {\n"
+                            "      Registry.set(\"Flow\", \"tick\", \"%(n)\")\n"
+                            "      System.print(\"flow tick %(n)\")\n"
+                            "    }\n"
+                            "  }\n"
+                            "}\n"
+                            "for (n in 1..300) Tick.at(n)\n"}});
+    ASSERT_NO_FATAL_FAILURE(play("play", game, 240));
 
     const Image title = shot("play-1");
     ASSERT_EQ(title.w, 800);
@@ -106,18 +136,43 @@ TEST_F(FlowSession, TitleNewGamePauseShutdownAndTheNextDay)
     EXPECT_EQ(pixelAt(choice, 5, 5), 0xff000000u);
     EXPECT_GT(countColour(choice, 200, 265, 600, 310, KorvelPalette::Text), 30); // shut down, a new day
 
+    // The second day's desktop shows no question left from the first: the
+    // middle looks as on the first day's desktop.
     const Image next = shot("play-7");
+    ASSERT_EQ(next.w, 800);
     EXPECT_EQ(countColour(next, 0, 13, 799, 13, KorvelPalette::Accent), 800);
+    int differing = 0;
+    for (int y = 260; y <= 350; ++y)
+        for (int x = 280; x <= 520; ++x) differing += pixelAt(next, x, y) != pixelAt(desk, x, y);
+    EXPECT_EQ(differing, 0);
+
+    const Image back = shot("play-8");
+    ASSERT_EQ(back.w, 800);
+    EXPECT_EQ(pixelAt(back, 5, 5), 0xff000000u);
+    EXPECT_GT(countColour(back, 300, 375, 500, 410, 0xffffffffu), 30); // the title, not the desktop
 
     const std::string log = e2e::readFile(data / "game-play.log");
     EXPECT_NE(log.find("[shutdown] windingDown=0"), std::string::npos) << log;
+    auto m = marks();
+    EXPECT_EQ(m["timer-before-pause"], 0);
+    EXPECT_EQ(m["timer-under-pause"], 0);            // the pause holds the day's timers
+    EXPECT_EQ(m["shutdowns-after-stray-click"], 1); // the first day's other question is gone
+    EXPECT_GT(m["ticks-at-title"], 0);
+    EXPECT_EQ(m["ticks-after-waiting"], m["ticks-at-title"]); // nothing of the day behind the title
+    // The timer fired 12 s of game time into the day: the clock stood still
+    // under the pause screen as well.
+    const auto at = log.find("flow timer at ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string time = log.substr(at + 14, 5);
+    EXPECT_TRUE(time == "22:11" || time == "22:12" || time == "22:13") << time;
 
     SaveDatabase db;
     ASSERT_TRUE(db.open(savePath()));
     EXPECT_EQ(db.getGameState("current_day", ""), "2");
     EXPECT_EQ(db.getGameState("session", ""), "2");
     EXPECT_TRUE(hasMail(db, "flow_day1"));
-    EXPECT_TRUE(hasMail(db, "day2_camera"));
+    EXPECT_EQ(db.getRegistry("Flow", "timer", ""), time);
+    EXPECT_EQ(db.getRegistry("Flow", "tick", ""), std::to_string(m["ticks-at-title"]));
 }
 
 TEST_F(FlowSession, AFailingDayScriptShowsTheErrorScreenThenTheTitle)

@@ -2,15 +2,19 @@
 # Drives the game's course in a real X window; run under xvfb-run with a
 # 1280x960 screen, the game's path and a data folder holding a file "phase":
 #   play   `vornhaven`: the title screen, New Game, the boot screen, the
-#          desktop with the first day's mail, the pause screen and Resume,
-#          SHUT DOWN from the start menu and the question's "Shut Down", the
-#          shutdown screen, Power On and the second day's desktop.
+#          desktop with the first day's mail, the pause screen held past a
+#          day-script timer and Resume, SHUT DOWN twice from the start menu
+#          and one question's "Shut Down", the shutdown screen, Power On and
+#          the second day's desktop (a click where the other question stood),
+#          then SHUT DOWN again, Exit to Title and a wait at the title while
+#          the second day's timer would tick.
 #   error  `vornhaven` with a failing day script: New Game leads to the
 #          script error screen, whose OK leads back to the title screen.
-# Screenshots are kept as <data>/<phase>-<n>.png; the game's standard error
-# goes to <data>/game-<phase>.log and it is ended with SIGTERM, which saves.
-# Exit status: the game's own, or 90 and above when the session could not be
-# driven. Positions are framebuffer pixels (window x = framebuffer x * 1.6).
+# Screenshots are kept as <data>/<phase>-<n>.png; counts taken while the
+# session runs go to <data>/marks as "name count" lines; the game's standard
+# error goes to <data>/game-<phase>.log and it is ended with SIGTERM, which
+# saves. Exit status: the game's own, or 90 and above when the session could
+# not be driven. Positions are framebuffer pixels (window x = framebuffer x * 1.6).
 set -u
 game="$1"
 data="$2"
@@ -26,6 +30,17 @@ pid=$!
 click_pause=0.2
 
 shot() { take_shot; }
+# Records how many lines of the log hold the text.
+mark() { echo "$1 $(grep -cF "$2" "$log")" >>"$data/marks"; }
+# Waits until the log holds the text on at least `count` lines.
+wait_count() { # text count seconds
+    for _ in $(seq 1 $(( $3 * 10 ))); do
+        [ "$(grep -cF "$1" "$log")" -ge "$2" ] && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
 
 focus_window
 wait_log "[steam] timeline mode: 3" 60 || stop "no title screen" 94
@@ -34,34 +49,56 @@ sleep 0.5
 shot                                  # 1: the title screen
 click 400 423                         # New Game (no save yet: no question)
 wait_log "[steam] timeline mode: 4" 20 || stop "no boot screen" 95
+day_start=$(date +%s)
 sleep 1
 shot                                  # 2: the boot screen, or the error screen over it
 
 case "$phase" in
 play)
     wait_log "[steam] timeline mode: 1" 20 || stop "the boot screen did not end" 96
+    move 799 599
     sleep 0.5
     shot                              # 3: the first day's desktop
+    mark timer-before-pause "flow timer at"
     xdotool key Escape
     sleep 0.5
     shot                              # 4: the pause screen
+    # Held until the first day's 12-second timer is well past due.
+    while [ $(( $(date +%s) - day_start )) -lt 16 ]; do sleep 0.2; done
+    mark timer-under-pause "flow timer at"
     click 400 333                     # Resume
-    click 20 585                      # the start button
-    click 60 553                      # SHUT DOWN, the last row
+    wait_log "flow timer at" 20 || stop "the timer did not fire after Resume" 99
+    click 20 585                      # SHUT DOWN twice: two questions,
+    click 60 553
+    click 20 585
+    click 60 553
     sleep 0.3
     shot                              # 5: the question
-    click 366 314                     # its "Shut Down"
-    wait_log "[shutdown] windingDown=" 10 || stop "no shutdown" 97
+    click 366 314                     # and one of them answered
+    wait_count "[shutdown] windingDown=" 1 10 || stop "no shutdown" 97
     sleep 7                           # the power-off, then the choice
     shot                              # 6: the shutdown screen's choice
     click 400 333                     # Power On
     wait_log "day 2 begins" 10 || stop "the second day did not start" 98
-    for _ in $(seq 1 200); do         # the second boot screen has ended
-        [ "$(grep -c 'timeline mode: 1' "$log")" -ge 2 ] && break
-        sleep 0.1
-    done
+    wait_count "timeline mode: 1" 2 20 || stop "the second boot screen did not end" 96
+    move 799 599
     sleep 0.5
     shot                              # 7: the second day's desktop
+    click 366 314                     # where the other question's "Shut Down" was
+    sleep 1.5
+    mark shutdowns-after-stray-click "[shutdown] windingDown="
+    click 20 585                      # the start button
+    click 60 553                      # SHUT DOWN, the last row
+    sleep 0.3
+    click 366 314                     # the question's "Shut Down"
+    wait_count "[shutdown] windingDown=" 2 10 || stop "no second shutdown" 97
+    sleep 7
+    click 400 367                     # Exit to Title
+    wait_count "timeline mode: 3" 2 10 || stop "no title screen after Exit to Title" 100
+    mark ticks-at-title "flow tick"
+    sleep 4
+    shot                              # 8: still the title screen
+    mark ticks-after-waiting "flow tick"
     ;;
 error)
     click 475 557                     # the error screen's OK
