@@ -32,15 +32,6 @@ click_pause=0.2
 shot() { take_shot; }
 # Records how many lines of the log hold the text.
 mark() { echo "$1 $(grep -cF "$2" "$log")" >>"$data/marks"; }
-# Waits until the log holds the text on at least `count` lines.
-wait_count() { # text count seconds
-    for _ in $(seq 1 $(( $3 * 10 ))); do
-        [ "$(grep -cF "$1" "$log")" -ge "$2" ] && return 0
-        kill -0 "$pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
 
 focus_window
 wait_log "[steam] timeline mode: 3" 60 || stop "no title screen" 94

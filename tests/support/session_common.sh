@@ -70,6 +70,17 @@ wait_log() { # text seconds
     return 1
 }
 
+# Waits up to the given seconds until the game's log holds the text on at
+# least `count` lines; fails early when the game has gone.
+wait_count() { # text count seconds
+    for _ in $(seq 1 $(( $3 * 10 ))); do
+        [ "$(grep -cF "$1" "$log")" -ge "$2" ] && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
 # Pointer moves and clicks in framebuffer pixels. A session sets click_pause
 # or start_pause where its screens need other waits, or defines its own.
 move() { xdotool mousemove "$(wx "$1")" "$(wx "$2")"; sleep 0.05; }
