@@ -122,12 +122,12 @@ TEST_F(FlowSession, TitleNewGamePauseShutdownTheNextDayAndBackToTheTitle)
     const Image boot = shot("play-2");
     EXPECT_GT(countColour(boot, 10, 554, 789, 565, KorvelPalette::AccentDark), 0);
 
-    const Image desk = shot("play-3");
-    EXPECT_EQ(countColour(desk, 0, 13, 799, 13, KorvelPalette::Accent), 800); // the status bar's line
-
-    const Image pause = shot("play-4");
+    const Image pause = shot("play-3");
     EXPECT_EQ(pixelAt(pause, 5, 300), 0xff000000u);
     EXPECT_GT(countColour(pause, 300, 265, 500, 300, 0xffffffffu), 30); // "PAUSED"
+
+    const Image desk = shot("play-4");
+    EXPECT_EQ(countColour(desk, 0, 13, 799, 13, KorvelPalette::Accent), 800); // the status bar's line
 
     const Image question = shot("play-5");
     EXPECT_GT(countColour(question, 326, 303, 405, 325, KorvelPalette::Border), 0);

@@ -2,12 +2,12 @@
 # Drives the game's course in a real X window; run under xvfb-run with a
 # 1280x960 screen, the game's path and a data folder holding a file "phase":
 #   play   `vornhaven`: the title screen, New Game, the boot screen, the
-#          desktop with the first day's mail, the pause screen held past a
-#          day-script timer and Resume, SHUT DOWN twice from the start menu
-#          and one question's "Shut Down", the shutdown screen, Power On and
-#          the second day's desktop (a click where the other question stood),
+#          pause screen held past a day-script timer, Resume and the first
+#          day's desktop, SHUT DOWN twice from the start menu and one
+#          question's "Shut Down", the shutdown screen, Power On and the
+#          second day's desktop (a click where the other question stood),
 #          then SHUT DOWN again, Exit to Title and a wait at the title while
-#          the second day's timer would tick.
+#          the second day's timers would tick.
 #   error  `vornhaven` with a failing day script: New Game leads to the
 #          script error screen, whose OK leads back to the title screen.
 # Screenshots are kept as <data>/<phase>-<n>.png; counts taken while the
@@ -47,17 +47,17 @@ shot                                  # 2: the boot screen, or the error screen 
 case "$phase" in
 play)
     wait_log "[steam] timeline mode: 1" 20 || stop "the boot screen did not end" 96
-    move 799 599
-    sleep 0.5
-    shot                              # 3: the first day's desktop
     mark timer-before-pause "flow timer at"
     xdotool key Escape
     sleep 0.5
-    shot                              # 4: the pause screen
+    shot                              # 3: the pause screen
     # Held until the first day's 12-second timer is well past due.
     while [ $(( $(date +%s) - day_start )) -lt 16 ]; do sleep 0.2; done
     mark timer-under-pause "flow timer at"
     click 400 333                     # Resume
+    move 799 599
+    sleep 0.3
+    shot                              # 4: the first day's desktop
     wait_log "flow timer at" 20 || stop "the timer did not fire after Resume" 99
     click 20 585                      # SHUT DOWN twice: two questions,
     click 60 553
