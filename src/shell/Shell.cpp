@@ -394,9 +394,7 @@ void Shell::requestShutdown()
 void Shell::answerShutdownQuestion(std::int32_t windowId, std::uint64_t day, ShutdownChoice choice,
                                    const std::function<void(ShutdownChoice)>& handler)
 {
-    WindowManager* wm = apps_->windowManager;
-    for (const auto& window : wm->windows)
-        if (window->id == windowId) wm->closeWindow(window.get());
+    closeWindows({windowId});
     questionIds_.erase(std::remove(questionIds_.begin(), questionIds_.end(), windowId), questionIds_.end());
     // A question left over from a day that has ended, or from before the
     // machine went down, asks nothing more.
@@ -406,10 +404,17 @@ void Shell::answerShutdownQuestion(std::int32_t windowId, std::uint64_t day, Shu
 
 void Shell::closeShutdownQuestions()
 {
-    WindowManager* wm = apps_->windowManager;
-    for (const auto& window : wm->windows)
-        if (std::find(questionIds_.begin(), questionIds_.end(), window->id) != questionIds_.end())
-            wm->closeWindow(window.get());
+    closeWindows(questionIds_);
     questionIds_.clear();
     ++questionDay_;
+}
+
+void Shell::closeWindows(const std::vector<std::int32_t>& ids)
+{
+    WindowManager* wm = apps_->windowManager;
+    std::vector<Window*> closing;
+    for (const auto& window : wm->windows)
+        if (window->visible && std::find(ids.begin(), ids.end(), window->id) != ids.end())
+            closing.push_back(window.get());
+    for (Window* window : closing) wm->closeWindow(window);
 }

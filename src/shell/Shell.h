@@ -117,6 +117,8 @@ private:
     // choice unless the question belongs to a day that has ended.
     void answerShutdownQuestion(std::int32_t windowId, std::uint64_t day, ShutdownChoice choice,
                                 const std::function<void(ShutdownChoice)>& handler);
+    // Closes the visible windows with these ids.
+    void closeWindows(const std::vector<std::int32_t>& ids);
 
     std::unique_ptr<AppManager> apps_;
     std::unique_ptr<Desktop> desktop_;
