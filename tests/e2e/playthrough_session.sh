@@ -66,6 +66,15 @@ open_address() {
     xdotool key Return
     sleep 1
 }
+# The n-th line holding the text in the log.
+wait_count() { # text n seconds
+    for _ in $(seq 1 $(( $3 * 10 ))); do
+        [ "$(grep -cF "$1" "$log")" -ge "$2" ] && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
 shut_down_and_power_on() { # the next night's first log line
     start_item 553                     # SHUT DOWN, the last row
     click 366 314                      # the question's "Shut Down"
