@@ -2,7 +2,9 @@
 // milliseconds per finished frame of each built-in scene (and the two scene
 // files when present) at 480x360 with supersampling 1 and 2, and the frame
 // time of a game-loop frame (render steps within the budget, upload and
-// present of the desktop picture) with three feeds in view.
+// present of the desktop picture) with three feeds in view, next to the
+// plain-quad and CRT-presenter frames of the same run; and the presenter's own
+// cost at 1280x960 and 1440x1080.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -83,13 +85,78 @@ BENCHMARK(BM_SceneFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-// Game-loop frames at 60 Hz of simulated time with the first three scenes
-// requested every frame (refreshing each second): render steps (with the
-// per-frame budget), the desktop picture uploaded and presented through the
-// CRT shader, and glFinish so that the GL work of the frame is inside its
-// time. Reports the mean, the 99th percentile and the longest frame. The
-// second argument 0 runs the same frames without any feed in view (the
-// presenter's own cost).
+double msSince(std::uint64_t start)
+{
+    return static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+struct FrameTimes {
+    std::vector<double> ms;
+    double mean() const
+    {
+        double sum = 0;
+        for (double f : ms) sum += f;
+        return ms.empty() ? 0.0 : sum / static_cast<double>(ms.size());
+    }
+    // Sorts in place.
+    double percentile(double p)
+    {
+        if (ms.empty()) return 0.0;
+        std::sort(ms.begin(), ms.end());
+        return ms[static_cast<std::size_t>(p * static_cast<double>(ms.size() - 1))];
+    }
+};
+
+// Presenting the desktop picture once (upload, draw, swap, glFinish) into a
+// window of 1280x960 or 1440x1080 (first argument: the height), as a plain
+// textured quad (second argument 0) or through the CRT program (1).
+void BM_Present(benchmark::State& state)
+{
+    Stage& s = stage();
+    if (!s.context) {
+        state.SkipWithError("no GL");
+        return;
+    }
+    const int h = static_cast<int>(state.range(0));
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, h * 4 / 3, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window || SDL_GL_MakeCurrent(window, s.context) != 0) {
+        if (window) SDL_DestroyWindow(window);
+        SDL_GL_MakeCurrent(s.window, s.context);
+        state.SkipWithError("no window of that size");
+        return;
+    }
+    CrtDisplay crt(state.range(1) != 0);
+    crt.init();
+    Framebuffer fb;
+    fb.clear(0xff804020u);
+    crt.uploadAndPresent(fb.pixels(), window);   // programs built and run once outside the timing
+    glFinish();
+    FrameTimes times;
+    for (auto _ : state) {
+        const std::uint64_t start = SDL_GetPerformanceCounter();
+        crt.uploadAndPresent(fb.pixels(), window);
+        glFinish();
+        times.ms.push_back(msSince(start));
+    }
+    crt.destroy();
+    SDL_GL_MakeCurrent(s.window, s.context);
+    SDL_DestroyWindow(window);
+    state.SetLabel(state.range(1) != 0 ? "crt" : "plain");
+    state.counters["mean_ms"] = times.mean();
+    state.counters["median_ms"] = times.percentile(0.5);
+}
+BENCHMARK(BM_Present)->ArgsProduct({{960, 1080}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// Game-loop frames at 60 Hz of simulated time, three kinds taken in turn so
+// that the machine's load falls on all of them alike: the desktop picture
+// uploaded and presented as a plain quad ("plain"), the same through the CRT
+// program ("crt", the presenter alone), and a frame with the first three
+// scenes in view, requested every frame and refreshing each second ("feeds":
+// render steps within the per-frame budget, then the CRT presenter). Every
+// frame ends with glFinish so that its GL work is inside its time. Reports the
+// mean and 99th percentile of each kind, the longest feeds frame and the
+// ratios; the argument is the supersampling factor.
 void BM_GameLoopThreeFeeds(benchmark::State& state)
 {
     Stage& s = stage();
@@ -107,33 +174,51 @@ void BM_GameLoopThreeFeeds(benchmark::State& state)
     // Warm up: every scene rendered once, shader variants compiled.
     for (std::size_t i = 0; i < r.scenes.size(); ++i) r.scheduler->renderSceneNow(static_cast<int>(i));
     std::fill(r.renderedFlags.begin(), r.renderedFlags.end(), true);
+    crt.uploadAndPresent(fb.pixels(), s.window);
+    crt.crtEnabled = false;
+    crt.uploadAndPresent(fb.pixels(), s.window);
     glFinish();
 
-    std::vector<double> frames;
+    FrameTimes plain, presenter, feeds;
     for (auto _ : state) {
-        const std::uint64_t start = SDL_GetPerformanceCounter();
-        if (state.range(1) > 0)
-            for (int i = 0; i < 3; ++i) r.requestStamps[static_cast<std::size_t>(i)] = r.frameCounter + 1;
+        std::uint64_t start = SDL_GetPerformanceCounter();
+        crt.crtEnabled = false;
+        crt.uploadAndPresent(fb.pixels(), s.window);
+        glFinish();
+        plain.ms.push_back(msSince(start));
+
+        start = SDL_GetPerformanceCounter();
+        crt.crtEnabled = true;
+        crt.uploadAndPresent(fb.pixels(), s.window);
+        glFinish();
+        presenter.ms.push_back(msSince(start));
+
+        start = SDL_GetPerformanceCounter();
+        for (int i = 0; i < 3; ++i) r.requestStamps[static_cast<std::size_t>(i)] = r.frameCounter + 1;
         r.update(1.0f / 60.0f);
         crt.uploadAndPresent(fb.pixels(), s.window);
         glFinish();
-        frames.push_back(static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
-                         static_cast<double>(SDL_GetPerformanceFrequency()));
+        feeds.ms.push_back(msSince(start));
     }
     crt.destroy();
-    std::sort(frames.begin(), frames.end());
-    double sum = 0;
-    for (double f : frames) sum += f;
-    state.counters["mean_ms"] = sum / static_cast<double>(frames.size());
-    state.counters["p99_ms"] = frames[static_cast<std::size_t>(0.99 * static_cast<double>(frames.size() - 1))];
-    state.counters["max_ms"] = frames.back();
+    const double plainMean = plain.mean(), crtMean = presenter.mean(), feedsMean = feeds.mean();
+    const double plainP99 = plain.percentile(0.99), crtP99 = presenter.percentile(0.99);
+    const double feedsP99 = feeds.percentile(0.99);
+    state.counters["plain_ms"] = plainMean;
+    state.counters["crt_ms"] = crtMean;
+    state.counters["feeds_ms"] = feedsMean;
+    state.counters["plain_p99"] = plainP99;
+    state.counters["crt_p99"] = crtP99;
+    state.counters["feeds_p99"] = feedsP99;
+    state.counters["feeds_max"] = feeds.ms.back();
+    state.counters["crt/plain"] = plainMean > 0 ? crtMean / plainMean : 0.0;
+    state.counters["feeds_p99/crt_p99"] = crtP99 > 0 ? feedsP99 / crtP99 : 0.0;
     state.counters["steps_per_frame"] = r.scheduler->stepsPerFrame;
 }
 BENCHMARK(BM_GameLoopThreeFeeds)
-    ->Args({1, 0})
-    ->Args({1, 3})
-    ->Args({2, 3})
-    ->Args({4, 3})
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300);
 
