@@ -25,21 +25,105 @@ int truncToInt(float v)
 }
 
 // Each of R, G and B becomes (s * a + d * (255 - a)) / 255, dropping the
-// fraction; alpha becomes 255.
+// fraction; alpha becomes 255. Red and blue are worked out side by side in
+// the two halves of one word (neither sum reaches 65536), and x / 255 is
+// (x + 1 + (x >> 8)) >> 8 for every x up to 255 * 255.
 inline Pixel blend(Pixel s, Pixel d, std::uint32_t a)
 {
     const std::uint32_t na = 255 - a;
-    const std::uint32_t r = ((s & 0xff) * a + (d & 0xff) * na) / 255;
-    const std::uint32_t g = (((s >> 8) & 0xff) * a + ((d >> 8) & 0xff) * na) / 255;
-    const std::uint32_t b = (((s >> 16) & 0xff) * a + ((d >> 16) & 0xff) * na) / 255;
-    return r | (g << 8) | (b << 16) | 0xff000000u;
+    std::uint32_t rb = (s & 0x00ff00ffu) * a + (d & 0x00ff00ffu) * na;
+    std::uint32_t g = ((s >> 8) & 0xffu) * a + ((d >> 8) & 0xffu) * na;
+    rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    g = (g + 1 + (g >> 8)) >> 8;
+    return rb | (g << 8) | 0xff000000u;
+}
+
+// The span loops below are written without branches or calls per pixel so
+// that the compiler turns them into vector code; built for AVX2 as well
+// where the compiler can.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define VH_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VH_VECTOR_CLONES
+#endif
+
+// Alpha 0 keeps the destination pixel as it is (its alpha too); 255 gives
+// the source pixel, as the blend does.
+VH_VECTOR_CLONES
+void blendSpan(Pixel* dst, const Pixel* src, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const Pixel p = src[i];
+        const Pixel d = dst[i];
+        const std::uint32_t a = p >> 24;
+        const Pixel b = blend(p, d, a);
+        dst[i] = a == 0 ? d : b;
+    }
+}
+
+VH_VECTOR_CLONES
+void blendMaskSpan(Pixel* dst, const std::uint8_t* mask, std::size_t n, Pixel colour)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t v = mask[i];
+        const Pixel d = dst[i];
+        const Pixel b = blend(colour, d, (5 * v) >> 2);
+        dst[i] = v < 20 ? d : (v >= 189 ? colour : b);
+    }
+}
+
+VH_VECTOR_CLONES
+void gatherSpan(Pixel* dst, const Pixel* src, const std::int32_t* columns, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) dst[i] = src[columns[i]];
+}
+
+// R, G and B of a pixel in 21-bit lanes of one word (bits 0, 21 and 42):
+// sums of up to kMaxLaneBox pixels keep each channel in its own lane.
+inline std::uint64_t spread(Pixel p)
+{
+    return (p & 0xffu) | (static_cast<std::uint64_t>(p & 0xff00u) << 13) |
+           (static_cast<std::uint64_t>(p & 0xff0000u) << 26);
+}
+
+constexpr std::int64_t kMaxLaneBox = ((1 << 21) - 1) / 255;
+
+VH_VECTOR_CLONES
+void spreadSpan(std::uint64_t* sums, const Pixel* src, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) sums[i] = spread(src[i]);
+}
+
+VH_VECTOR_CLONES
+void addSpreadSpan(std::uint64_t* sums, const Pixel* src, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) sums[i] += spread(src[i]);
+}
+
+// Output pixel k is the box from column first[k] up to (not including)
+// end[k] of the running sums `prefix`, each channel divided by its box's
+// pixel count through reciprocal[k] = 1 / count. For a whole x and a count n
+// up to kMaxLaneBox, floor((x + 0.5) * (1 / n)) is floor(x / n): (x + 0.5) / n
+// stays 0.5 / n away from every whole number, far more than the rounding.
+VH_VECTOR_CLONES
+void boxAverageSpan(Pixel* dst, const std::uint64_t* prefix, const std::int32_t* first, const std::int32_t* end,
+                    const double* reciprocal, std::size_t n)
+{
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint64_t v = prefix[end[k]] - prefix[first[k]];
+        const double r = static_cast<double>(static_cast<std::int32_t>(v & 0x1fffff));
+        const double g = static_cast<double>(static_cast<std::int32_t>((v >> 21) & 0x1fffff));
+        const double b = static_cast<double>(static_cast<std::int32_t>(v >> 42));
+        const double m = reciprocal[k];
+        dst[k] = static_cast<Pixel>(static_cast<std::int32_t>((r + 0.5) * m)) |
+                 static_cast<Pixel>(static_cast<std::int32_t>((g + 0.5) * m)) << 8 |
+                 static_cast<Pixel>(static_cast<std::int32_t>((b + 0.5) * m)) << 16 | 0xff000000u;
+    }
 }
 
 // Fills n pixels. Built for AVX2 as well where the compiler can, so that
 // full-frame fills keep up with memset on machines that have it.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+VH_VECTOR_CLONES
 void fillSpan(Pixel* dst, std::size_t n, Pixel colour)
 {
     for (std::size_t i = 0; i < n; ++i) dst[i] = colour;
@@ -179,16 +263,9 @@ void Framebuffer::blitAlpha(const Pixel* src, int w, int h, int x, int y)
     const std::int64_t sy = std::int64_t(y) + current_.originY;
     int i0, j0, i1, j1;
     if (!clipBlock(sx, sy, w, h, i0, j0, i1, j1)) return;
-    for (int j = j0; j <= j1; ++j) {
-        Pixel* dst = pixels_.get() + (sy + j) * kW;
-        const Pixel* s = src + static_cast<std::size_t>(j) * w;
-        for (int i = i0; i <= i1; ++i) {
-            const Pixel p = s[i];
-            const std::uint32_t a = p >> 24;
-            if (a == 0) continue;
-            dst[sx + i] = (a == 255) ? p : blend(p, dst[sx + i], a);
-        }
-    }
+    const std::size_t n = static_cast<std::size_t>(i1 - i0 + 1);
+    for (int j = j0; j <= j1; ++j)
+        blendSpan(pixels_.get() + (sy + j) * kW + sx + i0, src + static_cast<std::size_t>(j) * w + i0, n);
 }
 
 void Framebuffer::blitScaled(const Pixel* src, int srcW, int srcH, int srcX, int srcY, int dstW,
@@ -202,56 +279,108 @@ void Framebuffer::blitScaled(const Pixel* src, int srcW, int srcH, int srcX, int
     const float f = 1.0f / scale;
 
     if (scale >= 1.0f) {
-        // Nearest neighbour in 16.16 fixed point.
+        // Nearest neighbour in 16.16 fixed point. Source positions grow with
+        // the column, so the columns that land inside the source are one run.
         const std::int64_t step = truncToInt(f * 65536.0f);
         const std::int64_t baseX = std::int64_t(srcX) * 65536;
         const std::int64_t baseY = std::int64_t(srcY) * 65536;
+        std::vector<std::int32_t> columns;
+        columns.reserve(static_cast<std::size_t>(i1 - i0 + 1));
+        int first = -1;
+        for (int i = i0; i <= i1; ++i) {
+            const std::int64_t px = baseX + i * step;
+            if (px < 0) continue;
+            const std::int64_t col = px >> 16;
+            if (col >= srcW) break;
+            if (first < 0) first = i;
+            columns.push_back(static_cast<std::int32_t>(col));
+        }
+        if (columns.empty()) return;
+        const bool contiguous = columns.back() - columns.front() + 1 == static_cast<std::int64_t>(columns.size());
         for (int j = j0; j <= j1; ++j) {
             const std::int64_t py = baseY + j * step;
             if (py < 0) continue;
             const std::int64_t row = py >> 16;
             if (row >= srcH) continue;
             const Pixel* s = src + row * srcW;
-            Pixel* dst = pixels_.get() + (sy + j) * kW;
-            for (int i = i0; i <= i1; ++i) {
-                const std::int64_t px = baseX + i * step;
-                if (px < 0) continue;
-                const std::int64_t col = px >> 16;
-                if (col >= srcW) continue;
-                dst[sx + i] = s[col];
-            }
+            Pixel* dst = pixels_.get() + (sy + j) * kW + sx + first;
+            if (contiguous)
+                std::memcpy(dst, s + columns.front(), columns.size() * sizeof(Pixel));
+            else
+                gatherSpan(dst, s, columns.data(), columns.size());
         }
         return;
     }
 
-    // Box averaging; both ends of each box are inclusive.
+    // Box averaging; both ends of each box are inclusive. The boxes' columns
+    // are worked out once: they grow with the output column, so those that
+    // touch the source are one run. For each output row the source rows of
+    // its box are summed per column and then run up left to right, so that
+    // each output pixel is the difference of two running sums.
+    std::vector<std::int32_t> first, end;
+    int k0 = -1;
+    for (int i = i0; i <= i1; ++i) {
+        const float u = static_cast<float>(i) * f + static_cast<float>(srcX);
+        int c0 = truncToInt(u);
+        const int c1 = std::min(srcW - 1, truncToInt(u + f));
+        if (c0 >= srcW) break;
+        if (c1 < 0) continue;
+        if (c0 < 0) c0 = 0;
+        if (k0 < 0) k0 = i - i0;
+        first.push_back(c0);
+        end.push_back(c1 + 1);
+    }
+    if (first.empty()) return;
+    const std::int32_t cMin = first.front();
+    const std::int32_t cMax = end.back() - 1;
+    int widest = 0;
+    for (std::size_t k = 0; k < first.size(); ++k) {
+        widest = std::max(widest, end[k] - first[k]);
+        first[k] -= cMin;
+        end[k] -= cMin;
+    }
+    const std::size_t span = static_cast<std::size_t>(cMax - cMin + 1);
+    std::vector<std::uint64_t> prefix(span + 1);
+    std::vector<double> reciprocal(first.size());
+    std::int64_t reciprocalRows = 0;
     for (int j = j0; j <= j1; ++j) {
         const float t = static_cast<float>(j) * f + static_cast<float>(srcY);
         int r0 = truncToInt(t);
         const int r1 = std::min(srcH - 1, truncToInt(t + f));
         if (r0 >= srcH || r1 < 0) continue;
         if (r0 < 0) r0 = 0;
-        Pixel* dst = pixels_.get() + (sy + j) * kW;
-        for (int i = i0; i <= i1; ++i) {
-            const float u = static_cast<float>(i) * f + static_cast<float>(srcX);
-            int c0 = truncToInt(u);
-            const int c1 = std::min(srcW - 1, truncToInt(u + f));
-            if (c0 >= srcW || c1 < 0) continue;
-            if (c0 < 0) c0 = 0;
-            std::uint64_t sr = 0, sg = 0, sb = 0;
-            for (int r = r0; r <= r1; ++r) {
-                const Pixel* s = src + static_cast<std::size_t>(r) * srcW;
-                for (int c = c0; c <= c1; ++c) {
-                    const Pixel p = s[c];
-                    sr += p & 0xff;
-                    sg += (p >> 8) & 0xff;
-                    sb += (p >> 16) & 0xff;
+        Pixel* dst = pixels_.get() + (sy + j) * kW + sx + i0 + k0;
+        const std::int64_t rows = r1 - r0 + 1;
+        if (rows * widest > kMaxLaneBox) {
+            // Boxes too large for the lanes: channel by channel.
+            for (std::size_t k = 0; k < first.size(); ++k) {
+                std::uint64_t sr = 0, sg = 0, sb = 0;
+                for (int r = r0; r <= r1; ++r) {
+                    const Pixel* s = src + static_cast<std::size_t>(r) * srcW + cMin;
+                    for (int c = first[k]; c < end[k]; ++c) {
+                        const Pixel p = s[c];
+                        sr += p & 0xff;
+                        sg += (p >> 8) & 0xff;
+                        sb += (p >> 16) & 0xff;
+                    }
                 }
+                const std::uint64_t n = std::uint64_t(rows) * std::uint64_t(end[k] - first[k]);
+                dst[k] = static_cast<Pixel>(sr / n) | (static_cast<Pixel>(sg / n) << 8) |
+                         (static_cast<Pixel>(sb / n) << 16) | 0xff000000u;
             }
-            const std::uint64_t n = std::uint64_t(r1 - r0 + 1) * std::uint64_t(c1 - c0 + 1);
-            dst[sx + i] = static_cast<Pixel>(sr / n) | (static_cast<Pixel>(sg / n) << 8) |
-                     (static_cast<Pixel>(sb / n) << 16) | 0xff000000u;
+            continue;
         }
+        if (rows != reciprocalRows) {
+            for (std::size_t k = 0; k < first.size(); ++k)
+                reciprocal[k] = 1.0 / static_cast<double>(rows * (end[k] - first[k]));
+            reciprocalRows = rows;
+        }
+        std::uint64_t* sums = prefix.data() + 1;
+        spreadSpan(sums, src + static_cast<std::size_t>(r0) * srcW + cMin, span);
+        for (int r = r0 + 1; r <= r1; ++r)
+            addSpreadSpan(sums, src + static_cast<std::size_t>(r) * srcW + cMin, span);
+        for (std::size_t c = 1; c < span; ++c) sums[c] += sums[c - 1];
+        boxAverageSpan(dst, prefix.data(), first.data(), end.data(), reciprocal.data(), first.size());
     }
 }
 
@@ -296,17 +425,7 @@ void Framebuffer::blendMask(const std::uint8_t* mask, int w, int h, int x, int y
     const std::int64_t sy = std::int64_t(y) + current_.originY;
     int i0, j0, i1, j1;
     if (!clipBlock(sx, sy, w, h, i0, j0, i1, j1)) return;
-    for (int j = j0; j <= j1; ++j) {
-        Pixel* dst = pixels_.get() + (sy + j) * kW;
-        const std::uint8_t* m = mask + static_cast<std::size_t>(j) * w;
-        for (int i = i0; i <= i1; ++i) {
-            const std::uint32_t v = m[i];
-            if (v < 20) continue;
-            if (v >= 189) {
-                dst[sx + i] = colour;
-                continue;
-            }
-            dst[sx + i] = blend(colour, dst[sx + i], (5 * v) >> 2);
-        }
-    }
+    const std::size_t n = static_cast<std::size_t>(i1 - i0 + 1);
+    for (int j = j0; j <= j1; ++j)
+        blendMaskSpan(pixels_.get() + (sy + j) * kW + sx + i0, mask + static_cast<std::size_t>(j) * w + i0, n, colour);
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -224,4 +226,182 @@ TEST(Framebuffer, BlitRotatedTurnsCounterClockwiseAndSkipsKey)
     EXPECT_EQ(fb.pixelAt(101, 102), 4u);
     EXPECT_EQ(fb.pixelAt(101, 101), 5u);
     EXPECT_EQ(fb.pixelAt(101, 100), 6u);
+}
+
+namespace {
+
+// The blending and scaling loops as first written, one pixel and one channel
+// at a time with divisions: the vector-friendly ones must give the very same
+// pixels.
+Pixel referenceBlend(Pixel s, Pixel d, std::uint32_t a)
+{
+    const std::uint32_t na = 255 - a;
+    const std::uint32_t r = ((s & 0xff) * a + (d & 0xff) * na) / 255;
+    const std::uint32_t g = (((s >> 8) & 0xff) * a + ((d >> 8) & 0xff) * na) / 255;
+    const std::uint32_t b = (((s >> 16) & 0xff) * a + ((d >> 16) & 0xff) * na) / 255;
+    return r | (g << 8) | (b << 16) | 0xff000000u;
+}
+
+// The reference draws at screen position (x, y) into a full-screen picture
+// clipped to [cx0, cx1] x [cy0, cy1].
+struct Clip {
+    int x0, y0, x1, y1;
+    bool inside(long long x, long long y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+
+void referenceBlitAlpha(std::vector<Pixel>& fb, const Clip& clip, const Pixel* src, int w, int h, int x, int y)
+{
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            if (!clip.inside(x + i, y + j)) continue;
+            Pixel& d = fb[std::size_t(y + j) * 800 + std::size_t(x + i)];
+            const Pixel p = src[std::size_t(j) * w + i];
+            const std::uint32_t a = p >> 24;
+            if (a == 0) continue;
+            d = a == 255 ? p : referenceBlend(p, d, a);
+        }
+}
+
+void referenceBlendMask(std::vector<Pixel>& fb, const Clip& clip, const std::uint8_t* mask, int w, int h, int x, int y,
+                        Pixel colour)
+{
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            if (!clip.inside(x + i, y + j)) continue;
+            Pixel& d = fb[std::size_t(y + j) * 800 + std::size_t(x + i)];
+            const std::uint32_t v = mask[std::size_t(j) * w + i];
+            if (v < 20) continue;
+            d = v >= 189 ? colour : referenceBlend(colour, d, (5 * v) >> 2);
+        }
+}
+
+int referenceTrunc(float v)
+{
+    if (!(v > -2147483648.0f)) return INT_MIN;
+    if (!(v < 2147483648.0f)) return INT_MAX;
+    return static_cast<int>(v);
+}
+
+void referenceBlitScaled(std::vector<Pixel>& fb, const Clip& clip, const Pixel* src, int srcW, int srcH, int srcX,
+                         int srcY, int dstW, int dstH, int dstX, int dstY, float scale)
+{
+    const float f = 1.0f / scale;
+    for (int j = 0; j < dstH; ++j)
+        for (int i = 0; i < dstW; ++i) {
+            if (!clip.inside(dstX + i, dstY + j)) continue;
+            Pixel& d = fb[std::size_t(dstY + j) * 800 + std::size_t(dstX + i)];
+            if (scale >= 1.0f) {
+                const long long step = referenceTrunc(f * 65536.0f);
+                const long long py = (long long)srcY * 65536 + j * step;
+                const long long px = (long long)srcX * 65536 + i * step;
+                if (py < 0 || px < 0 || (py >> 16) >= srcH || (px >> 16) >= srcW) continue;
+                d = src[(py >> 16) * srcW + (px >> 16)];
+                continue;
+            }
+            const float t = static_cast<float>(j) * f + static_cast<float>(srcY);
+            int r0 = referenceTrunc(t);
+            const int r1 = std::min(srcH - 1, referenceTrunc(t + f));
+            const float u = static_cast<float>(i) * f + static_cast<float>(srcX);
+            int c0 = referenceTrunc(u);
+            const int c1 = std::min(srcW - 1, referenceTrunc(u + f));
+            if (r0 >= srcH || r1 < 0 || c0 >= srcW || c1 < 0) continue;
+            r0 = std::max(r0, 0);
+            c0 = std::max(c0, 0);
+            std::uint64_t sr = 0, sg = 0, sb = 0;
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c) {
+                    const Pixel p = src[std::size_t(r) * srcW + c];
+                    sr += p & 0xff;
+                    sg += (p >> 8) & 0xff;
+                    sb += (p >> 16) & 0xff;
+                }
+            const std::uint64_t n = std::uint64_t(r1 - r0 + 1) * std::uint64_t(c1 - c0 + 1);
+            d = Pixel(sr / n) | Pixel(sg / n) << 8 | Pixel(sb / n) << 16 | 0xff000000u;
+        }
+}
+
+struct Noise {
+    std::uint32_t s;
+    std::uint32_t next()
+    {
+        s = s * 1664525u + 1013904223u;
+        return s;
+    }
+};
+
+std::vector<Pixel> noisePixels(Noise& noise, std::size_t n, bool mixedAlpha)
+{
+    std::vector<Pixel> p(n);
+    const std::uint32_t alphas[6] = {0, 255, 1, 254, 128, 77};
+    for (Pixel& v : p) {
+        const std::uint32_t r = noise.next();
+        v = (r & 0x00ffffffu) | (mixedAlpha ? alphas[(r >> 24) % 6] : (r >> 24)) << 24;
+    }
+    return p;
+}
+
+} // namespace
+
+// Every alpha and coverage value, every scale from a twentieth to twenty
+// (boxes from one pixel to thousands), offsets into and outside the source,
+// and clips cutting the drawn block: pixel for pixel what the loops as first
+// written gave.
+TEST(Framebuffer, BlitsMatchTheOneChannelAtATimeLoops)
+{
+    Noise noise{99};
+    const Clip clips[] = {{0, 0, 799, 599}, {13, 7, 411, 333}, {700, 500, 799, 599}};
+    struct Scaled {
+        int srcW, srcH, srcX, srcY, dstW, dstH, dstX, dstY;
+        float scale;
+    };
+    const Scaled scaled[] = {
+        {1600, 1200, 0, 0, 800, 600, 0, 0, 0.5f},   {400, 300, 0, 0, 800, 600, 0, 0, 2.0f},
+        {800, 600, 0, 0, 800, 600, 0, 0, 1.0f},     {97, 61, -5, 3, 300, 200, 20, -10, 3.3f},
+        {640, 480, 17, -9, 230, 170, 5, 5, 0.37f},  {2000, 1500, 0, 0, 100, 75, 650, 520, 0.05f},
+        {300, 200, 250, 150, 90, 90, -30, 40, 0.9f}, {50, 40, -100, -100, 600, 500, 100, 50, 20.0f},
+        {700, 10, 3, 0, 799, 3, 0, 598, 0.875f},
+    };
+    for (const Clip& clip : clips) {
+        SCOPED_TRACE("clip " + std::to_string(clip.x0) + "," + std::to_string(clip.y0));
+        std::vector<Pixel> ground = noisePixels(noise, 800 * 600, true);
+        Framebuffer fb;
+        std::vector<Pixel> expected = ground;
+        auto reset = [&] {
+            std::copy(ground.begin(), ground.end(), fb.pixels());
+            expected = ground;
+        };
+        auto same = [&](const char* what) {
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < expected.size(); ++i) differ += fb.pixels()[i] != expected[i];
+            EXPECT_EQ(differ, 0u) << what;
+        };
+        fb.pushClip(Rect{clip.x0, clip.y0, clip.x1 - clip.x0 + 1, clip.y1 - clip.y0 + 1});
+
+        reset();
+        const std::vector<Pixel> block = noisePixels(noise, 333 * 257, true);
+        fb.blitAlpha(block.data(), 333, 257, 5, 3);
+        fb.blitAlpha(block.data(), 333, 257, 600, 450);
+        referenceBlitAlpha(expected, clip, block.data(), 333, 257, 5, 3);
+        referenceBlitAlpha(expected, clip, block.data(), 333, 257, 600, 450);
+        same("blitAlpha");
+
+        reset();
+        std::vector<std::uint8_t> mask(256 * 301);
+        for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<std::uint8_t>(i % 256 ^ (i / 256));
+        fb.blendMask(mask.data(), 256, 301, 1, 2, 0x80f0a0c0u);
+        fb.blendMask(mask.data(), 256, 301, 620, 400, 0xff123456u);
+        referenceBlendMask(expected, clip, mask.data(), 256, 301, 1, 2, 0x80f0a0c0u);
+        referenceBlendMask(expected, clip, mask.data(), 256, 301, 620, 400, 0xff123456u);
+        same("blendMask");
+
+        for (const Scaled& c : scaled) {
+            SCOPED_TRACE("scale " + std::to_string(c.scale));
+            reset();
+            const std::vector<Pixel> src = noisePixels(noise, std::size_t(c.srcW) * c.srcH, false);
+            fb.blitScaled(src.data(), c.srcW, c.srcH, c.srcX, c.srcY, c.dstW, c.dstH, c.dstX, c.dstY, c.scale);
+            referenceBlitScaled(expected, clip, src.data(), c.srcW, c.srcH, c.srcX, c.srcY, c.dstW, c.dstH, c.dstX,
+                                c.dstY, c.scale);
+            same("blitScaled");
+        }
+    }
 }
