@@ -66,7 +66,8 @@
     X(PFNGLUNIFORM1IVPROC, glUniform1iv) \
     X(PFNGLUNIFORM1FVPROC, glUniform1fv) \
     X(PFNGLUNIFORM3FVPROC, glUniform3fv) \
-    X(PFNGLUNIFORM4FVPROC, glUniform4fv)
+    X(PFNGLUNIFORM4FVPROC, glUniform4fv) \
+    X(PFNGLGETFRAGDATALOCATIONPROC, glGetFragDataLocation)
 
 #define VH_GL_DECLARE_POINTER(type, name) extern type vh_##name;
 VH_GL_ENTRY_POINTS(VH_GL_DECLARE_POINTER)
@@ -128,6 +129,7 @@ VH_GL_ENTRY_POINTS(VH_GL_DECLARE_POINTER)
 #define glUniform1fv vh_glUniform1fv
 #define glUniform3fv vh_glUniform3fv
 #define glUniform4fv vh_glUniform4fv
+#define glGetFragDataLocation vh_glGetFragDataLocation
 
 // Looks every entry point up with SDL_GL_GetProcAddress and stores it.
 void loadGLFunctions();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "core/Framebuffer.h"
 #include "core/GLFunctions.h"
@@ -34,43 +35,102 @@ void main()
 const char* const kCrtVertex = R"(#version 150
 in vec2 a_pos;
 in vec2 a_texcoord;
-out vec4 TEX0;
+out vec2 TEX0;
 void main()
 {
-    TEX0 = vec4(a_texcoord, 0.0, 0.0);
+    TEX0 = a_texcoord;
     gl_Position = vec4(a_pos, 0.0, 1.0);
 }
 )";
 
-// Scanlines with a gaussian beam, soft horizontal pixels and a small bloom,
-// worked out in linear light.
-const char* const kCrtFragment = R"(#version 150
-in vec4 TEX0;
-out vec4 fragColor;
+// The CRT imitation: scanlines with a gaussian beam, soft horizontal pixels
+// and a small bloom, worked out in linear light. Every output pixel weighs
+// the picture's texels around it with weights that depend on its column
+// alone horizontally and on its row alone vertically, so the work is done in
+// two passes. The first, one fragment per output column and picture row,
+// filters each picture row horizontally three ways: over 3 and 5 texels with
+// the pixel hardness and over 7 with the bloom's. The second, one fragment
+// per output pixel, weighs five of those rows vertically with the scanline
+// and bloom beams and encodes the sum to sRGB.
+//
+// The picture is read in linear light: the texture is sRGB (decoded as it is
+// read), or, on a GL that cannot switch that decoding off for the plain quad,
+// decoded here (DECODE_SRGB).
+const char* const kCrtRowsFragment = R"(
+in vec2 TEX0;
+out vec4 rows3;
+out vec4 rows5;
+out vec4 rows7;
 
 uniform sampler2D Texture;
-uniform vec2 TextureSize;
-uniform vec2 InputSize;
-uniform vec2 OutputSize;
-uniform float hardScan;
 uniform float hardPix;
-uniform float bloomAmount;
 
-const vec2 warp = vec2(0.0, 0.0);
-const float shape = 2.0;
-const float brightBoost = 1.0;
 const float hardBloomPix = -1.5;
-const float hardBloomScan = -2.0;
-
-float toLinear1(float c)
-{
-    return (c <= 0.04045) ? c / 12.92 : pow((c + 0.055) / 1.055, 2.4);
-}
 
 vec3 toLinear(vec3 c)
 {
-    return vec3(toLinear1(c.r), toLinear1(c.g), toLinear1(c.b));
+    vec3 low = c / 12.92;
+    vec3 high = pow((c + 0.055) / 1.055, vec3(2.4));
+    return mix(high, low, vec3(lessThanEqual(c, vec3(0.04045))));
 }
+
+// Texel x of picture row `row`; black outside the picture.
+vec3 tap(int x, int row)
+{
+    vec3 c = texelFetch(Texture, ivec2(clamp(x, 0, 799), row), 0).rgb;
+#ifdef DECODE_SRGB
+    c = toLinear(c);
+#endif
+    return (x >= 0 && x < 800) ? c : vec3(0.0);
+}
+
+void main()
+{
+    float x = TEX0.x * 800.0;
+    float fx = floor(x);
+    float d = 0.5 - (x - fx);
+    int ix = int(fx);
+    int row = int(gl_FragCoord.y);
+
+    vec3 t[7];
+    float wp[7];
+    float wb[7];
+    for (int o = -3; o <= 3; ++o) {
+        float e = d + float(o);
+        t[o + 3] = tap(ix + o, row);
+        wp[o + 3] = exp2(hardPix * e * e);
+        wb[o + 3] = exp2(hardBloomPix * e * e);
+    }
+    vec3 s3 = t[2] * wp[2] + t[3] * wp[3] + t[4] * wp[4];
+    float n3 = wp[2] + wp[3] + wp[4];
+    vec3 s5 = s3 + t[1] * wp[1] + t[5] * wp[5];
+    float n5 = n3 + wp[1] + wp[5];
+    vec3 s7 = vec3(0.0);
+    float n7 = 0.0;
+    for (int i = 0; i < 7; ++i) {
+        s7 += t[i] * wb[i];
+        n7 += wb[i];
+    }
+    float edge = 1.5 / 800.0;
+    float mask = smoothstep(0.0, edge, TEX0.x) * smoothstep(0.0, edge, 1.0 - TEX0.x);
+    rows3 = vec4(s3 * (mask / n3), 1.0);
+    rows5 = vec4(s5 * (mask / n5), 1.0);
+    rows7 = vec4(s7 * (mask / n7), 1.0);
+}
+)";
+
+const char* const kCrtFragment = R"(#version 150
+in vec2 TEX0;
+out vec4 fragColor;
+
+uniform sampler2D Rows3;
+uniform sampler2D Rows5;
+uniform sampler2D Rows7;
+uniform int originX;
+uniform float hardScan;
+uniform float bloomAmount;
+
+const float hardBloomScan = -2.0;
 
 float toSrgb1(float c)
 {
@@ -82,115 +142,37 @@ vec3 toSrgb(vec3 c)
     return vec3(toSrgb1(c.r), toSrgb1(c.g), toSrgb1(c.b));
 }
 
-vec2 Warp(vec2 pos)
+// Row `row` of a filtered picture at this pixel's column; black outside.
+vec3 fetchRow(sampler2D rows, int column, int row)
 {
-    pos = pos * 2.0 - 1.0;
-    pos *= vec2(1.0 + (pos.y * pos.y) * warp.x, 1.0 + (pos.x * pos.x) * warp.y);
-    return pos * 0.5 + 0.5;
+    vec3 c = texelFetch(rows, ivec2(column, clamp(row, 0, 599)), 0).rgb;
+    return (row >= 0 && row < 600) ? c : vec3(0.0);
 }
 
-vec3 Fetch(vec2 pos, vec2 off)
+float beam(float e, float hardness)
 {
-    pos = (floor(pos * TextureSize + off) + vec2(0.5, 0.5)) / TextureSize;
-    return toLinear(brightBoost * texture(Texture, pos).rgb);
-}
-
-vec2 Dist(vec2 pos)
-{
-    pos = pos * TextureSize;
-    return -((pos - floor(pos)) - vec2(0.5));
-}
-
-float Gaus(float pos, float scale)
-{
-    return exp2(scale * pow(abs(pos), shape));
-}
-
-vec3 Horz3(vec2 pos, float off)
-{
-    vec3 b = Fetch(pos, vec2(-1.0, off));
-    vec3 c = Fetch(pos, vec2(0.0, off));
-    vec3 d = Fetch(pos, vec2(1.0, off));
-    float dst = Dist(pos).x;
-    float wb = Gaus(dst - 1.0, hardPix);
-    float wc = Gaus(dst + 0.0, hardPix);
-    float wd = Gaus(dst + 1.0, hardPix);
-    return (b * wb + c * wc + d * wd) / (wb + wc + wd);
-}
-
-vec3 Horz5(vec2 pos, float off)
-{
-    vec3 a = Fetch(pos, vec2(-2.0, off));
-    vec3 b = Fetch(pos, vec2(-1.0, off));
-    vec3 c = Fetch(pos, vec2(0.0, off));
-    vec3 d = Fetch(pos, vec2(1.0, off));
-    vec3 e = Fetch(pos, vec2(2.0, off));
-    float dst = Dist(pos).x;
-    float wa = Gaus(dst - 2.0, hardPix);
-    float wb = Gaus(dst - 1.0, hardPix);
-    float wc = Gaus(dst + 0.0, hardPix);
-    float wd = Gaus(dst + 1.0, hardPix);
-    float we = Gaus(dst + 2.0, hardPix);
-    return (a * wa + b * wb + c * wc + d * wd + e * we) / (wa + wb + wc + wd + we);
-}
-
-vec3 Horz7(vec2 pos, float off)
-{
-    vec3 a = Fetch(pos, vec2(-3.0, off));
-    vec3 b = Fetch(pos, vec2(-2.0, off));
-    vec3 c = Fetch(pos, vec2(-1.0, off));
-    vec3 d = Fetch(pos, vec2(0.0, off));
-    vec3 e = Fetch(pos, vec2(1.0, off));
-    vec3 f = Fetch(pos, vec2(2.0, off));
-    vec3 g = Fetch(pos, vec2(3.0, off));
-    float dst = Dist(pos).x;
-    float wa = Gaus(dst - 3.0, hardBloomPix);
-    float wb = Gaus(dst - 2.0, hardBloomPix);
-    float wc = Gaus(dst - 1.0, hardBloomPix);
-    float wd = Gaus(dst + 0.0, hardBloomPix);
-    float we = Gaus(dst + 1.0, hardBloomPix);
-    float wf = Gaus(dst + 2.0, hardBloomPix);
-    float wg = Gaus(dst + 3.0, hardBloomPix);
-    return (a * wa + b * wb + c * wc + d * wd + e * we + f * wf + g * wg) /
-           (wa + wb + wc + wd + we + wf + wg);
-}
-
-float Scan(vec2 pos, float off)
-{
-    return Gaus(Dist(pos).y + off, hardScan);
-}
-
-float BloomScan(vec2 pos, float off)
-{
-    return Gaus(Dist(pos).y + off, hardBloomScan);
-}
-
-vec3 Tri(vec2 pos)
-{
-    return Horz3(pos, -1.0) * Scan(pos, -1.0) + Horz5(pos, 0.0) * Scan(pos, 0.0) +
-           Horz3(pos, 1.0) * Scan(pos, 1.0);
-}
-
-vec3 Bloom(vec2 pos)
-{
-    return Horz5(pos, -2.0) * BloomScan(pos, -2.0) + Horz7(pos, -1.0) * BloomScan(pos, -1.0) +
-           Horz7(pos, 0.0) * BloomScan(pos, 0.0) + Horz7(pos, 1.0) * BloomScan(pos, 1.0) +
-           Horz5(pos, 2.0) * BloomScan(pos, 2.0);
+    return exp2(hardness * e * e);
 }
 
 void main()
 {
-    vec2 pos = TEX0.xy * (TextureSize / InputSize);
-    pos = Warp(pos);
-    pos = pos * (InputSize / TextureSize);
+    float y = TEX0.y * 600.0;
+    float fy = floor(y);
+    float d = 0.5 - (y - fy);
+    int iy = int(fy);
+    int column = int(gl_FragCoord.x) - originX;
 
-    float mask = smoothstep(0.0, 1.5 / TextureSize.x, pos.x) *
-                 smoothstep(0.0, 1.5 / TextureSize.x, 1.0 - pos.x) *
-                 smoothstep(0.0, 1.5 / TextureSize.y, pos.y) *
-                 smoothstep(0.0, 1.5 / TextureSize.y, 1.0 - pos.y);
-
-    vec3 colour = Tri(pos) * mask + Bloom(pos) * bloomAmount * mask;
-    fragColor = vec4(toSrgb(colour), 1.0);
+    vec3 tri = fetchRow(Rows3, column, iy - 1) * beam(d - 1.0, hardScan) +
+               fetchRow(Rows5, column, iy) * beam(d, hardScan) +
+               fetchRow(Rows3, column, iy + 1) * beam(d + 1.0, hardScan);
+    vec3 bloom = fetchRow(Rows5, column, iy - 2) * beam(d - 2.0, hardBloomScan) +
+                 fetchRow(Rows7, column, iy - 1) * beam(d - 1.0, hardBloomScan) +
+                 fetchRow(Rows7, column, iy) * beam(d, hardBloomScan) +
+                 fetchRow(Rows7, column, iy + 1) * beam(d + 1.0, hardBloomScan) +
+                 fetchRow(Rows5, column, iy + 2) * beam(d + 2.0, hardBloomScan);
+    float edge = 1.5 / 600.0;
+    float mask = smoothstep(0.0, edge, TEX0.y) * smoothstep(0.0, edge, 1.0 - TEX0.y);
+    fragColor = vec4(toSrgb((tri + bloom * bloomAmount) * mask), 1.0);
 }
 )";
 
@@ -223,6 +205,51 @@ CrtShaderParams crtShaderParams(float outputHeight)
     return {-2.0f - 8.0f * g, -1.0f - 2.0f * g, 0.3f - 0.18f * g};
 }
 
+namespace {
+
+GLuint makeRowTexture(int width)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, width, Framebuffer::Height, 0, GL_RGBA, GL_FLOAT, nullptr);
+    return name;
+}
+
+void deleteTexture(std::uint32_t& texture)
+{
+    if (texture == 0) return;
+    const GLuint name = texture;
+    glDeleteTextures(1, &name);
+    texture = 0;
+}
+
+// Draws the quad with `program`, its a_pos and a_texcoord fed from the bound
+// buffer.
+void drawQuad(GLuint program)
+{
+    const GLint posLoc = glGetAttribLocation(program, "a_pos");
+    const GLint texLoc = glGetAttribLocation(program, "a_texcoord");
+    if (posLoc >= 0) {
+        glEnableVertexAttribArray(static_cast<GLuint>(posLoc));
+        glVertexAttribPointer(static_cast<GLuint>(posLoc), 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+    }
+    if (texLoc >= 0) {
+        glEnableVertexAttribArray(static_cast<GLuint>(texLoc));
+        glVertexAttribPointer(static_cast<GLuint>(texLoc), 2, GL_FLOAT, GL_FALSE, 16,
+                              reinterpret_cast<const void*>(8));
+    }
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    if (posLoc >= 0) glDisableVertexAttribArray(static_cast<GLuint>(posLoc));
+    if (texLoc >= 0) glDisableVertexAttribArray(static_cast<GLuint>(texLoc));
+}
+
+}  // namespace
+
 bool CrtDisplay::init()
 {
     passthroughProgram = createShaderProgram(kPassthroughVertex, kPassthroughFragment);
@@ -230,10 +257,29 @@ bool CrtDisplay::init()
         std::fprintf(stderr, "Failed to compile passthrough shader\n");
         return false;
     }
-    crtProgram = createShaderProgram(kCrtVertex, kCrtFragment);
+    // The picture is kept as an sRGB texture, read in linear light by the CRT
+    // passes and as stored by the plain quad; without the switch between the
+    // two it is a plain texture and the CRT passes decode it themselves.
+    srgbTexture = SDL_GL_ExtensionSupported("GL_EXT_texture_sRGB_decode") == SDL_TRUE;
+    const std::string rows = std::string("#version 150\n") + (srgbTexture ? "" : "#define DECODE_SRGB\n") +
+                             kCrtRowsFragment;
+    crtRowsProgram = createShaderProgram(kCrtVertex, rows.c_str());
+    crtProgram = crtRowsProgram != 0 ? createShaderProgram(kCrtVertex, kCrtFragment) : 0;
     if (crtProgram == 0) {
         std::fprintf(stderr, "Warning: CRT shader failed to compile, CRT mode disabled\n");
+        deleteShaderProgram(crtRowsProgram);
+        crtRowsProgram = 0;
         crtEnabled = false;
+    } else {
+        glUseProgram(crtRowsProgram);
+        glUniform1i(glGetUniformLocation(crtRowsProgram, "Texture"), 0);
+        glUseProgram(crtProgram);
+        const char* const samplers[3] = {"Rows3", "Rows5", "Rows7"};
+        for (int i = 0; i < 3; ++i) glUniform1i(glGetUniformLocation(crtProgram, samplers[i]), i);
+        glUseProgram(0);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        rowsFbo = fbo;
     }
 
     GLuint name = 0;
@@ -254,16 +300,18 @@ bool CrtDisplay::init()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
     const GLfloat border[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Framebuffer::Width, Framebuffer::Height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, srgbTexture ? GL_SRGB8_ALPHA8 : GL_RGBA, Framebuffer::Width,
+                 Framebuffer::Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     return true;
 }
 
 void CrtDisplay::destroy()
 {
     deleteShaderProgram(passthroughProgram);
+    deleteShaderProgram(crtRowsProgram);
     deleteShaderProgram(crtProgram);
     passthroughProgram = 0;
+    crtRowsProgram = 0;
     crtProgram = 0;
     if (vbo != 0) {
         const GLuint name = vbo;
@@ -275,10 +323,13 @@ void CrtDisplay::destroy()
         glDeleteVertexArrays(1, &name);
         vao = 0;
     }
-    if (texture != 0) {
-        const GLuint name = texture;
-        glDeleteTextures(1, &name);
-        texture = 0;
+    deleteTexture(texture);
+    for (std::uint32_t& t : rowsTextures) deleteTexture(t);
+    rowsWidth = 0;
+    if (rowsFbo != 0) {
+        const GLuint name = rowsFbo;
+        glDeleteFramebuffers(1, &name);
+        rowsFbo = 0;
     }
 }
 
@@ -308,16 +359,40 @@ bool CrtDisplay::windowToFramebuffer(int windowX, int windowY, int& outX, int& o
     return true;
 }
 
-void CrtDisplay::setCrtUniforms(std::uint32_t program, float outputWidth, float outputHeight)
+bool CrtDisplay::drawCrtRows()
 {
-    const CrtShaderParams p = crtShaderParams(outputHeight);
-    glUniform1i(glGetUniformLocation(program, "Texture"), 0);
-    glUniform2f(glGetUniformLocation(program, "TextureSize"), 800.0f, 600.0f);
-    glUniform2f(glGetUniformLocation(program, "InputSize"), 800.0f, 600.0f);
-    glUniform2f(glGetUniformLocation(program, "OutputSize"), outputWidth, outputHeight);
-    glUniform1f(glGetUniformLocation(program, "hardScan"), p.hardScan);
-    glUniform1f(glGetUniformLocation(program, "hardPix"), p.hardPix);
-    glUniform1f(glGetUniformLocation(program, "bloomAmount"), p.bloomAmount);
+    if (rowsWidth != viewport.w) {
+        for (std::uint32_t& t : rowsTextures) deleteTexture(t);
+        for (std::uint32_t& t : rowsTextures) t = makeRowTexture(viewport.w);
+        glBindFramebuffer(GL_FRAMEBUFFER, rowsFbo);
+        for (int i = 0; i < 3; ++i)
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D,
+                                   rowsTextures[static_cast<std::size_t>(i)], 0);
+        // Each output goes to the target of its name wherever the linker put it.
+        GLenum buffers[3] = {GL_NONE, GL_NONE, GL_NONE};
+        const char* const outputs[3] = {"rows3", "rows5", "rows7"};
+        for (int i = 0; i < 3; ++i) {
+            const GLint location = glGetFragDataLocation(crtRowsProgram, outputs[i]);
+            if (location >= 0 && location < 3) buffers[location] = GL_COLOR_ATTACHMENT0 + i;
+        }
+        glDrawBuffers(3, buffers);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            std::fprintf(stderr, "Warning: CRT targets incomplete, CRT mode disabled\n");
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            crtEnabled = false;
+            return false;
+        }
+        rowsWidth = viewport.w;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, rowsFbo);
+    glViewport(0, 0, viewport.w, Framebuffer::Height);
+    glUseProgram(crtRowsProgram);
+    glUniform1f(glGetUniformLocation(crtRowsProgram, "hardPix"), crtShaderParams(static_cast<float>(viewport.h)).hardPix);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    drawQuad(crtRowsProgram);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
 }
 
 void CrtDisplay::present(SDL_Window* window, const std::function<void()>& beforeSwap)
@@ -337,42 +412,44 @@ void CrtDisplay::present(SDL_Window* window, const std::function<void()>& before
 
     // Other GL users (the webcam renderer) share the context: set every piece
     // of state the picture depends on instead of trusting what is left.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     for (const GLenum cap : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_BLEND, GL_SCISSOR_TEST, GL_CULL_FACE})
         glDisable(cap);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    bool useCrt = crtEnabled && crtProgram != 0 && !viewport.isEmpty();
+    if (srgbTexture)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, useCrt ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT);
+    if (useCrt && !drawCrtRows()) {
+        useCrt = false;
+        if (srgbTexture) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, ww, wh);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 
-    const bool useCrt = crtEnabled && crtProgram != 0;
     const GLuint program = useCrt ? crtProgram : passthroughProgram;
     glUseProgram(program);
-    if (useCrt)
-        setCrtUniforms(program, static_cast<float>(viewport.w), static_cast<float>(viewport.h));
-    else
+    if (useCrt) {
+        const CrtShaderParams p = crtShaderParams(static_cast<float>(viewport.h));
+        glUniform1f(glGetUniformLocation(program, "hardScan"), p.hardScan);
+        glUniform1f(glGetUniformLocation(program, "bloomAmount"), p.bloomAmount);
+        glUniform1i(glGetUniformLocation(program, "originX"), viewport.x);
+        for (int i = 0; i < 3; ++i) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+            glBindTexture(GL_TEXTURE_2D, rowsTextures[static_cast<std::size_t>(i)]);
+        }
+        glActiveTexture(GL_TEXTURE0);
+    } else {
         glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
-
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    const GLint posLoc = glGetAttribLocation(program, "a_pos");
-    const GLint texLoc = glGetAttribLocation(program, "a_texcoord");
-    if (posLoc >= 0) {
-        glEnableVertexAttribArray(static_cast<GLuint>(posLoc));
-        glVertexAttribPointer(static_cast<GLuint>(posLoc), 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-    }
-    if (texLoc >= 0) {
-        glEnableVertexAttribArray(static_cast<GLuint>(texLoc));
-        glVertexAttribPointer(static_cast<GLuint>(texLoc), 2, GL_FLOAT, GL_FALSE, 16,
-                              reinterpret_cast<const void*>(8));
     }
 
     glViewport(viewport.x, wh - viewport.y - viewport.h, viewport.w, viewport.h);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-    if (posLoc >= 0) glDisableVertexAttribArray(static_cast<GLuint>(posLoc));
-    if (texLoc >= 0) glDisableVertexAttribArray(static_cast<GLuint>(texLoc));
+    drawQuad(program);
     glUseProgram(0);
 
     if (beforeSwap) beforeSwap();

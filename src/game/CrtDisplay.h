@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -23,14 +24,16 @@ CrtShaderParams crtShaderParams(float outputHeight);
 
 // Shows the 800x600 framebuffer in the window through OpenGL: one texture
 // drawn as a quad into the letterboxed area, plainly or through the CRT
-// imitation program, with the mouse confined to the picture. All calls come
+// imitation (two passes: the picture's rows filtered horizontally into three
+// targets as wide as the picture is shown, then those rows weighed vertically
+// into the window), with the mouse confined to the picture. All calls come
 // from the main thread with the main GL context current.
 class CrtDisplay {
 public:
     explicit CrtDisplay(bool crtMode = true) : crtEnabled(crtMode) {}
 
-    // Builds both programs, the quad and the texture. False when the plain
-    // program does not build; without the CRT program CRT mode stays off.
+    // Builds the programs, the quad and the texture. False when the plain
+    // program does not build; without the CRT programs CRT mode stays off.
     bool init();
     // Deletes every GL object made by init; a second call does nothing.
     void destroy();
@@ -41,7 +44,6 @@ public:
     // Maps a window point to a framebuffer pixel (points outside the picture
     // go to its nearest edge); false while the viewport is empty.
     bool windowToFramebuffer(int windowX, int windowY, int& outX, int& outY) const;
-    void setCrtUniforms(std::uint32_t program, float outputWidth, float outputHeight);
     // Letterboxes, draws and swaps. beforeSwap, when given, runs after the
     // picture is drawn and before the buffers are swapped (the drawn picture
     // can then be read back from the back buffer).
@@ -49,10 +51,22 @@ public:
     void uploadAndPresent(const Pixel* pixels, SDL_Window* window);
 
     std::uint32_t passthroughProgram = 0;
-    std::uint32_t crtProgram = 0;
+    std::uint32_t crtRowsProgram = 0;   // first CRT pass
+    std::uint32_t crtProgram = 0;       // second CRT pass
     std::uint32_t vao = 0;
     std::uint32_t vbo = 0;
     std::uint32_t texture = 0;
     bool crtEnabled = true;
+    // The texture is sRGB, decoded for the CRT passes only.
+    bool srgbTexture = false;
     Rect viewport{};
+    // The first pass's targets, rowsWidth x 600 (made for the viewport's width).
+    std::array<std::uint32_t, 3> rowsTextures{};
+    std::uint32_t rowsFbo = 0;
+    int rowsWidth = 0;
+
+private:
+    // Draws the first CRT pass, making its targets when the width changed;
+    // false (CRT mode off) when they cannot be made.
+    bool drawCrtRows();
 };
