@@ -128,10 +128,10 @@ bool MainPass::drawSky(std::uint32_t cube, const Matrix4& viewProjection, const 
     glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
     glDepthMask(GL_FALSE);
     glDisable(GL_DEPTH_TEST);
-    static const float kTriangle[9] = {-1.f, -1.f, 0.f, 3.f, -1.f, 0.f, -1.f, 3.f, 0.f};
-    glBindVertexArray(gl.sceneVao);
-    glBindBuffer(GL_ARRAY_BUFFER, gl.sceneVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle, GL_DYNAMIC_DRAW);
+    // The fullscreen triangle the bloom passes draw; the scene's own buffer
+    // keeps its vertices.
+    glBindVertexArray(gl.fullscreenVao);
+    glBindBuffer(GL_ARRAY_BUFFER, gl.fullscreenVbo);
     const GLint pos = glGetAttribLocation(gl.skyboxProgram, "a_position");
     if (pos >= 0) {
         glEnableVertexAttribArray(static_cast<GLuint>(pos));
@@ -164,10 +164,7 @@ void MainPass::renderMainPass(const SceneData& scene, int ssaa)
     const bool viewsDrawn = !scene.mirrors.empty() || !scene.portals.empty();
     if (!viewsDrawn) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (scene.skybox_texture != 0) {
-            drawSkybox(scene);
-            batches.buildBatches(scene, gl);
-        }
+        if (scene.skybox_texture != 0) drawSkybox(scene);
     }
 
     glUseProgram(prog);
@@ -261,7 +258,7 @@ void MainPass::renderProbeFace(const SceneData& scene, int j, int face)
     glClearColor(scene.ambient[0], scene.ambient[1], scene.ambient[2], 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    if (drawSky(skyCubeAt(scene, p), mvp, p)) batches.buildBatches(scene, gl);
+    drawSky(skyCubeAt(scene, p), mvp, p);
 
     while (glGetError() != GL_NO_ERROR) {
     }

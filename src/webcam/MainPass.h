@@ -33,8 +33,7 @@ public:
     // volume holding it, else the scene's skybox; 0 for none.
     static std::uint32_t skyCubeAt(const SceneData& scene, const Float3& point);
 
-    // Draws the sky behind all geometry into the bound framebuffer; the scene
-    // buffer is overwritten, so the caller rebuilds the batches.
+    // Draws the sky behind all geometry into the bound framebuffer.
     void drawSkybox(const SceneData& scene);
     void renderMainPass(const SceneData& scene, int ssaaFactor);
     void renderProbeFace(const SceneData& scene, int probe, int face);

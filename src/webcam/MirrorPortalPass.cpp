@@ -125,10 +125,7 @@ void MirrorPortalPass::clearWithSky(const SceneData& scene, bool sky)
     glStencilMask(0xFF);
     glClearColor(scene.ambient[0], scene.ambient[1], scene.ambient[2], 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    if (sky) {
-        main.drawSkybox(scene);
-        batches.buildBatches(scene, gl);
-    }
+    if (sky) main.drawSkybox(scene);
 }
 
 void MirrorPortalPass::drawSecondView(const SceneData& scene, const Matrix4& viewProjection, const Float3& eye)
