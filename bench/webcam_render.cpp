@@ -73,7 +73,8 @@ void BM_SceneFrame(benchmark::State& state)
     }
     s.renderer->ssaaFactor = static_cast<int>(state.range(1));
     state.SetLabel(s.renderer->scenes[static_cast<std::size_t>(index)].name);
-    s.renderer->scheduler->renderSceneNow(index);   // shader variants compiled outside the timing
+    s.renderer->scheduler->warmUpScene(index);   // shader variants compiled outside the timing
+    s.renderer->scheduler->renderSceneNow(index);
     glFinish();
     for (auto _ : state) {
         s.renderer->scheduler->renderSceneNow(index);
@@ -171,8 +172,11 @@ void BM_GameLoopThreeFeeds(benchmark::State& state)
     crt.init();
     Framebuffer fb;
     fb.clear(0xff804020u);
-    // Warm up: every scene rendered once, shader variants compiled.
-    for (std::size_t i = 0; i < r.scenes.size(); ++i) r.scheduler->renderSceneNow(static_cast<int>(i));
+    // Warm up: every scene's warm-up drawn and every scene rendered once.
+    for (std::size_t i = 0; i < r.scenes.size(); ++i) {
+        r.scheduler->warmUpScene(static_cast<int>(i));
+        r.scheduler->renderSceneNow(static_cast<int>(i));
+    }
     std::fill(r.renderedFlags.begin(), r.renderedFlags.end(), true);
     crt.uploadAndPresent(fb.pixels(), s.window);
     crt.crtEnabled = false;

@@ -21,20 +21,16 @@ void BloomResolve::drawFullscreen(std::uint32_t program)
     if (pos >= 0) glDisableVertexAttribArray(static_cast<GLuint>(pos));
 }
 
-void BloomResolve::applyBloom(const SceneData& scene, int s)
+bool BloomResolve::hasPrograms() const
 {
-    const int w = scene.width * s;
-    const int h = scene.height * s;
-    if (gl.brightProgram == 0 || gl.blurProgram == 0 || gl.compositeProgram == 0) {
-        // No tone mapping without the chain: the output gets the HDR image as it is.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.colorFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.outputFbo);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return;
-    }
-    const float hdrU = static_cast<float>(w) / SceneGLResources::kColorSize;
-    const float hdrV = static_cast<float>(h) / SceneGLResources::kColorSize;
+    return gl.brightProgram != 0 && gl.blurProgram != 0 && gl.compositeProgram != 0;
+}
+
+void BloomResolve::brightAndBlur(const SceneData& scene, int s)
+{
+    if (!hasPrograms()) return;
+    const float hdrU = static_cast<float>(scene.width * s) / SceneGLResources::kColorSize;
+    const float hdrV = static_cast<float>(scene.height * s) / SceneGLResources::kColorSize;
     const int bw = bloomSide(scene.width);
     const int bh = bloomSide(scene.height);
     const float bloomU = static_cast<float>(bw) / SceneGLResources::kBloomSize;
@@ -69,7 +65,28 @@ void BloomResolve::applyBloom(const SceneData& scene, int s)
     glBindTexture(GL_TEXTURE_2D, gl.bloomTex[1]);
     setVec2(gl.blurProgram, "u_dir", 0.f, 1.0f / SceneGLResources::kBloomSize);
     drawFullscreen(gl.blurProgram);
+    glEnable(GL_DEPTH_TEST);
+}
 
+void BloomResolve::composite(const SceneData& scene, int s)
+{
+    const int w = scene.width * s;
+    const int h = scene.height * s;
+    if (!hasPrograms()) {
+        // No tone mapping without the chain: the output gets the HDR image as it is.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.colorFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.outputFbo);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    const float hdrU = static_cast<float>(w) / SceneGLResources::kColorSize;
+    const float hdrV = static_cast<float>(h) / SceneGLResources::kColorSize;
+    const float bloomU = static_cast<float>(bloomSide(scene.width)) / SceneGLResources::kBloomSize;
+    const float bloomV = static_cast<float>(bloomSide(scene.height)) / SceneGLResources::kBloomSize;
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, gl.outputFbo);
     glViewport(0, 0, w, h);
     glUseProgram(gl.compositeProgram);

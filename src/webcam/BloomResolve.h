@@ -20,8 +20,12 @@ public:
     // A GL row (bottom first, RGBA bytes) into frame pixels (top row first).
     static void convertRows(const std::uint8_t* rgba, int width, int height, std::vector<std::uint32_t>& frame);
 
-    // Without the three bloom programs the HDR image is copied untouched.
-    void applyBloom(const SceneData& scene, int ssaaFactor);
+    // The bright parts of the HDR image at half size, blurred both ways.
+    void brightAndBlur(const SceneData& scene, int ssaaFactor);
+    // The HDR image with the blurred bright parts, tone mapped into the
+    // output target (within the scissor when it is on). Without the three
+    // bloom programs the HDR image is copied untouched.
+    void composite(const SceneData& scene, int ssaaFactor);
     // Milliseconds until the pixels were read, and for their conversion.
     struct ReadTimes {
         double readMs = 0.0;
@@ -32,6 +36,7 @@ public:
     ReadTimes readBackFrame(const SceneData& scene, int ssaaFactor, std::vector<std::uint32_t>& frame);
 
 private:
+    bool hasPrograms() const;
     void drawFullscreen(std::uint32_t program);
 
     SceneGLResources& gl;

@@ -21,15 +21,37 @@ double nowMs()
 
 RenderScheduler::RenderScheduler(SceneRenderer& renderer_) : renderer(renderer_) {}
 
-RenderScheduler::StepPlan RenderScheduler::planSteps(const SceneData& scene)
+RenderScheduler::StepPlan RenderScheduler::planSteps(const SceneData& scene, int ssaa)
 {
     StepPlan plan;
     plan.lights = static_cast<int>(std::min<std::size_t>(scene.lights.size(), ShadowPass::kMaxLights));
     for (int i = 0; i < plan.lights; ++i) plan.shadowMaps += scene.lights[i].type == SceneLight::Directional ? 3 : 1;
     plan.shadowSteps = ShadowPass::kStrips * plan.shadowMaps;
     plan.probes = static_cast<int>(std::min<std::size_t>(scene.probes.size(), SceneGLResources::kProbes));
+    const std::int64_t rows = std::int64_t(std::max(ssaa, 1)) * std::max(scene.height, 0);
+    plan.bands = static_cast<int>(std::max<std::int64_t>(1, (rows + kBandRows - 1) / kBandRows));
     plan.mainStep = plan.shadowSteps + 6 * plan.probes;
+    plan.bloomStep = plan.mainStep + plan.bands;
+    plan.compositeStep = plan.bloomStep + 1;
+    plan.readBackStep = plan.compositeStep + plan.bands;
     return plan;
+}
+
+RenderScheduler::Band RenderScheduler::bandRows(int band, int bands, int height)
+{
+    if (bands < 1) return {};
+    const std::int64_t first = std::int64_t(height) * band / bands;
+    const std::int64_t next = std::int64_t(height) * (band + 1) / bands;
+    return {static_cast<int>(first), static_cast<int>(next - first)};
+}
+
+std::vector<int> RenderScheduler::warmUpSteps(const StepPlan& plan)
+{
+    std::vector<int> steps;
+    if (plan.shadowSteps > 0) steps.push_back(0);
+    if (plan.probes > 0) steps.push_back(plan.shadowSteps + 5);   // the last face also builds the mipmaps
+    for (const int k : {plan.mainStep, plan.bloomStep, plan.compositeStep}) steps.push_back(k);
+    return steps;
 }
 
 RenderScheduler::MapOwner RenderScheduler::mapOwner(const SceneData& scene, int map)
@@ -146,16 +168,21 @@ void RenderScheduler::update(float dt)
     renderer.releaseStaleFrames();
     renderer.evictStaleScenes();
     if (currentScene >= static_cast<int>(renderer.scenes.size())) currentScene = -1;
-    if (currentScene == -1) chooseScene(dt);
-    if (currentScene == -1) return;
+    // Warm-ups come between sweeps, before any scene is chosen.
+    const bool warming =
+        currentScene == -1 && std::find(renderer.warmedFlags.begin(), renderer.warmedFlags.end(), false) !=
+                                  renderer.warmedFlags.end();
+    if (!warming && currentScene == -1) chooseScene(dt);
+    if (!warming && currentScene == -1) return;
     adaptStepCount();
 
     const GLuint query = gl.timerQueries[queryIndex];
     if (query != 0) glBeginQuery(GL_TIME_ELAPSED, query);
     const double start = nowMs();
     int steps = 0;
-    while (currentScene != -1 && steps < stepsPerFrame) {
-        renderStep();
+    while (steps < stepsPerFrame) {
+        if (warming ? !warmUpStep() : currentScene == -1) break;
+        if (!warming) renderStep();
         ++steps;
     }
     lastStepsCpuMs = nowMs() - start;
@@ -172,6 +199,67 @@ void RenderScheduler::prepareScene(SceneData& scene)
     scenePrepared = true;
 }
 
+void RenderScheduler::drawStep(int index, const StepPlan& plan, int k, int ssaa)
+{
+    SceneData& scene = renderer.scenes[static_cast<std::size_t>(index)];
+    const double start = nowMs();
+    const SavedGLState saved = saveGLState();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    if (!scenePrepared) prepareScene(scene);
+    // The main pass and the composite draw one band of rows: every pass in
+    // them stays inside the scissor, clears included.
+    const auto bandScissor = [&](int band) {
+        const Band rows = bandRows(band, plan.bands, ssaa * scene.height);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, rows.first, ssaa * scene.width, rows.count);
+    };
+    char what[64];
+    if (k < plan.shadowSteps) {
+        const MapOwner owner = mapOwner(scene, k / ShadowPass::kStrips);
+        const int strip = k % ShadowPass::kStrips;
+        shadows.renderShadowStrip(scene, gl, batches, owner.light, strip, owner.cascade);
+        std::snprintf(what, sizeof what, "shadow L%d c%d strip %d", owner.light, owner.cascade, strip);
+    } else if (k < plan.mainStep) {
+        const int probe = (k - plan.shadowSteps) / 6;
+        const int face = (k - plan.shadowSteps) % 6;
+        mainPass.renderProbeFace(scene, probe, face);
+        if (face == 5) {
+            glBindTexture(GL_TEXTURE_CUBE_MAP, gl.envCubeTex[static_cast<std::size_t>(probe)]);
+            glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        }
+        std::snprintf(what, sizeof what, "env probe %d face %d", probe, face);
+    } else if (k < plan.bloomStep) {
+        bandScissor(k - plan.mainStep);
+        if (!scene.mirrors.empty()) mirrorPortalPass.renderMirrors(scene, ssaa);
+        if (!scene.portals.empty()) mirrorPortalPass.renderPortals(scene, ssaa);
+        mainPass.renderMainPass(scene, ssaa);
+        std::snprintf(what, sizeof what, "main band %d/%d", k - plan.mainStep + 1, plan.bands);
+    } else if (k == plan.bloomStep) {
+        bloom.brightAndBlur(scene, ssaa);
+        std::snprintf(what, sizeof what, "bloom");
+    } else {
+        bandScissor(k - plan.compositeStep);
+        bloom.composite(scene, ssaa);
+        std::snprintf(what, sizeof what, "composite band %d/%d", k - plan.compositeStep + 1, plan.bands);
+    }
+    restoreGLState(saved);
+    // A GL that draws on the CPU does a step's drawing when something needs
+    // it (a later pass sampling the target, the read-back, the buffer swap),
+    // so a few cheap-looking steps could add up to one long frame: finishing
+    // each step here makes its time what the budget counts.
+    if (gl.softwareRasterizer) glFinish();
+    if (renderer.profiling)
+        std::fprintf(stderr, "[webcam] f%d scene %d (%s) %s: %.3fms\n", renderer.frameCounter, index,
+                     scene.name.c_str(), what, nowMs() - start);
+}
+
 void RenderScheduler::renderStep()
 {
     if (currentScene < 0 || static_cast<std::size_t>(currentScene) >= renderer.scenes.size()) {
@@ -179,60 +267,63 @@ void RenderScheduler::renderStep()
         return;
     }
     const int index = currentScene;
-    SceneData& scene = renderer.scenes[static_cast<std::size_t>(index)];
-    const StepPlan plan = planSteps(scene);
-    const int k = currentStep;
-    const double start = nowMs();
+    const SceneData& scene = renderer.scenes[static_cast<std::size_t>(index)];
     const int ssaa = SceneRenderer::cappedSupersample(scene.width, scene.height, renderer.ssaaFactor,
                                                       SceneGLResources::kColorSize);
-    const int f = renderer.frameCounter;
-    const char* name = scene.name.c_str();
-
-    if (k <= plan.mainStep) {
-        const SavedGLState saved = saveGLState();
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
-        glDisable(GL_STENCIL_TEST);
-        glDisable(GL_SCISSOR_TEST);
-        if (!scenePrepared) prepareScene(scene);
-        if (k < plan.shadowSteps) {
-            const MapOwner owner = mapOwner(scene, k / ShadowPass::kStrips);
-            const int strip = k % ShadowPass::kStrips;
-            shadows.renderShadowStrip(scene, gl, batches, owner.light, strip, owner.cascade);
-            if (renderer.profiling)
-                std::fprintf(stderr, "[webcam] f%d scene %d (%s) shadow L%d c%d strip %d: %.3fms\n", f, index, name,
-                             owner.light, owner.cascade, strip, nowMs() - start);
-        } else if (k < plan.mainStep) {
-            const int probe = (k - plan.shadowSteps) / 6;
-            const int face = (k - plan.shadowSteps) % 6;
-            mainPass.renderProbeFace(scene, probe, face);
-            if (face == 5) {
-                glBindTexture(GL_TEXTURE_CUBE_MAP, gl.envCubeTex[static_cast<std::size_t>(probe)]);
-                glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
-                glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-            }
-            if (renderer.profiling)
-                std::fprintf(stderr, "[webcam] f%d scene %d (%s) env probe %d face %d: %.3fms\n", f, index, name,
-                             probe, face, nowMs() - start);
-        } else {
-            if (!scene.mirrors.empty()) mirrorPortalPass.renderMirrors(scene, ssaa);
-            if (!scene.portals.empty()) mirrorPortalPass.renderPortals(scene, ssaa);
-            mainPass.renderMainPass(scene, ssaa);
-            bloom.applyBloom(scene, ssaa);
-            if (renderer.profiling)
-                std::fprintf(stderr, "[webcam] f%d scene %d (%s) main+sync: %.3fms\n", f, index, name,
-                             nowMs() - start);
-        }
-        restoreGLState(saved);
+    const StepPlan plan = planSteps(scene, ssaa);
+    const int k = currentStep;
+    if (k < plan.readBackStep) {
+        drawStep(index, plan, k, ssaa);
         ++currentStep;
         return;
     }
-    readBack(index, start);
+    readBack(index, nowMs());
     ++currentStep;
     completeScene();
+}
+
+bool RenderScheduler::warmUpStep()
+{
+    const std::vector<bool>& warmed = renderer.warmedFlags;
+    if (warmScene < 0 || static_cast<std::size_t>(warmScene) >= warmed.size() ||
+        warmed[static_cast<std::size_t>(warmScene)]) {
+        const auto next = std::find(warmed.begin(), warmed.end(), false);
+        if (next == warmed.end()) {
+            warmScene = -1;
+            return false;
+        }
+        warmScene = static_cast<int>(next - warmed.begin());
+        warmStep = 0;
+        scenePrepared = false;
+    }
+    const SceneData& scene = renderer.scenes[static_cast<std::size_t>(warmScene)];
+    const int ssaa = SceneRenderer::cappedSupersample(scene.width, scene.height, renderer.ssaaFactor,
+                                                      SceneGLResources::kColorSize);
+    const StepPlan plan = planSteps(scene, ssaa);
+    const std::vector<int> steps = warmUpSteps(plan);
+    if (warmStep < steps.size()) drawStep(warmScene, plan, steps[warmStep], ssaa);
+    if (++warmStep >= steps.size()) {
+        renderer.warmedFlags[static_cast<std::size_t>(warmScene)] = true;
+        warmScene = -1;
+        scenePrepared = false;   // the next render builds its own batches
+        if (std::find(warmed.begin(), warmed.end(), false) == warmed.end())
+            std::fprintf(stderr, "[webcam] Shaders warmed up for %zu scenes\n", warmed.size());
+    }
+    return true;
+}
+
+void RenderScheduler::warmUpScene(int index)
+{
+    if (!gl.initialised || index < 0 || static_cast<std::size_t>(index) >= renderer.scenes.size()) return;
+    warmScene = -1;
+    scenePrepared = false;
+    const SceneData& scene = renderer.scenes[static_cast<std::size_t>(index)];
+    const int ssaa = SceneRenderer::cappedSupersample(scene.width, scene.height, renderer.ssaaFactor,
+                                                      SceneGLResources::kColorSize);
+    const StepPlan plan = planSteps(scene, ssaa);
+    for (const int k : warmUpSteps(plan)) drawStep(index, plan, k, ssaa);
+    renderer.warmedFlags[static_cast<std::size_t>(index)] = true;
+    scenePrepared = false;
 }
 
 void RenderScheduler::readBack(int index, double start)
@@ -276,6 +367,12 @@ void RenderScheduler::completeScene()
 
 void RenderScheduler::sceneErased(int index)
 {
+    if (warmScene > index) {
+        --warmScene;
+    } else if (warmScene == index) {
+        warmScene = -1;
+        scenePrepared = false;
+    }
     if (currentScene > index) {
         --currentScene;
     } else if (currentScene == index) {
@@ -291,7 +388,10 @@ void RenderScheduler::renderSceneNow(int index)
     currentScene = index;
     currentStep = 0;
     scenePrepared = false;
-    const int steps = planSteps(renderer.scenes[static_cast<std::size_t>(index)]).mainStep + 2;
+    const SceneData& scene = renderer.scenes[static_cast<std::size_t>(index)];
+    const int ssaa = SceneRenderer::cappedSupersample(scene.width, scene.height, renderer.ssaaFactor,
+                                                      SceneGLResources::kColorSize);
+    const int steps = planSteps(scene, ssaa).readBackStep + 1;
     for (int i = 0; i < steps && currentScene == index; ++i) renderStep();
     currentScene = -1;
     currentStep = 0;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "webcam/BloomResolve.h"
 #include "webcam/DrawBatches.h"
@@ -14,10 +15,17 @@
 class SceneRenderer;
 
 // Renders the renderer's scenes a slice at a time. A scene's render is a
-// fixed sequence of steps: shadow-map strips, environment-probe faces, the
-// main step (mirrors, portals, main pass, bloom) and the read-back into the
+// fixed sequence of steps, each small enough for a frame on a GL that draws
+// on the CPU: shadow-map strips, environment-probe faces, the main pass
+// (mirrors, portals and the scene) in horizontal bands, the bloom's bright
+// parts and blur, the composite in the same bands, and the read-back into the
 // scene's frame. Each frame runs as many steps as fit a time budget; a sweep
 // renders the chosen scene and then every requested scene after it.
+//
+// Before a scene's first render its warm-up runs: one step of each kind
+// drawn once (the GL builds its shader variants on first use), so that the
+// compiling happens then and not in the middle of a render the player waits
+// for. Scenes known at start are warmed up in the first frames.
 class RenderScheduler {
 public:
     // The steps of one scene render.
@@ -26,8 +34,14 @@ public:
         int shadowMaps = 0;    // 3 per directional light, 1 per other light
         int shadowSteps = 0;   // 4 strips per map
         int probes = 0;        // at most 8, 6 faces each
-        int mainStep = 0;      // N; the read-back is N + 1
+        int bands = 1;         // bands of the main pass and of the composite
+        int mainStep = 0;      // the main pass's first band
+        int bloomStep = 0;     // bright parts and blur
+        int compositeStep = 0; // the composite's first band
+        int readBackStep = 0;  // the last step
     };
+    // Rows of the supersampled target in one band (the last may have fewer).
+    static constexpr int kBandRows = 16;
     // Light and cascade (-1 for lights with one map) that own shadow map m.
     struct MapOwner {
         int light = -1;
@@ -47,7 +61,16 @@ public:
 
     explicit RenderScheduler(SceneRenderer& renderer);
 
-    static StepPlan planSteps(const SceneData& scene);
+    // The plan for a scene rendered at supersampling `ssaa`.
+    static StepPlan planSteps(const SceneData& scene, int ssaa = 1);
+    // Rows [first, first + count) of band `band` of `bands` over `height` rows.
+    struct Band {
+        int first = 0;
+        int count = 0;
+    };
+    static Band bandRows(int band, int bands, int height);
+    // The steps a warm-up draws: the first of each kind the plan has.
+    static std::vector<int> warmUpSteps(const StepPlan& plan);
     static MapOwner mapOwner(const SceneData& scene, int map);
     // The step count for a measured time of `ms` over `steps` steps; the
     // current count when the measurement says nothing (0.01 ms or less).
@@ -59,6 +82,8 @@ public:
 
     void update(float dt);
     void renderStep();
+    // Draws every warm-up step of scene `index` at once.
+    void warmUpScene(int index);
     // Renders every step of scene `index` at once (a sweep in progress is
     // abandoned); used where a whole frame is wanted now.
     void renderSceneNow(int index);
@@ -79,6 +104,9 @@ public:
 
     int currentScene = -1;
     int currentStep = 0;
+    // The scene being warmed up (-1 for none) and its next warm-up step.
+    int warmScene = -1;
+    std::size_t warmStep = 0;
     bool scenePrepared = false;
     int stepsPerFrame = 16;
     float stepBudgetMs = 2.0f;
@@ -89,6 +117,11 @@ public:
 
 private:
     bool requested(int index) const;
+    // Draws step k of the plan of scene `index` (not the read-back).
+    void drawStep(int index, const StepPlan& plan, int k, int ssaa);
+    // One warm-up step of the first scene that has not had its warm-up;
+    // false when every scene has.
+    bool warmUpStep();
     void chooseScene(float dt);
     void adaptStepCount();
     void prepareScene(SceneData& scene);

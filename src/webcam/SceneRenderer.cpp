@@ -63,6 +63,7 @@ int SceneRenderer::addScene(const SceneData& scene)
     frames.emplace_back(std::size_t(scene.width) * std::size_t(scene.height), 0xff000000u);
     requestStamps.push_back(-100);
     renderedFlags.push_back(false);
+    warmedFlags.push_back(false);
     refreshTimers.push_back(0.f);
     lastAccessFrame.push_back(-100);
     cachedFlags.push_back(false);
@@ -233,6 +234,7 @@ void SceneRenderer::eraseScene(int n)
     at(frames);
     at(requestStamps);
     at(renderedFlags);
+    at(warmedFlags);
     at(refreshTimers);
     at(lastAccessFrame);
     at(cachedFlags);

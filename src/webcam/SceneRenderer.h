@@ -149,6 +149,8 @@ public:
     std::vector<float> refreshTimers;
     std::vector<bool> renderedFlags;
     std::vector<int> requestStamps;
+    // The scene's warm-up has been drawn (its shader variants are built).
+    std::vector<bool> warmedFlags;
 
     // (file path, scene name) of scene files known but not loaded.
     std::vector<std::pair<std::string, std::string>> deferredScenes;

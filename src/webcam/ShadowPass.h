@@ -12,12 +12,12 @@ class SceneGLResources;
 // Shadow maps of the scene being rendered. Each of the first eight lights
 // takes shadow-map slots: a directional light three cascades fitted to slices
 // of the camera's view, any other light one perspective map. Slot k is drawn
-// into shadow framebuffer k, four strips of 512 rows, one per render step.
+// into shadow framebuffer k, sixteen strips of 128 rows, one per render step.
 // Slots 8 and above have matrices but no map.
 class ShadowPass {
 public:
     static constexpr int kMaxLights = 8;
-    static constexpr int kStrips = 4;
+    static constexpr int kStrips = 16;
     static constexpr float kCascadeFractions[4] = {0.f, 0.08f, 0.25f, 1.f};
 
     // Fills the slot bases, directional flags, light matrices and cascade

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "webcam/BloomResolve.h"
 #include "webcam/DrawBatches.h"
@@ -52,15 +54,28 @@ int addFace(SceneData& s, const std::string& group = "", int texture = -1, bool 
 
 }  // namespace
 
-TEST(RenderSteps, PlanCountsShadowStripsProbeFacesMainAndReadBack)
+TEST(RenderSteps, PlanCountsShadowStripsProbeFacesBandsAndReadBack)
 {
     SceneData empty;
-    EXPECT_EQ(RenderScheduler::planSteps(empty).mainStep, 0);   // main, then read-back: two steps
+    empty.height = 0;
+    const RenderScheduler::StepPlan none = RenderScheduler::planSteps(empty);
+    EXPECT_EQ(none.mainStep, 0);   // one band, bloom, one band, read-back
+    EXPECT_EQ(none.bands, 1);
+    EXPECT_EQ(none.readBackStep, 3);
 
     SceneData s;
+    s.height = 360;
     s.lights = {light(SceneLight::Directional), light(SceneLight::Spot)};
     s.probes.resize(2);
-    EXPECT_EQ(RenderScheduler::planSteps(s).mainStep + 2, 30);
+    const RenderScheduler::StepPlan plan = RenderScheduler::planSteps(s);
+    EXPECT_EQ(plan.mainStep, 4 * 16 + 2 * 6);   // 16 strips a map, 6 faces a probe
+    EXPECT_EQ(plan.bands, 23);   // 360 rows, 16 to a band
+    EXPECT_EQ(plan.bloomStep, 76 + 23);
+    EXPECT_EQ(plan.compositeStep, 100);
+    EXPECT_EQ(plan.readBackStep, 100 + 23);
+    EXPECT_EQ(RenderScheduler::planSteps(s, 4).bands, 90);   // the supersampled rows
+    EXPECT_EQ(RenderScheduler::warmUpSteps(plan), (std::vector<int>{0, 64 + 5, 76, 99, 100}));
+    EXPECT_EQ(RenderScheduler::warmUpSteps(none), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(RenderScheduler::mapOwner(s, 2).light, 0);
     EXPECT_EQ(RenderScheduler::mapOwner(s, 2).cascade, 2);
     EXPECT_EQ(RenderScheduler::mapOwner(s, 3).light, 1);
@@ -70,8 +85,22 @@ TEST(RenderSteps, PlanCountsShadowStripsProbeFacesMainAndReadBack)
     SceneData many;
     many.lights.assign(10, light(SceneLight::Point));
     many.probes.resize(10);
-    EXPECT_EQ(RenderScheduler::planSteps(many).shadowSteps, 32);
-    EXPECT_EQ(RenderScheduler::planSteps(many).mainStep, 32 + 48);
+    EXPECT_EQ(RenderScheduler::planSteps(many).shadowSteps, 8 * 16);
+    EXPECT_EQ(RenderScheduler::planSteps(many).mainStep, 8 * 16 + 48);
+}
+
+TEST(RenderSteps, BandsCoverEveryRowOnce)
+{
+    for (const auto& [bands, height] : {std::pair{23, 360}, std::pair{1, 7}, std::pair{90, 1440}, std::pair{3, 2}}) {
+        int next = 0;
+        for (int b = 0; b < bands; ++b) {
+            const RenderScheduler::Band rows = RenderScheduler::bandRows(b, bands, height);
+            EXPECT_EQ(rows.first, next) << bands << " bands, band " << b;
+            EXPECT_LE(rows.count, (height + bands - 1) / bands);
+            next = rows.first + rows.count;
+        }
+        EXPECT_EQ(next, height) << bands << " bands";
+    }
 }
 
 TEST(RenderSteps, StepBudgetAdaptsOnlyToUsefulMeasurements)

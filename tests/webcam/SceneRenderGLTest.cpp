@@ -269,8 +269,22 @@ TEST_F(SceneRenderGL, UpdateRunsTheStepsAndGivesTheGLStateBack)
     glViewport(1, 2, 30, 40);
     glEnable(GL_CULL_FACE);
     const int generation = SceneRenderer::frameGeneration;
-    renderer.update(0.016f);   // a scene without lights or probes: main step and read-back
-    EXPECT_EQ(sched.lastStepCount, 2);
+    // A scene without lights or probes: first its warm-up (a main band, the
+    // bloom and a composite band), then the main bands, the bloom, the
+    // composite bands and the read-back, as many a frame as the budget allows.
+    renderer.update(0.016f);
+    EXPECT_EQ(sched.lastStepCount, 3);
+    EXPECT_TRUE(renderer.warmedFlags[0]);
+    EXPECT_FALSE(renderer.renderedFlags[0]);
+    EXPECT_EQ(SceneRenderer::frameGeneration, generation);
+    const RenderScheduler::StepPlan plan = RenderScheduler::planSteps(renderer.scenes[0], renderer.ssaaFactor);
+    int stepsRun = 0;
+    for (int frame = 0; frame < 200 && !renderer.renderedFlags[0]; ++frame) {
+        renderer.update(0.016f);
+        stepsRun += sched.lastStepCount;
+        if (!renderer.renderedFlags[0]) EXPECT_EQ(SceneRenderer::frameGeneration, generation);
+    }
+    EXPECT_EQ(stepsRun, plan.readBackStep + 1);
     EXPECT_EQ(sched.currentScene, -1);
     EXPECT_TRUE(renderer.renderedFlags[0]);
     EXPECT_EQ(SceneRenderer::frameGeneration, generation + 1);
@@ -309,7 +323,7 @@ TEST_F(SceneRenderGL, UpdateRunsTheStepsAndGivesTheGLStateBack)
     EXPECT_EQ(SceneRenderer::frameGeneration, generation + 1);
     renderer.requestStamps[0] = renderer.frameCounter + 1;
     renderer.update(0.03f);
-    for (int i = 0; i < 4 && sched.currentScene != -1; ++i) renderer.update(0.f);
+    for (int i = 0; i < 100 && sched.currentScene != -1; ++i) renderer.update(0.f);
     EXPECT_EQ(SceneRenderer::frameGeneration, generation + 2);
     EXPECT_NEAR(renderer.refreshTimers[0], 0.01f, 1e-5f);
 }
