@@ -284,10 +284,10 @@ void DrawBatches::drawMaterialBatch(const SceneGLResources& gl, const std::vecto
             const std::int32_t t = indices[i];
             const bool used = t >= 0 && static_cast<std::size_t>(t) < textures.size() && textures[t] != 0;
             if (flags[i] >= 0) glUniform1i(flags[i], used ? 1 : 0);
-            if (used) {
-                glActiveTexture(GL_TEXTURE0 + kSlots[i].unit);
-                glBindTexture(GL_TEXTURE_2D, textures[t]);
-            }
+            // An unused slot is emptied rather than left with what the last
+            // batch or scene bound, so the bound set depends on this batch alone.
+            glActiveTexture(GL_TEXTURE0 + kSlots[i].unit);
+            glBindTexture(GL_TEXTURE_2D, used ? textures[t] : 0);
         }
         glDrawArrays(GL_TRIANGLES, start * 3, (end - start) * 3);
     }

@@ -74,9 +74,17 @@ void MainPass::setLightUniforms(const SceneData& scene)
     float farPlane[8]{};
     int slots[8];
     Matrix4 mvp[8];
+    // Every shadow unit holds its map whether a light uses it or not (and
+    // every probe unit its cube map, below): a GL that builds its shader
+    // variants from what is bound then builds the same ones for every scene,
+    // and those of the warm-up serve every later render.
     for (int i = 0; i < 8; ++i) {
         mvp[i] = identityMatrix();
         slots[i] = -1;
+        glActiveTexture(GL_TEXTURE0 + i);
+        glBindTexture(GL_TEXTURE_2D, gl.shadowTex[i]);
+        glActiveTexture(GL_TEXTURE0 + SceneGLResources::kUnitShadowCube + i);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, gl.cubeShadowTex[i]);
     }
     for (int i = 0; i < n; ++i) {
         const SceneLight& l = scene.lights[i];
@@ -198,6 +206,8 @@ void MainPass::renderMainPass(const SceneData& scene, int ssaa)
         probePos[j] = scene.probes[j].pos;
         boxMin[j] = scene.probes[j].box_min;
         boxMax[j] = scene.probes[j].box_max;
+    }
+    for (int j = 0; j < SceneGLResources::kProbes; ++j) {
         glActiveTexture(GL_TEXTURE0 + SceneGLResources::kUnitEnvMap + j);
         glBindTexture(GL_TEXTURE_CUBE_MAP, gl.envCubeTex[j]);
     }
