@@ -8,10 +8,12 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SessionSupport.h"
@@ -183,6 +185,62 @@ TEST(WebcamFeedSession, PageFeedsShowTheDateAndAHiddenGroupVanishes)
     EXPECT_GT(changedPixels(second, third, *garageNext, rows, 40), ShownW * rows / 50) << "the cars did not vanish";
     EXPECT_LT(changedPixels(first, second, *garageAt, rows, 40), ShownW * rows / 200) << "new date, same garage";
     EXPECT_LT(changedPixels(second, third, *labNext, rows, 8), ShownW * rows / 200) << "the lab changed";
+
+    if (!::testing::Test::HasFailure()) fs::remove_all(data);
+}
+
+// The first camera page of a fresh game (see camera_page_session.sh): a
+// window dragged at once after the page is asked for has moved on the screen
+// within a second, while the page's three feeds are still being rendered.
+TEST(WebcamFeedSession, FirstCameraPageAnswersInputWhileItsFeedsRender)
+{
+    ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
+    ASSERT_TRUE(fs::exists(e2e::gamePath()));
+    const fs::path data = e2e::freshDataFolder("vh-camera-page-session");
+    const fs::path scripts = fs::path(std::getenv("VH_SOURCE_DIR")) / "assets/scripts";
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(scripts)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = fs::relative(entry.path(), scripts).generic_string();
+        std::string text = e2e::readFile(entry.path());
+        if (name == "days/day1.wren") {
+            if (text.find("Webcam") == std::string::npos) text += "\nimport \"game\" for Webcam";
+            text += "\nWebcam.setProfile(true)\n";
+        }
+        files.emplace_back(name, text);
+    }
+    const fs::path game = e2e::installWithScripts(data / "install", files);
+
+    const fs::path log = data / "game.log";
+    const int status = e2e::runXvfbSession("e2e/camera_page_session.sh", game.string(), data, log, 300);
+    const std::string text = e2e::readFile(log);
+    ASSERT_TRUE(WIFEXITED(status)) << text.substr(0, 4000);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+
+    const double seconds = std::stod(e2e::readFile(data / "answer.txt"));
+    EXPECT_LE(seconds, 1.0) << "the drag was shown " << seconds << " s after it was made";
+
+    // The second screenshot came before the last of the three feeds was done.
+    const std::size_t shown = text.find("Screenshot saved", text.find("Screenshot saved") + 1);
+    ASSERT_NE(shown, std::string::npos);
+    std::size_t lastFeed = 0;
+    for (const char* feed : {"(parking_lot) complete", "(server_room) complete", "(hallway) complete"}) {
+        const std::size_t at = text.find(feed);
+        ASSERT_NE(at, std::string::npos) << feed;
+        lastFeed = std::max(lastFeed, at);
+    }
+    EXPECT_LT(shown, lastFeed) << "the feeds were all rendered before the drag";
+
+    // The pointer dragged the caption tab from (21, 200) to (81, 240): the
+    // toolbar's Home and Favs buttons lie 60 right and 40 down of where they
+    // were.
+    const Image before = e2e::load(data / "cams-1.png");
+    const Image after = e2e::load(data / "cams-2.png");
+    int differ = 0;
+    for (int y = 23; y < 45; ++y)
+        for (int x = 145; x < 246; ++x) differ += e2e::pixelAt(before, x, y) != e2e::pixelAt(after, x + 60, y + 40);
+    EXPECT_EQ(differ, 0) << "the browser's toolbar is not 60 right and 40 down";
+    EXPECT_NE(e2e::pixelAt(before, 150, 30), e2e::pixelAt(before, 150, 300)) << "no toolbar where it should be";
 
     if (!::testing::Test::HasFailure()) fs::remove_all(data);
 }
