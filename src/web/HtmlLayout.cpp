@@ -10,18 +10,9 @@
 #include "core/Font.h"
 #include "core/ResourceManager.h"
 #include "web/BrowserImageCache.h"
+#include "web/HtmlTableLayout.h"
 
 namespace {
-
-// Page coordinates saturate here instead of overflowing.
-constexpr std::int64_t CoordLimit = std::int64_t(1) << 29;
-
-std::int32_t sat(std::int64_t v)
-{
-    return static_cast<std::int32_t>(std::clamp(v, -CoordLimit, CoordLimit));
-}
-
-void advance(std::int32_t& v, std::int64_t by) { v = sat(std::int64_t(v) + by); }
 
 std::string lower(const std::string& s)
 {
@@ -179,27 +170,6 @@ void popStyle(HtmlLayout::LayoutContext& ctx)
     if (ctx.styles.size() > 1) ctx.styles.pop_back();
 }
 
-// The largest right edge of a command list.
-std::int64_t rightEdge(const std::vector<DrawCommand>& commands)
-{
-    std::int64_t right = 0;
-    for (const auto& c : commands) right = std::max(right, std::int64_t(c.x) + c.w);
-    return right;
-}
-
-// A filled rectangle; coordinates saturate.
-DrawCommand boxCommand(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, Pixel color)
-{
-    DrawCommand box;
-    box.kind = DrawCommand::Box;
-    box.x = sat(x);
-    box.y = sat(y);
-    box.w = sat(w);
-    box.h = sat(h);
-    box.color = color;
-    return box;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- context
@@ -278,6 +248,32 @@ HtmlLayout::LayoutContext HtmlLayout::LayoutContext::nested(std::int32_t boxWidt
 }
 
 // ---------------------------------------------------------------- helpers
+
+std::int32_t HtmlLayout::sat(std::int64_t v)
+{
+    return static_cast<std::int32_t>(std::clamp(v, -CoordLimit, CoordLimit));
+}
+
+void HtmlLayout::advance(std::int32_t& v, std::int64_t by) { v = sat(std::int64_t(v) + by); }
+
+std::int64_t HtmlLayout::rightEdge(const std::vector<DrawCommand>& commands)
+{
+    std::int64_t right = 0;
+    for (const auto& c : commands) right = std::max(right, std::int64_t(c.x) + c.w);
+    return right;
+}
+
+DrawCommand HtmlLayout::boxCommand(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, Pixel color)
+{
+    DrawCommand box;
+    box.kind = DrawCommand::Box;
+    box.x = sat(x);
+    box.y = sat(y);
+    box.w = sat(w);
+    box.h = sat(h);
+    box.color = color;
+    return box;
+}
 
 Font* HtmlLayout::fontFor(LayoutContext& ctx, Face face, std::int32_t size)
 {
@@ -846,7 +842,7 @@ void HtmlLayout::layoutBlock(LayoutContext& ctx, const HtmlNode& el)
     } else if (tag == T_marquee) {
         layoutMarquee(ctx, el, margin, padding);
     } else if (tag == T_table) {
-        layoutTable(ctx, el);
+        HtmlTableLayout::layout(ctx, el);
         advance(ctx.cursorY, bottomSpace);
     } else if (tag == T_ul || tag == T_ol) {
         ctx.leftIndent = sat(std::int64_t(ctx.leftIndent) + 24);
@@ -940,311 +936,4 @@ void HtmlLayout::layoutMarquee(LayoutContext& ctx, const HtmlNode& el, const Sid
     m.scrollRight = right;
     ctx.commands.push_back(std::move(m));
     advance(ctx.cursorY, std::int64_t(H) + 4 + margin.bottom + padding.bottom);
-}
-
-// ---------------------------------------------------------------- tables
-
-HtmlLayout::TableRow HtmlLayout::readTableRow(const HtmlNode& tr)
-{
-    TableRow row;
-    const std::string& rowBg = tr.attr("bgcolor");
-    row.hasBackground = !rowBg.empty();
-    row.bgColor = parseColor(rowBg, 0);
-    row.align = parseAlign(tr.attr("align"), 0);
-    row.valign = parseVAlign(tr.attr("valign"), 0);
-    for (const auto& child : tr.children) {
-        if (child->type != HtmlNode::Element || (child->tag != "td" && child->tag != "th")) continue;
-        const HtmlNode& td = *child;
-        TableCell cell;
-        cell.element = &td;
-        const std::string& bg = td.attr("bgcolor");
-        cell.hasBackground = !bg.empty();
-        cell.bgColor = parseColor(bg, 0);
-        const std::string& width = td.attr("width");
-        if (!width.empty() && width.back() == '%')
-            cell.widthPercent = readNumber(width);
-        else
-            cell.width = readNumber(width);
-        const std::int32_t span = readNumber(td.attr("colspan"), MaxSpan);
-        cell.colspan = span > 1 ? span : 1;
-        const std::string& align = td.attr("align");
-        cell.align = td.tag == "th" && align.empty() ? 1 : parseAlign(align, row.align);
-        cell.valign = parseVAlign(td.attr("valign"), row.valign);
-        const std::string& padding = td.attr("padding");
-        cell.padding = padding.empty() ? -1 : readNumber(padding);
-        const std::string& border = td.attr("border");
-        cell.border = border.empty() ? -1 : readNumber(border);
-        const std::string& borderColor = td.attr("bordercolor");
-        cell.hasBorderColor = !borderColor.empty();
-        cell.borderColor = parseColor(borderColor, 0xff808080);
-        row.cells.push_back(cell);
-    }
-    return row;
-}
-
-namespace {
-
-struct CellResult {
-    std::vector<DrawCommand> commands;
-    std::int64_t height = 0;
-    std::size_t column = 0;
-    std::int64_t width = 0;
-    std::int32_t span = 1;
-    Pixel bgColor = 0;
-    bool hasBackground = false;
-    std::int32_t align = 0;
-    std::int32_t valign = 0;
-    std::int32_t padding = 0;
-    std::int32_t border = 0;
-    bool hasBorderColor = false;
-    Pixel borderColor = 0;
-};
-
-DrawCommand frame(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, std::int32_t width,
-                  bool solid, Pixel color, Pixel shade)
-{
-    DrawCommand c;
-    c.kind = solid ? DrawCommand::SolidBorder : DrawCommand::Bevel;
-    c.x = sat(x);
-    c.y = sat(y);
-    c.w = sat(w);
-    c.h = sat(h);
-    c.borderWidth = width;
-    c.color = color;
-    c.shadeColor = solid ? 0 : shade;
-    return c;
-}
-
-} // namespace
-
-void HtmlLayout::layoutTable(LayoutContext& ctx, const HtmlNode& table)
-{
-    ctx.flushLine();
-    advance(ctx.cursorY, 4);
-
-    std::vector<TableRow> rows;
-    for (const auto& child : table.children) {
-        if (child->type != HtmlNode::Element) continue;
-        if (child->tag == "tr") {
-            rows.push_back(readTableRow(*child));
-        } else if (child->tag == "thead" || child->tag == "tbody" || child->tag == "tfoot") {
-            for (const auto& grand : child->children)
-                if (grand->type == HtmlNode::Element && grand->tag == "tr") rows.push_back(readTableRow(*grand));
-        }
-    }
-    std::int64_t numCols64 = 0;
-    for (const auto& row : rows) {
-        std::int64_t sum = 0;
-        for (const auto& cell : row.cells) sum += cell.colspan;
-        numCols64 = std::max(numCols64, sum);
-    }
-    const std::size_t numCols = static_cast<std::size_t>(std::min<std::int64_t>(numCols64, MaxSpan));
-    if (rows.empty() || numCols == 0) return;
-
-    const std::string& tableBgAttr = table.attr("bgcolor");
-    const bool tableHasBg = !tableBgAttr.empty();
-    const Pixel tableBg = parseColor(tableBgAttr, 0);
-    const std::int32_t border = std::max(0, readNumber(table.attr("border")));
-    const std::string& borderColorAttr = table.attr("bordercolor");
-    const bool tableHasBorderColor = !borderColorAttr.empty();
-    const Pixel tableBorderColor = parseColor(borderColorAttr, 0xff808080);
-    const std::string& paddingAttr = table.attr("cellpadding");
-    const std::int32_t cellpadding = paddingAttr.empty() ? 4 : readNumber(paddingAttr);
-    const std::string& spacingAttr = table.attr("cellspacing");
-    const std::int32_t cellspacing = spacingAttr.empty() ? (border > 0 ? 2 : 0) : readNumber(spacingAttr);
-
-    const std::int64_t avail = ctx.avail();
-    std::int64_t tableW = avail;
-    const std::string& widthAttr = table.attr("width");
-    if (!widthAttr.empty() && widthAttr.back() == '%') {
-        const std::int64_t percent = readNumber(widthAttr);
-        if (percent >= 1 && percent <= 100) tableW = avail * percent / 100;
-    } else if (!widthAttr.empty() && readNumber(widthAttr) > 0) {
-        tableW = std::min<std::int64_t>(readNumber(widthAttr), avail);
-    }
-
-    const std::int64_t minW = 2 * std::int64_t(cellpadding) + 4;
-    std::vector<std::int64_t> colPercent(numCols, -1), colPixels(numCols, 0), colWidth(numCols, minW),
-        colX(numCols + 1, 0);
-
-    // Columns are claimed by the first single-column cell with a width.
-    for (const auto& row : rows) {
-        std::size_t c = 0;
-        for (const auto& cell : row.cells) {
-            if (c >= numCols) break;
-            if (cell.colspan == 1 && colPercent[c] == -1 && colPixels[c] == 0) {
-                if (cell.widthPercent >= 1)
-                    colPercent[c] = cell.widthPercent;
-                else if (cell.width > 0)
-                    colPixels[c] = cell.width;
-            }
-            c += static_cast<std::size_t>(cell.colspan);
-        }
-    }
-    auto isAuto = [&](std::size_t c) { return colPercent[c] < 1 && colPixels[c] < 1; };
-    auto cellContext = [&](const TableCell& cell, std::int64_t boxWidth, std::int32_t align, bool measuring) {
-        LayoutContext inner = ctx.nested(sat(boxWidth));
-        inner.align = align;
-        inner.measuring = inner.measuring || measuring;
-        if (cell.element->tag == "th") {
-            InlineStyle& st = inner.styles.back();
-            st.font = fontFor(ctx, Bold, st.size);
-            st.bold = true;
-        }
-        for (const auto& child : cell.element->children) layoutNode(inner, *child);
-        inner.flushLine();
-        return inner;
-    };
-
-    bool anyAuto = false;
-    for (std::size_t c = 0; c < numCols; ++c) anyAuto = anyAuto || isAuto(c);
-    if (anyAuto) {
-        for (const auto& row : rows) {
-            std::size_t c = 0;
-            for (const auto& cell : row.cells) {
-                if (c >= numCols) break;
-                if (cell.colspan == 1 && isAuto(c)) {
-                    const InlineStyle& st = ctx.style();
-                    const bool th = cell.element->tag == "th";
-                    const auto key = std::make_tuple(cell.element, th ? fontFor(ctx, Bold, st.size) : st.font,
-                                                     th || st.bold);
-                    std::int64_t natural = -1; // right edges are never negative
-                    if (ctx.pass) {
-                        auto known = ctx.pass->naturalWidths.find(key);
-                        if (known != ctx.pass->naturalWidths.end()) natural = known->second;
-                    }
-                    if (natural < 0) {
-                        LayoutContext measured = cellContext(cell, 10000, 0, true);
-                        natural = rightEdge(measured.commands);
-                        if (ctx.pass) ctx.pass->naturalWidths.emplace(key, natural);
-                    }
-                    colWidth[c] = std::max(colWidth[c], natural + 2 * std::int64_t(cellpadding));
-                }
-                c += static_cast<std::size_t>(cell.colspan);
-            }
-        }
-    }
-
-    const std::int64_t n = static_cast<std::int64_t>(numCols);
-    const std::int64_t room = std::max(tableW - 2 * std::int64_t(border) - std::int64_t(cellspacing) * (n + 1), n);
-    bool anyPercent = false;
-    for (std::size_t c = 0; c < numCols; ++c) anyPercent = anyPercent || colPercent[c] >= 1;
-    if (anyPercent) {
-        std::int64_t total = 0, autoSum = 0, autoCount = 0;
-        for (std::size_t c = 0; c < numCols; ++c) {
-            if (colPercent[c] >= 1) {
-                colWidth[c] = room * colPercent[c] / 100;
-                total += colPercent[c];
-            } else if (colPixels[c] >= 1) {
-                colWidth[c] = colPixels[c];
-            } else {
-                autoSum += colWidth[c];
-                ++autoCount;
-            }
-        }
-        if (autoCount > 0 && total < 100) {
-            const std::int64_t rest = (100 - total) * room / 100;
-            for (std::size_t c = 0; c < numCols; ++c)
-                if (isAuto(c)) colWidth[c] = autoSum > 0 ? rest * colWidth[c] / autoSum : rest / autoCount;
-        }
-    } else {
-        std::int64_t sum = 0;
-        for (std::size_t c = 0; c < numCols; ++c) {
-            if (colPixels[c] >= 1) colWidth[c] = std::max(colWidth[c], colPixels[c]);
-            sum += colWidth[c];
-        }
-        if (room < sum) {
-            for (auto& w : colWidth) w = std::max(room * w / sum, minW + 6);
-        } else if (sum < room && !widthAttr.empty()) {
-            for (auto& w : colWidth) w += (room - sum) / n;
-        }
-    }
-    for (auto& w : colWidth) w = std::clamp(w, minW, CoordLimit);
-
-    colX[0] = std::int64_t(ctx.leftIndent) + border + cellspacing;
-    for (std::size_t c = 0; c < numCols; ++c) colX[c + 1] = std::min(colX[c] + colWidth[c] + cellspacing, CoordLimit);
-
-    const std::int32_t tableTop = ctx.cursorY;
-    if (border > 0) advance(ctx.cursorY, border);
-    advance(ctx.cursorY, cellspacing);
-    const std::size_t firstIndex = ctx.commands.size();
-
-    std::vector<CellResult> results;
-    for (const auto& row : rows) {
-        const std::int64_t rowTop = ctx.cursorY;
-        results.clear();
-        std::size_t c = 0;
-        for (const auto& cell : row.cells) {
-            if (c >= numCols) break;
-            const std::int32_t span = static_cast<std::int32_t>(
-                std::min<std::int64_t>(cell.colspan, std::int64_t(numCols - c)));
-            std::int64_t width = colWidth[c];
-            for (std::int32_t k = 1; k < span; ++k) width += cellspacing + colWidth[c + std::size_t(k)];
-            const std::int32_t pad = cell.padding < 0 ? cellpadding : cell.padding;
-            LayoutContext inner = cellContext(cell, std::max<std::int64_t>(1, width - 2 * std::int64_t(pad)),
-                                              cell.align == 1 || cell.align == 2 ? cell.align : 0, false);
-            CellResult r;
-            r.commands = std::move(inner.commands);
-            r.height = std::int64_t(inner.cursorY) + 2 * std::int64_t(pad);
-            r.column = c;
-            r.width = width;
-            r.span = span;
-            if (cell.hasBackground) {
-                r.hasBackground = true;
-                r.bgColor = cell.bgColor;
-            } else if (row.hasBackground) {
-                r.hasBackground = true;
-                r.bgColor = row.bgColor;
-            } else if (tableHasBg) {
-                r.hasBackground = true;
-                r.bgColor = tableBg;
-            }
-            r.align = cell.align;
-            r.valign = cell.valign;
-            r.padding = pad;
-            r.border = cell.border >= 0 ? cell.border : border;
-            if (cell.hasBorderColor) {
-                r.hasBorderColor = true;
-                r.borderColor = cell.borderColor;
-            } else if (tableHasBorderColor) {
-                r.hasBorderColor = true;
-                r.borderColor = tableBorderColor;
-            }
-            results.push_back(std::move(r));
-            c += static_cast<std::size_t>(span);
-        }
-        std::int64_t rowH = 0;
-        for (const auto& r : results) rowH = std::max(rowH, r.height);
-        if (rowH == 0) rowH = fontHeight(ctx.style().font);
-        for (auto& r : results) {
-            const std::int64_t x = colX[r.column];
-            if (r.hasBackground) ctx.commands.push_back(boxCommand(x, rowTop, r.width, rowH, r.bgColor));
-            if (r.border > 0)
-                ctx.commands.push_back(frame(x, rowTop, r.width, rowH, r.border, r.hasBorderColor,
-                                             r.hasBorderColor ? r.borderColor : 0xffffffff, 0xff808080));
-            std::int64_t contentY = rowTop + r.padding;
-            if (r.valign == 1)
-                contentY = rowTop + (rowH - r.height) / 2 + r.padding;
-            else if (r.valign == 2)
-                contentY = rowTop + rowH - r.height + r.padding;
-            const std::int64_t dx = x + r.padding;
-            for (auto& cmd : r.commands) {
-                cmd.x = sat(cmd.x + dx);
-                cmd.y = sat(cmd.y + contentY);
-                ctx.commands.push_back(std::move(cmd));
-            }
-        }
-        ctx.cursorY = sat(rowTop + rowH + cellspacing);
-    }
-
-    const std::int64_t x = ctx.leftIndent;
-    const std::int64_t w = colX[numCols - 1] + colWidth[numCols - 1] + cellspacing + border - x;
-    const std::int64_t h = std::int64_t(border) + ctx.cursorY - tableTop;
-    if (tableHasBg)
-        ctx.commands.insert(ctx.commands.begin() + static_cast<std::ptrdiff_t>(firstIndex),
-                            boxCommand(x, tableTop, w, h, tableBg));
-    if (border > 0)
-        ctx.commands.push_back(frame(x, tableTop, w, h, border, tableHasBorderColor,
-                                     tableHasBorderColor ? tableBorderColor : 0xff808080, 0xffffffff));
-    advance(ctx.cursorY, 4);
 }

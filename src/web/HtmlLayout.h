@@ -18,17 +18,15 @@ class ResourceManager;
 
 // Lays a parsed page out into a display list for a given width: one top-down
 // pass over the tree with a line buffer for inline content, blocks, lists,
-// tables, forms and marquees. No style sheets. All operations are static and
-// take their context explicitly; table cells and marquees get contexts of
-// their own.
+// forms and marquees; tables are handed to HtmlTableLayout. No style sheets.
+// All operations are static and take their context explicitly; table cells
+// and marquees get contexts of their own.
 //
 // Robustness: numbers read from attributes are clamped (lengths to +-32767,
 // column spans, column counts and text-area rows and columns to 1000),
 // coordinates saturate instead of overflowing, content nested deeper than
 // MaxDepth is laid out as plain text, and a pass stops laying out further
-// elements after MaxNodeVisits node visits. A cell's natural width is
-// measured once per pass, so nested tables cost quadratic, not exponential,
-// time in their depth.
+// elements after MaxNodeVisits node visits.
 class HtmlLayout {
 public:
     static constexpr int MaxDepth = 256;
@@ -36,6 +34,8 @@ public:
     static constexpr std::int32_t MaxLength = 32767;
     static constexpr std::int32_t MaxSpan = 1000;
     static constexpr std::array<int, 8> fontSizes{0, 12, 15, 18, 21, 25, 32, 41};
+    // Page coordinates saturate here instead of overflowing.
+    static constexpr std::int64_t CoordLimit = std::int64_t(1) << 29;
 
     enum Face { Regular = 0, Bold = 1, Mono = 2, MonoBold = 3 };
 
@@ -127,30 +127,6 @@ public:
     static void layoutNode(LayoutContext& ctx, const HtmlNode& node);
     static void layoutInline(LayoutContext& ctx, const HtmlNode& node);
     static void layoutBlock(LayoutContext& ctx, const HtmlNode& node);
-    static void layoutTable(LayoutContext& ctx, const HtmlNode& table);
-
-    struct TableCell {
-        const HtmlNode* element = nullptr;
-        Pixel bgColor = 0;
-        bool hasBackground = false;
-        std::int32_t width = 0;
-        std::int32_t widthPercent = 0;
-        std::int32_t colspan = 1;
-        std::int32_t align = 0;
-        std::int32_t valign = 0;
-        std::int32_t padding = -1;
-        std::int32_t border = -1;
-        bool hasBorderColor = false;
-        Pixel borderColor = 0xff808080;
-    };
-    struct TableRow {
-        std::vector<TableCell> cells;
-        Pixel bgColor = 0;
-        bool hasBackground = false;
-        std::int32_t align = 0;
-        std::int32_t valign = 0;
-    };
-    static TableRow readTableRow(const HtmlNode& tr);
 
     static Pixel parseColor(const std::string& value, Pixel fallback);
     static std::int32_t parseAlign(const std::string& value, std::int32_t fallback);
@@ -171,6 +147,15 @@ public:
     static std::int32_t fontHeight(const Font* font);
     // The regular UI font that sizes text areas and submit buttons.
     static Font* uiFont(LayoutContext& ctx);
+
+    // `v` clamped to -CoordLimit..CoordLimit.
+    static std::int32_t sat(std::int64_t v);
+    // Moves a coordinate by `by`, saturating.
+    static void advance(std::int32_t& v, std::int64_t by);
+    // The largest right edge of a command list (0 when empty).
+    static std::int64_t rightEdge(const std::vector<DrawCommand>& commands);
+    // A filled rectangle; coordinates saturate.
+    static DrawCommand boxCommand(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, Pixel color);
 
 private:
     static void flowText(LayoutContext& ctx, const std::string& text);

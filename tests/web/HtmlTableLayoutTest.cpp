@@ -1,0 +1,122 @@
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "LayoutFixture.h"
+
+namespace {
+
+using webtest::LayoutFixture;
+using Kind = DrawCommand::Kind;
+
+class TableLayout : public LayoutFixture {};
+
+TEST_F(TableLayout, EmptyTablesOnlyAdvance)
+{
+    for (const char* html : {"<table></table>x", "<table><tr></tr></table>x", "<table><caption>c</caption></table>x"})
+        EXPECT_EQ(find(lay(html), Kind::Text, "x")->y, 4) << html;
+}
+
+TEST_F(TableLayout, ColumnWidths)
+{
+    const std::string sentence = "a long sentence that takes up a lot of room";
+    const std::string html = "<table cellpadding=2><tr><td>a</td><td>" + sentence + "</td></tr></table>";
+    auto r = lay(html);
+    const int c0 = std::max(8, width("a") + 4);
+    EXPECT_EQ(find(r, Kind::Text, "a")->x, 2);
+    EXPECT_EQ(find(r, Kind::Text, sentence)->x, c0 + 2);
+
+    // Too wide for 100 pixels: both shrink in proportion, never below 14.
+    r = lay(html, 100);
+    const std::int64_t sum = c0 + width(sentence) + 4;
+    const int n0 = int(std::max<std::int64_t>(100 * c0 / sum, 14));
+    EXPECT_EQ(find(r, Kind::Text, "a")->x, 2);
+    EXPECT_GE(n0, 14);
+    const auto texts = all(r, Kind::Text);
+    EXPECT_EQ(texts[1]->x, n0 + 2);
+
+    struct WidthCase {
+        const char* attr;
+        int boxWidth;
+    };
+    const int natural = std::max(4, width("x"));
+    const WidthCase widths[] = {{"width=50%", 300}, {"width=0", 600}, {"width=150%", 600},
+                                {"", natural},      {"width=400", 400}, {"width=99999", 600}};
+    for (const auto& c : widths) {
+        auto t = lay(std::string("<table bgcolor=red cellpadding=0 ") + c.attr + "><tr><td>x</td></tr></table>");
+        const DrawCommand* box = find(t, Kind::Box);
+        ASSERT_NE(box, nullptr) << c.attr;
+        EXPECT_EQ(box->w, c.boxWidth) << c.attr;
+        EXPECT_EQ(&t.commands[0], box);
+    }
+
+    r = lay("<table width=500 cellpadding=0><tr><td width=30%>a</td><td>b</td></tr></table>");
+    EXPECT_EQ(find(r, Kind::Text, "a")->x, 0);
+    EXPECT_EQ(find(r, Kind::Text, "b")->x, 150);
+    r = lay("<table cellpadding=0><tr><td width=120>a</td><td>b</td></tr><tr><td colspan=2>wide</td></tr></table>");
+    EXPECT_EQ(find(r, Kind::Text, "b")->x, 120);
+}
+
+TEST_F(TableLayout, HeaderCellsBordersAndAlignment)
+{
+    Font* bold = font(HtmlLayout::Bold, 3);
+    auto r = lay("<table width=600 cellpadding=0><tr><th>Head</th><th align=left>L</th></tr></table>");
+    const DrawCommand* head = find(r, Kind::Text, "Head");
+    const DrawCommand* left = find(r, Kind::Text, "L");
+    EXPECT_EQ(head->font, bold);
+    EXPECT_EQ(left->font, bold);
+    const int w0 = width("Head", bold), w1 = width("L", bold);
+    const int col0 = w0 + (600 - w0 - w1) / 2;
+    EXPECT_EQ(head->x, (col0 - w0) / 2);
+    EXPECT_EQ(left->x, col0);
+
+    r = lay("<table border=1><tr><td>x</td></tr></table>");
+    const auto bevels = all(r, Kind::Bevel);
+    ASSERT_EQ(bevels.size(), 2u);
+    EXPECT_EQ(bevels[0]->shadeColor, 0xff808080u); // sunken cell
+    EXPECT_EQ(bevels[0]->color, 0xffffffffu);
+    EXPECT_EQ(bevels[0]->x, 3);
+    EXPECT_EQ(bevels[0]->y, 4 + 3);
+    EXPECT_EQ(bevels[1]->shadeColor, 0xffffffffu); // raised table
+    EXPECT_EQ(bevels[1]->color, 0xff808080u);
+    EXPECT_EQ(bevels[1]->x, 0);
+    EXPECT_EQ(bevels[1]->y, 4);
+    EXPECT_EQ(bevels[1]->w, 1 + 2 + bevels[0]->w + 2 + 1);
+    EXPECT_EQ(bevels[1]->h, 1 + 2 + bevels[0]->h + 2 + 1);
+    EXPECT_EQ(find(r, Kind::Text, "x")->x, 3 + 4);
+
+    r = lay("<table border=2 bordercolor=navy><tr><td>x</td><td border=0>y</td></tr></table>");
+    const auto solids = all(r, Kind::SolidBorder);
+    ASSERT_EQ(solids.size(), 2u);
+    for (const DrawCommand* s : solids) {
+        EXPECT_EQ(s->borderWidth, 2);
+        EXPECT_EQ(s->color, 0xff800000u);
+    }
+    EXPECT_TRUE(all(r, Kind::Bevel).empty());
+
+    const int h = height(regular());
+    EXPECT_EQ(find(lay("<table cellpadding=0><tr><td></td></tr></table>x"), Kind::Text, "x")->y, 4 + h + 4);
+
+    r = lay("<table cellpadding=3><tr><td valign=bottom>a</td><td valign=middle>m</td><td>b<br>c<br>d</td>"
+            "</tr></table>");
+    const int rowH = 3 * h + 6;
+    EXPECT_EQ(find(r, Kind::Text, "a")->y + h, 4 + rowH - 3);
+    EXPECT_EQ(find(r, Kind::Text, "m")->y, 4 + (rowH - (h + 6)) / 2 + 3);
+    EXPECT_EQ(find(r, Kind::Text, "b")->y, 4 + 3);
+
+    r = lay("<table><tr bgcolor=red><td>a</td><td bgcolor=blue>b</td></tr></table>");
+    const auto boxes = all(r, Kind::Box);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0]->color, 0xff0000ffu);
+    EXPECT_EQ(boxes[1]->color, 0xffff0000u);
+}
+
+TEST_F(TableLayout, FormActionReachesIntoCellsOnlyFromInside)
+{
+    auto r = lay("<form action=go><table><tr><td><input type=submit></td></tr></table></form>");
+    EXPECT_EQ(find(r, Kind::FormControl)->formAction, "");
+    r = lay("<table><tr><td><form action=go><input type=submit></form></td></tr></table>");
+    EXPECT_EQ(find(r, Kind::FormControl)->formAction, "go");
+}
+
+} // namespace
