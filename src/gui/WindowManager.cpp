@@ -13,54 +13,6 @@
 
 namespace {
 
-constexpr int HitCaption = FrameHit::Caption;
-constexpr int HitClose = FrameHit::CloseButton;
-constexpr int HitMaximize = FrameHit::MaximizeButton;
-constexpr int HitMinimize = FrameHit::MinimizeButton;
-constexpr int HitMenuBar = FrameHit::MenuBar;
-constexpr int HitClient = FrameHit::Client;
-constexpr int HitResizeFirst = FrameHit::ResizeTop;
-constexpr int HitResizeLast = FrameHit::ResizeBottomRight;
-
-// SDL scancodes and modifier bits used by the menu keyboard.
-constexpr int KeyReturn = 40;
-constexpr int KeyEscape = 41;
-constexpr int KeySpace = 44;
-constexpr int KeyRight = 79;
-constexpr int KeyLeft = 80;
-constexpr int KeyDown = 81;
-constexpr int KeyUp = 82;
-constexpr int KeyPadEnter = 88;
-constexpr int KeyLeftAlt = 226;
-constexpr int KeyRightAlt = 230;
-constexpr int ModAlt = 0x0100 | 0x0200;
-
-constexpr std::uint32_t DoubleClickMs = 499;
-
-bool isAltKey(int sc) { return sc == KeyLeftAlt || sc == KeyRightAlt; }
-
-// Lowercase letter of a letter key (SDL scancodes 4..29), else 0.
-char letterOf(int scancode) {
-    if (scancode < 4 || scancode > 29) return 0;
-    return static_cast<char>(scancode + 93);
-}
-
-bool selectable(const MenuItem& m) { return !m.separator && m.enabled; }
-
-bool containsPoint(const Rect& r, int x, int y) {
-    return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
-}
-
-// Calls a callback through a copy, so that a callback which replaces or
-// clears itself (or destroys its owner's state) does not free the code that
-// is running.
-template <class F, class... A>
-void fire(const F& f, A&&... args) {
-    if (!f) return;
-    F copy = f;
-    copy(std::forward<A>(args)...);
-}
-
 // Writes a window's live state into its own style for the duration of a
 // theme call and puts the stored values back afterwards. This avoids copying
 // the whole style (menus included) for every hit test and every repaint.
@@ -216,7 +168,7 @@ void WindowManager::forgetWindow(Window* w) {
         menuPopupReady = false;
         forgetDropdown();
     }
-    if (captionClickWindow_ == w) captionClickWindow_ = nullptr;
+    input_.forgetWindow(w);
 }
 
 void WindowManager::closeWindow(Window* window) {
@@ -324,30 +276,15 @@ Rect WindowManager::clientRectOf(const Window* window) const {
     return theme->clientRect(window->rect, live.style());
 }
 
-Rect WindowManager::toClient(const Window* window, int& x, int& y) const {
-    const Rect c = clientRectOf(window);
-    x -= c.x;
-    y -= c.y;
-    return c;
-}
-
-void WindowManager::deliverMouseDown(Window* window, int x, int y, int button) {
-    toClient(window, x, y);
-    if (!window->dispatchMouseDown(x, y, button)) fire(window->onMouseDown, x, y, button);
-}
-
-void WindowManager::deliverMouseUp(Window* window, int x, int y, int button) {
-    toClient(window, x, y);
-    if (window->captureWidget)
-        window->dispatchMouseUp(x, y, button);
-    else
-        fire(window->onMouseUp, x, y, button);
-}
-
 int WindowManager::hitTestWindow(const Window* window, int x, int y) const {
-    if (!containsPoint(window->rect, x, y)) return 0;
+    if (!window->rect.contains(x, y)) return 0;
     LiveStyle live(window, this, false);
     return theme->hitTest(window->rect, live.style(), x, y);
+}
+
+int WindowManager::menuBarItemAt(const Window* window, int x, int y) const {
+    LiveStyle live(window, this, false);
+    return theme->menuBarItemAt(window->rect, live.style(), *font, x, y);
 }
 
 void WindowManager::notifyResize(Window* w) {
@@ -357,406 +294,19 @@ void WindowManager::notifyResize(Window* w) {
 }
 
 // ---------------------------------------------------------------------------
-// Input routing
+// Input, routed by the InputRouter
 
-Window* WindowManager::windowAt(int x, int y) const {
-    Window* best = nullptr;
-    for (const auto& w : windows) {
-        if (!w->visible || !containsPoint(w->rect, x, y)) continue;
-        if (best && (w->layer < best->layer || (w->layer == best->layer && w->z < best->z))) continue;
-        if (hitTestWindow(w.get(), x, y) == 0) continue;
-        best = w.get();
-    }
-    return best;
-}
-
-int WindowManager::hitTestAt(int x, int y) const {
-    Window* w = windowAt(x, y);
-    return w ? hitTestWindow(w, x, y) : 0;
-}
-
-int WindowManager::cursorAt(int x, int y) const {
-    Window* w = windowAt(x, y);
-    if (!w || hitTestWindow(w, x, y) != HitClient) return 0;
-    int cx = x, cy = y;
-    toClient(w, cx, cy);
-    return w->cursorAt(cx, cy);
-}
-
-void WindowManager::beginDrag(Window* window, int offsetX, int offsetY) {
-    dragWindow = window;
-    dragOffsetX = offsetX;
-    dragOffsetY = offsetY;
-}
-
-void WindowManager::clearLastClosedMenu() {
-    lastClosedMenuWindow = nullptr;
-    lastClosedMenu = -1;
-}
-
-void WindowManager::onMouseDown(int x, int y, int button) {
-    if (Window* fs = topFullscreenWindow()) {
-        deliverMouseDown(fs, x, y, button);
-        return;
-    }
-    if (menuBarWindow) exitMenuBarMode();
-
-    // The memory of a dismissed drop-down lives only for the press that
-    // dismissed it.
-    clearLastClosedMenu();
-    Window* topPopup = nullptr;
-    for (const auto& w : windows)
-        if (w->visible && w->popup && containsPoint(w->rect, x, y) && (!topPopup || w->z > topPopup->z))
-            topPopup = w.get();
-    if (topPopup && topPopup->onPopupClick) {
-        int cx = x, cy = y;
-        toClient(topPopup, cx, cy);
-        bool consumed = false;
-        {
-            auto cb = topPopup->onPopupClick;
-            consumed = cb(cx, cy, button);
-        }
-        if (consumed) {
-            clearLastClosedMenu();
-            return;
-        }
-    }
-    std::vector<Window*> shown;
-    for (const auto& w : windows)
-        if (w->visible && w->popup) shown.push_back(w.get());
-    for (Window* p : shown) {
-        if (!findWindow(p) || !p->visible) continue;
-        invalidateWindow(p);
-        p->visible = false;
-        fire(p->onPopupDismissed);
-    }
-
-    Window* w = windowAt(x, y);
-    if (!w) {
-        clearLastClosedMenu();
-        return;
-    }
-    if (w->layer == WindowLayer::Panel) {
-        deliverMouseDown(w, x, y, button);
-        clearLastClosedMenu();
-        return;
-    }
-    if (w->layer == WindowLayer::Desktop) {
-        deactivateAllWindows();
-        desktopCapture = w;
-        deliverMouseDown(w, x, y, button);
-        clearLastClosedMenu();
-        return;
-    }
-
-    focusWindow(w);
-    const int hit = hitTestWindow(w, x, y);
-    if (hit == HitCaption) {
-        const std::uint32_t now = TickSource::now();
-        if (captionClickWindow_ == w && now - captionClickTick_ <= DoubleClickMs) {
-            captionClickWindow_ = nullptr;
-            toggleMaximize(w);
-        } else {
-            captionClickWindow_ = w;
-            captionClickTick_ = now;
-            beginDrag(w, x - w->rect.x, y - w->rect.y);
-        }
-    } else if (hit == HitClose || hit == HitMaximize || hit == HitMinimize) {
-        if (!(hit == HitMaximize && w->style.maximizeDisabled)) {
-            pressedButtonWindow = w;
-            pressedButton = hit;
-            pressedButtonHot = true;
-            invalidateWindow(w);
-        }
-    } else if (hit == HitMenuBar) {
-        LiveStyle live(w, this, false);
-        const int index = theme->menuBarItemAt(w->rect, live.style(), *font, x, y);
-        const bool reclick = lastClosedMenuWindow == w && lastClosedMenu == index;
-        if (index >= 0 && !reclick) openMenuDropdown(w, index);
-    } else if (hit == HitClient) {
-        deliverMouseDown(w, x, y, button);
-    } else if (hit >= HitResizeFirst && hit <= HitResizeLast) {
-        if (!w->maximized) {
-            resizeWindow = w;
-            resizeEdge = hit;
-            resizeStartRect = w->rect;
-            resizeRect = w->rect;
-            resizeStartX = x;
-            resizeStartY = y;
-        }
-    }
-    clearLastClosedMenu();
-}
-
-void WindowManager::onMouseMove(int x, int y) {
-    if (Window* fs = topFullscreenWindow()) {
-        int cx = x, cy = y;
-        toClient(fs, cx, cy);
-        fs->dispatchMouseMove(cx, cy);
-        fire(fs->onMouseMove, cx, cy);
-        return;
-    }
-    if (pressedButtonWindow) {
-        const bool hot = hitTestWindow(pressedButtonWindow, x, y) == pressedButton;
-        if (hot != pressedButtonHot) {
-            pressedButtonHot = hot;
-            invalidateWindow(pressedButtonWindow);
-        }
-        return;
-    }
-    if (dragWindow) {
-        dragTo(x, y);
-        return;
-    }
-    if (resizeWindow) {
-        resizeTo(x, y);
-        return;
-    }
-    if (Window* d = desktopCapture) {
-        int cx = x, cy = y;
-        toClient(d, cx, cy);
-        d->dispatchMouseMove(cx, cy);
-        if (!d->captureWidget) fire(d->onMouseMove, cx, cy);
-    }
-    std::vector<Window*> panels;
-    for (const auto& w : windows)
-        if (w->visible && w->layer == WindowLayer::Panel && containsPoint(w->rect, x, y))
-            panels.push_back(w.get());
-    for (Window* p : panels) {
-        if (!findWindow(p) || !p->visible) continue;
-        int cx = x, cy = y;
-        toClient(p, cx, cy);
-        fire(p->onMouseMove, cx, cy);
-    }
-    if (!isMenuPopupVisible()) {
-        if (Window* a = activeWindow) {
-            int cx = x, cy = y;
-            toClient(a, cx, cy);
-            a->dispatchMouseMove(cx, cy);
-            if (!a->captureWidget) fire(a->onMouseMove, cx, cy);
-        }
-        return;
-    }
-    // A drop-down is open: it follows the pointer along its menu bar.
-    if (Window* owner = dropdownWindow) {
-        int index = -1;
-        {
-            LiveStyle live(owner, this, false);
-            index = theme->menuBarItemAt(owner->rect, live.style(), *font, x, y);
-        }
-        if (index >= 0 && index != dropdownMenu) {
-            openMenuDropdown(owner, index);
-        } else if (menuPopup && !containsPoint(menuPopup->rect, x, y) && dropdownItem != -1) {
-            dropdownItem = -1;
-            invalidateWindow(menuPopup);
-        }
-    }
-}
-
-void WindowManager::dragTo(int x, int y) {
-    Window* w = dragWindow;
-    const Rect old = w->rect;
-    if (w->maximized) {
-        w->rect = w->restoreRect;
-        w->maximized = false;
-        dragOffsetX = w->restoreRect.w / 2;
-        dragOffsetY = 10;
-        notifyResize(w);
-        if (dragWindow != w) {  // closed by its resize callback
-            invalidateRect(old);
-            return;
-        }
-    }
-    int top = y - dragOffsetY;
-    top = std::max(top, theme->reservedTop());
-    top = std::min(top, ScreenHeight - 32 - theme->reservedBottom());
-    int left = x - dragOffsetX;
-    if (left + w->rect.w < 32) left = 32 - w->rect.w;
-    left = std::min(left, ScreenWidth - 32);
-    w->rect.x = left;
-    w->rect.y = top;
-    invalidateRect(old);
-    invalidateRect(w->rect);
-}
-
-void WindowManager::resizeTo(int x, int y) {
-    Window* win = resizeWindow;
-    const Rect s = resizeStartRect;
-    const int dx = x - resizeStartX;
-    const int dy = y - resizeStartY;
-    const int e = resizeEdge;
-    const bool left = e == FrameHit::ResizeLeft || e == FrameHit::ResizeTopLeft ||
-                      e == FrameHit::ResizeBottomLeft;
-    const bool right = e == FrameHit::ResizeRight || e == FrameHit::ResizeTopRight ||
-                       e == FrameHit::ResizeBottomRight;
-    const bool top = e == FrameHit::ResizeTop || e == FrameHit::ResizeTopLeft ||
-                     e == FrameHit::ResizeTopRight;
-    const bool bottom = e == FrameHit::ResizeBottom || e == FrameHit::ResizeBottomLeft ||
-                        e == FrameHit::ResizeBottomRight;
-    Rect r = s;
-    if (left) {
-        r.x = s.x + dx;
-        r.w = s.w - dx;
-    }
-    if (right) r.w = s.w + dx;
-    if (top) {
-        r.y = s.y + dy;
-        r.h = s.h - dy;
-    }
-    if (bottom) r.h = s.h + dy;
-    const int minW = win->style.minWidth;
-    const int minH = win->style.minHeight;
-    if (r.w < minW) {
-        r.w = minW;
-        if (left) r.x = s.x + s.w - minW;
-    }
-    if (r.h < minH) {
-        r.h = minH;
-        if (top) r.y = s.y + s.h - minH;
-    }
-    const int reservedTop = theme->reservedTop();
-    if (top && r.y < reservedTop) {
-        r.h -= reservedTop - r.y;
-        r.y = reservedTop;
-    }
-    const int limit = 596 - theme->reservedBottom();
-    if (bottom && r.y + r.h > limit) r.h = limit - r.y;
-    if (r.h < minH) r.h = minH;
-    invalidateRect(resizeRect);
-    resizeRect = r;
-    invalidateRect(r);
-}
-
-void WindowManager::onMouseUp(int x, int y, int button) {
-    if (Window* fs = topFullscreenWindow()) {
-        deliverMouseUp(fs, x, y, button);
-        return;
-    }
-    if (Window* w = pressedButtonWindow) {
-        const int held = pressedButton;
-        const bool hot = pressedButtonHot;
-        invalidateWindow(w);
-        pressedButtonWindow = nullptr;
-        pressedButton = 0;
-        pressedButtonHot = false;
-        if (!hot) return;
-        if (held == HitMaximize) {
-            toggleMaximize(w);
-        } else if (held == HitMinimize) {
-            minimizeWindow(w);
-        } else if (held == HitClose) {
-            if (w->onCloseRequest)
-                fire(w->onCloseRequest);
-            else
-                closeWindow(w);
-        }
-        return;
-    }
-    if (dragWindow) {
-        dragWindow = nullptr;
-        return;
-    }
-    if (Window* w = resizeWindow) {
-        const Rect old = w->rect;
-        w->rect = resizeRect;
-        notifyResize(w);
-        invalidateRect(old);
-        invalidateWindow(w);
-        resizeWindow = nullptr;
-        resizeEdge = 0;
-        fullRedraw = true;
-        return;
-    }
-    Window* target = desktopCapture ? desktopCapture : activeWindow;
-    desktopCapture = nullptr;
-    if (!target) return;
-    deliverMouseUp(target, x, y, button);
-}
-
-void WindowManager::onMouseWheel(int x, int y, int dx, int dy) {
-    if (Window* fs = topFullscreenWindow()) {
-        fire(fs->onMouseWheel, dx, dy);
-        return;
-    }
-    Window* target = isMenuPopupVisible() ? activeWindow : windowAt(x, y);
-    if (!target) return;
-    int cx = x, cy = y;
-    toClient(target, cx, cy);
-    if (!target->dispatchMouseWheel(cx, cy, dx, dy)) fire(target->onMouseWheel, dx, dy);
-}
-
-void WindowManager::onKeyDown(int scancode, int mod) {
-    if (Window* fs = topFullscreenWindow()) {
-        if (!fs->dispatchKeyDown(scancode, mod)) fire(fs->onKeyDown, scancode, mod);
-        return;
-    }
-    if (isAltKey(scancode)) {
-        altDown = true;
-        altUsed = false;
-        return;
-    }
-    if (menuBarWindow || isMenuPopupVisible()) {
-        menuKey(scancode);
-        return;
-    }
-    if (activeWindow && (mod & ModAlt)) {
-        altUsed = true;
-        if (const char letter = letterOf(scancode)) {
-            Window* a = activeWindow;
-            for (std::size_t i = 0; i < a->style.menus.size(); ++i) {
-                if (mnemonicOf(a->style.menus[i].title) == letter) {
-                    openMenuFromKeyboard(a, static_cast<int>(i));
-                    return;
-                }
-            }
-        }
-    }
-    if (!activeWindow) {
-        for (const auto& w : windows) {
-            if (w->visible && w->layer == WindowLayer::Desktop && w->onKeyDown) {
-                fire(w->onKeyDown, scancode, mod);
-                return;
-            }
-        }
-        return;
-    }
-    Window* a = activeWindow;
-    if (altDown) altUsed = true;
-    if (!a->dispatchKeyDown(scancode, mod)) fire(a->onKeyDown, scancode, mod);
-}
-
-void WindowManager::onKeyUp(int scancode, int mod) {
-    if (Window* fs = topFullscreenWindow()) {
-        fire(fs->onKeyUp, scancode, mod);
-        return;
-    }
-    if (!isAltKey(scancode)) {
-        if (activeWindow) fire(activeWindow->onKeyUp, scancode, mod);
-        return;
-    }
-    const bool toggle = altDown && !altUsed;
-    altDown = false;
-    altUsed = false;
-    if (!toggle) return;
-    if (isMenuPopupVisible()) {
-        closeMenuDropdown();
-        exitMenuBarMode();
-    } else if (menuBarWindow) {
-        exitMenuBarMode();
-    } else if (activeWindow && !activeWindow->style.menus.empty()) {
-        enterMenuBarMode(activeWindow, 0);
-    }
-}
-
-void WindowManager::onTextInput(const char* text) {
-    if (Window* fs = topFullscreenWindow()) {
-        if (!fs->dispatchTextInput(text)) fire(fs->onTextInput, text);
-        return;
-    }
-    if (!activeWindow || isMenuPopupVisible()) return;
-    Window* a = activeWindow;
-    if (!a->dispatchTextInput(text)) fire(a->onTextInput, text);
-}
+void WindowManager::onMouseDown(int x, int y, int button) { input_.onMouseDown(x, y, button); }
+void WindowManager::onMouseUp(int x, int y, int button) { input_.onMouseUp(x, y, button); }
+void WindowManager::onMouseMove(int x, int y) { input_.onMouseMove(x, y); }
+void WindowManager::onMouseWheel(int x, int y, int dx, int dy) { input_.onMouseWheel(x, y, dx, dy); }
+void WindowManager::onKeyDown(int scancode, int mod) { input_.onKeyDown(scancode, mod); }
+void WindowManager::onKeyUp(int scancode, int mod) { input_.onKeyUp(scancode, mod); }
+void WindowManager::onTextInput(const char* text) { input_.onTextInput(text); }
+Window* WindowManager::windowAt(int x, int y) const { return input_.windowAt(x, y); }
+int WindowManager::hitTestAt(int x, int y) const { return input_.hitTestAt(x, y); }
+int WindowManager::cursorAt(int x, int y) const { return input_.cursorAt(x, y); }
+void WindowManager::beginDrag(Window* window, int offsetX, int offsetY) { input_.beginDrag(window, offsetX, offsetY); }
 
 // ---------------------------------------------------------------------------
 // Minimise, maximise, restore and placement memory
@@ -885,6 +435,13 @@ char WindowManager::mnemonicOf(const std::string& text) {
     }
     return 0;
 }
+
+void WindowManager::clearLastClosedMenu() {
+    lastClosedMenuWindow = nullptr;
+    lastClosedMenu = -1;
+}
+
+bool WindowManager::selectable(const MenuItem& item) { return !item.separator && item.enabled; }
 
 const std::vector<MenuItem>* WindowManager::openMenuItems() const {
     if (!dropdownWindow || dropdownMenu < 0) return nullptr;
@@ -1057,89 +614,6 @@ void WindowManager::exitMenuBarMode() {
     menuBarIndex = -1;
     menuBarWindow = nullptr;
     if (previous) invalidateWindow(previous);
-}
-
-void WindowManager::menuKey(int scancode) {
-    const char letter = letterOf(scancode);
-    if (isMenuPopupVisible()) {
-        const std::vector<MenuItem>* items = openMenuItems();
-        if (!items) return;
-        Window* owner = dropdownWindow;
-        const int n = static_cast<int>(owner->style.menus.size());
-        switch (scancode) {
-        case KeyEscape:
-            closeMenuDropdown();
-            clearLastClosedMenu();
-            return;
-        case KeyRight:
-            openMenuFromKeyboard(owner, (dropdownMenu + 1) % n);
-            return;
-        case KeyLeft:
-            openMenuFromKeyboard(owner, (dropdownMenu - 1 + n) % n);
-            return;
-        case KeyDown:
-            moveMenuHighlight(+1);
-            return;
-        case KeyUp:
-            moveMenuHighlight(-1);
-            return;
-        case KeyReturn:
-        case KeySpace:
-        case KeyPadEnter:
-            activateMenuHighlight();
-            return;
-        default:
-            break;
-        }
-        if (!letter) return;
-        for (std::size_t i = 0; i < items->size(); ++i) {
-            if (selectable((*items)[i]) && mnemonicOf((*items)[i].label) == letter) {
-                dropdownItem = static_cast<int>(i);
-                activateMenuHighlight();
-                return;
-            }
-        }
-        return;
-    }
-
-    Window* w = menuBarWindow;
-    const int n = static_cast<int>(w->style.menus.size());
-    if (n == 0) {
-        exitMenuBarMode();
-        return;
-    }
-    switch (scancode) {
-    case KeyReturn:
-    case KeySpace:
-    case KeyDown:
-    case KeyPadEnter:
-        openMenuFromKeyboard(w, menuBarIndex);
-        return;
-    case KeyEscape:
-        exitMenuBarMode();
-        return;
-    case KeyRight:
-        if (n > 1) {
-            menuBarIndex = (menuBarIndex + 1) % n;
-            invalidateWindow(w);
-        }
-        return;
-    case KeyLeft:
-        if (n > 1) {
-            menuBarIndex = (menuBarIndex - 1 + n) % n;
-            invalidateWindow(w);
-        }
-        return;
-    default:
-        break;
-    }
-    if (!letter) return;
-    for (int i = 0; i < n; ++i) {
-        if (mnemonicOf(w->style.menus[i].title) == letter) {
-            openMenuFromKeyboard(w, i);
-            return;
-        }
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -5,23 +5,27 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Rect.h"
+#include "gui/InputRouter.h"
 #include "gui/WindowPlacement.h"
 #include "gui/WindowStyle.h"
 
 class Application;
 class Font;
 class Framebuffer;
+struct MenuItem;
 class ResourceManager;
 class Theme;
 class Window;
 
 // Owner of every window: stacking by layer and z, activation and focus,
-// deferred closing, input routing with dragging and resizing, minimise and
-// maximise with placement memory, menu bars with their drop-downs and
-// keyboard navigation, and the repainting of dirty screen rectangles.
+// deferred closing, minimise and maximise with placement memory, menu bars
+// with their drop-downs, and the repainting of dirty screen rectangles. Input
+// is routed, and drags and resizes run, by its InputRouter; the state of a
+// gesture in progress stays here, where painting and closing see it.
 // All coordinates here are framebuffer (screen) coordinates.
 class WindowManager {
 public:
@@ -53,7 +57,7 @@ public:
     // Indices of `windows` by layer, then z, lowest first.
     std::vector<int> drawOrder() const;
 
-    // --- input routing, dragging and resizing ---
+    // --- input routing, dragging and resizing (by the InputRouter) ---
     void onMouseDown(int x, int y, int button);
     void onMouseUp(int x, int y, int button);
     void onMouseMove(int x, int y);
@@ -143,29 +147,32 @@ public:
     std::vector<Window*> closeQueue;
 
 private:
+    friend class InputRouter;
+
+    // Calls a callback through a copy, so that a callback which replaces or
+    // clears itself (or destroys its owner's state) does not free the code
+    // that is running.
+    template <class F, class... A>
+    static void fire(const F& f, A&&... args) {
+        if (!f) return;
+        F copy = f;
+        copy(std::forward<A>(args)...);
+    }
+
     Window* newWindow(int layer, Rect r);
     void forgetWindow(Window* window);
     void clearLastClosedMenu();
     void hideDropdownRemembering();
-    Rect toClient(const Window* window, int& x, int& y) const;
-    // A press or release at screen (x, y) for a window's client area: its
-    // widgets get it first (a release goes to the capturing widget, if any),
-    // else the window's own handler.
-    void deliverMouseDown(Window* window, int x, int y, int button);
-    void deliverMouseUp(Window* window, int x, int y, int button);
     int hitTestWindow(const Window* window, int x, int y) const;
+    // The index of the menu-bar title at screen (x, y), or -1.
+    int menuBarItemAt(const Window* window, int x, int y) const;
+    static bool selectable(const MenuItem& item);
     const std::vector<MenuItem>* openMenuItems() const;
     void ensureMenuPopup();
     // No drop-down open: clears its owner window, menu and highlighted item.
     void forgetDropdown();
-    void menuKey(int scancode);
-    void dragTo(int x, int y);
-    void resizeTo(int x, int y);
     void drawResizeOutline(Framebuffer& fb);
     void notifyResize(Window* window);
 
-    // Caption double-click memory: the window of the last caption press that
-    // started a drag, and when.
-    Window* captionClickWindow_ = nullptr;
-    std::uint32_t captionClickTick_ = 0;
+    InputRouter input_{*this};
 };
