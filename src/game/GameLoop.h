@@ -55,5 +55,8 @@ public:
     std::uint32_t lastTicks = 0;
 
 private:
+    // True while the script's full-screen text mode is up in the terminal
+    // that has the keyboard focus.
+    bool textModeHasKeyboard() const;
     void onPauseChoice(int choice);
 };

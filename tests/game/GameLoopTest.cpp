@@ -14,7 +14,10 @@
 #include "gui/KorvelTheme.h"
 #include "core/ResourceManager.h"
 #include "gui/WindowManager.h"
+#include "apps/TerminalApp.h"
 #include "script/ScriptEngine.h"
+#include "gui/AppManager.h"
+#include "shell/PauseScreen.h"
 #include "shell/Shell.h"
 #include "state/GameClock.h"
 #include "webcam/SceneRenderer.h"
@@ -107,6 +110,66 @@ TEST_F(GameLoopTest, GlobalKeysPointerMappingAndQuit)
         quit.type = SDL_QUIT;
         loop.handleEvent(quit);
         EXPECT_FALSE(loop.running);
+    }
+    display.destroy();
+    fs::remove_all(data);
+    if (oldXdg)
+        setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(GameLoopTest, EscapeGoesToTheFullScreenTextModeOfTheFocusedTerminal)
+{
+    const fs::path data = fs::temp_directory_path() / ("vh-loop-tui-" + std::to_string(getpid()));
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+
+    CrtDisplay display;
+    ASSERT_TRUE(display.init());
+    KorvelTheme theme;
+    ResourceManager resources;
+    Font font;
+    WindowManager wm(font, font, resources, theme);
+    GameClock clock;
+    Shell shell(wm, resources, clock);
+    ScriptEngine scripts(shell);
+    shell.scriptEngine = &scripts;
+    SceneRenderer scenes(clock);
+    ASSERT_TRUE(shell.initNewGame(0));
+    GameLoop::Systems s;
+    s.window = window;
+    s.windowManager = &wm;
+    s.clock = &clock;
+    s.shell = &shell;
+    s.scripts = &scripts;
+    s.scenes = &scenes;
+    s.display = &display;
+    {
+        GameLoop loop(s);
+        auto pauseShown = [&shell] {
+            for (const auto& app : shell.appManager().apps)
+                if (dynamic_cast<PauseScreen*>(app.get()) && !app->closed) return true;
+            return false;
+        };
+        TerminalApp::launch(shell.appManager(), resources, &scripts);
+        ASSERT_TRUE(scripts.runSource("import \"game\" for Terminal, Registry\n"
+                                      "Terminal.enterTUI(Fn.new {|key, mods|\n"
+                                      "  Registry.set(\"T\", \"key\", key)\n"
+                                      "  if (key == \"escape\") Terminal.exitTUI()\n"
+                                      "}, Fn.new {|dt| })"))
+            << scripts.errorText;
+        ASSERT_TRUE(scripts.fullScreenOpen());
+        loop.handleEvent(keyDown(SDLK_ESCAPE));
+        EXPECT_EQ(shell.registry.get("T", "key", ""), "escape");
+        EXPECT_FALSE(scripts.fullScreenOpen());
+        EXPECT_FALSE(pauseShown());
+
+        // Back at the prompt, Escape pauses again.
+        loop.handleEvent(keyDown(SDLK_ESCAPE));
+        EXPECT_TRUE(pauseShown());
+        shell.appManager().closeAll();
     }
     display.destroy();
     fs::remove_all(data);
