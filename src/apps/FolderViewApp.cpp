@@ -377,7 +377,8 @@ void FolderViewApp::paste()
         shell->clipboardPath.clear();
         return;
     }
-    FileOperations::pasteCopy(*fs, shell->clipboardPath, path);
+    if (windowManager)
+        FileOperations::pasteCopy(*windowManager, *resources->regularFont, *fs, shell->clipboardPath, path);
 }
 
 void FolderViewApp::deleteSelected()

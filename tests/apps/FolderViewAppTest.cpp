@@ -3,6 +3,7 @@
 // menu, clipboard, delete, rename, new entries, keys).
 
 #include "FileAppsFixture.h"
+#include "state/StoreTestSupport.h"
 
 #include "apps/FolderViewApp.h"
 #include "apps/NotepadApp.h"
@@ -222,8 +223,33 @@ TEST_F(FolderViewAppTest, CopiesTakeTheFirstFreeNumberedName)
     EXPECT_EQ(labels(), (Names{"Docs", "Docs (2)", "notes.txt", "archive.tar.gz", "README", "notes (2).txt",
                                "notes (3).txt", "archive.tar (2).gz", "README (2)"}));
     EXPECT_EQ(fs().readFile("Copy/notes (3).txt"), "n");
-    EXPECT_TRUE(fs().list("Copy/Docs (2)").empty()); // an empty folder
+    EXPECT_EQ(fs().readFile("Copy/Docs (2)/inner.txt"), "i"); // with what the folder holds
     EXPECT_EQ(shell->clipboardMode, 2);
+}
+
+TEST_F(FolderViewAppTest, AFolderCopyTheSaveRefusesLeavesNothingAndIsReported)
+{
+    FreshSave save;
+    fs().setDatabase(&save.db);
+    fs().writeFile("Copy/Docs/inner.txt", "i");
+    fs().writeFile("Copy/Docs/Sub/deeper.txt", "d");
+    launch("Copy");
+    app->view->focusItem = indexOf("Docs");
+    app->copySelected();
+    save.db.exec("PRAGMA query_only = ON");
+    app->paste();
+    save.db.exec("PRAGMA query_only = OFF");
+    frame();
+    EXPECT_EQ(labels(), (Names{"Docs"}));
+    EXPECT_EQ(fs().resolve("Copy/Docs (2)"), nullptr);
+    EXPECT_NE(windowTitled("Error"), nullptr);
+
+    app->paste(); // the store takes it now
+    frame();
+    EXPECT_EQ(fs().readFile("Copy/Docs (2)/Sub/deeper.txt"), "d");
+    app->close();
+    frame();
+    fs().setDatabase(nullptr);
 }
 
 TEST_F(FolderViewAppTest, CutAndPasteMovesOnceAndEmptiesTheClipboard)
