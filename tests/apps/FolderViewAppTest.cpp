@@ -343,6 +343,31 @@ TEST_F(FolderViewAppTest, NewEntriesTakeFreeNamesAndStartRenaming)
     EXPECT_FALSE(app->view->selection.empty()); // no late refresh sweeps it away
 }
 
+TEST_F(FolderViewAppTest, DeleteAndF2ReachTheWindowThroughTheFocusedView)
+{
+    launch("Documents");
+    wm.focusWindow(app->window);
+    const IconViewWidget::Item& item = app->view->items[static_cast<std::size_t>(indexOf("Letters"))];
+    const Rect view = app->view->screenRect();
+    wm.onMouseDown(view.x + item.x + 45, view.y + item.y + 20, 1);
+    wm.onMouseUp(view.x + item.x + 45, view.y + item.y + 20, 1);
+    ASSERT_EQ(app->window->focusWidget, app->view);
+    ASSERT_EQ(app->view->focusItem, indexOf("Letters"));
+    key(74); // Home, the view's own key: the focus goes to the first item
+    ASSERT_EQ(app->view->focusItem, 0);
+    const std::string first = app->view->items[0].label;
+    key(76);
+    Window* box = windowTitled("Confirm Delete");
+    ASSERT_NE(box, nullptr);
+    clickButton(box, "No");
+    frame();
+    wm.focusWindow(app->window);
+    key(59);
+    Window* rename = windowTitled("Rename");
+    ASSERT_NE(rename, nullptr);
+    EXPECT_EQ(widget<TextInputWidget>(rename)->text, first);
+}
+
 TEST_F(FolderViewAppTest, DeleteAndF2NeedAFocusItemAndNoFocusedWidget)
 {
     launch("Documents");
