@@ -46,35 +46,61 @@ SDL_Event motion(int x, int y)
 
 } // namespace
 
+// The systems of the main loop over a per-user folder of their own, which
+// is removed afterwards.
+struct LoopRig {
+    explicit LoopRig(SDL_Window* window, const std::string& name)
+        : data(fs::temp_directory_path() / (name + "-" + std::to_string(getpid())))
+    {
+        const char* oldXdg = std::getenv("XDG_DATA_HOME");
+        hadXdg = oldXdg != nullptr;
+        if (oldXdg) savedXdg = oldXdg;
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        shell.scriptEngine = &scripts;
+        systems.window = window;
+        systems.windowManager = &wm;
+        systems.clock = &clock;
+        systems.shell = &shell;
+        systems.scripts = &scripts;
+        systems.scenes = &scenes;
+        systems.display = &display;
+    }
+    ~LoopRig()
+    {
+        display.destroy();
+        fs::remove_all(data);
+        if (hadXdg)
+            setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+
+    fs::path data;
+    bool hadXdg = false;
+    std::string savedXdg;
+    CrtDisplay display;
+    KorvelTheme theme;
+    ResourceManager resources;
+    Font font;
+    WindowManager wm{font, font, resources, theme};
+    GameClock clock;
+    Shell shell{wm, resources, clock};
+    ScriptEngine scripts{shell};
+    SceneRenderer scenes{clock};
+    GameLoop::Systems systems;
+};
+
 class GameLoopTest : public GLTestContext {};
 
 TEST_F(GameLoopTest, GlobalKeysPointerMappingAndQuit)
 {
-    const fs::path data = fs::temp_directory_path() / ("vh-loop-" + std::to_string(getpid()));
-    const char* oldXdg = std::getenv("XDG_DATA_HOME");
-    const std::string savedXdg = oldXdg ? oldXdg : "";
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-
-    CrtDisplay display;
-    ASSERT_TRUE(display.init());
-    KorvelTheme theme;
-    ResourceManager resources;
-    Font font;
-    WindowManager wm(font, font, resources, theme);
-    GameClock clock;
-    Shell shell(wm, resources, clock);
-    ScriptEngine scripts(shell);
-    SceneRenderer scenes(clock);
-    GameLoop::Systems s;
-    s.window = window;
-    s.windowManager = &wm;
-    s.clock = &clock;
-    s.shell = &shell;
-    s.scripts = &scripts;
-    s.scenes = &scenes;
-    s.display = &display;
+    LoopRig rig(window, "vh-loop");
+    ASSERT_TRUE(rig.display.init());
+    const fs::path& data = rig.data;
+    CrtDisplay& display = rig.display;
+    WindowManager& wm = rig.wm;
     {
-        GameLoop loop(s);
+        GameLoop loop(rig.systems);
         EXPECT_EQ(wm.framebuffer, &loop.framebuffer);
         EXPECT_TRUE(wm.present);
 
@@ -111,49 +137,23 @@ TEST_F(GameLoopTest, GlobalKeysPointerMappingAndQuit)
         loop.handleEvent(quit);
         EXPECT_FALSE(loop.running);
     }
-    display.destroy();
-    fs::remove_all(data);
-    if (oldXdg)
-        setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(GameLoopTest, EscapeGoesToTheFullScreenTextModeOfTheFocusedTerminal)
 {
-    const fs::path data = fs::temp_directory_path() / ("vh-loop-tui-" + std::to_string(getpid()));
-    const char* oldXdg = std::getenv("XDG_DATA_HOME");
-    const std::string savedXdg = oldXdg ? oldXdg : "";
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-
-    CrtDisplay display;
-    ASSERT_TRUE(display.init());
-    KorvelTheme theme;
-    ResourceManager resources;
-    Font font;
-    WindowManager wm(font, font, resources, theme);
-    GameClock clock;
-    Shell shell(wm, resources, clock);
-    ScriptEngine scripts(shell);
-    shell.scriptEngine = &scripts;
-    SceneRenderer scenes(clock);
+    LoopRig rig(window, "vh-loop-tui");
+    ASSERT_TRUE(rig.display.init());
+    Shell& shell = rig.shell;
+    ScriptEngine& scripts = rig.scripts;
     ASSERT_TRUE(shell.initNewGame(0));
-    GameLoop::Systems s;
-    s.window = window;
-    s.windowManager = &wm;
-    s.clock = &clock;
-    s.shell = &shell;
-    s.scripts = &scripts;
-    s.scenes = &scenes;
-    s.display = &display;
     {
-        GameLoop loop(s);
+        GameLoop loop(rig.systems);
         auto pauseShown = [&shell] {
             for (const auto& app : shell.appManager().apps)
                 if (dynamic_cast<PauseScreen*>(app.get()) && !app->closed) return true;
             return false;
         };
-        TerminalApp::launch(shell.appManager(), resources, &scripts);
+        TerminalApp::launch(shell.appManager(), rig.resources, &scripts);
         ASSERT_TRUE(scripts.runSource("import \"game\" for Terminal, Registry\n"
                                       "Terminal.enterTUI(Fn.new {|key, mods|\n"
                                       "  Registry.set(\"T\", \"key\", key)\n"
@@ -171,10 +171,4 @@ TEST_F(GameLoopTest, EscapeGoesToTheFullScreenTextModeOfTheFocusedTerminal)
         EXPECT_TRUE(pauseShown());
         shell.appManager().closeAll();
     }
-    display.destroy();
-    fs::remove_all(data);
-    if (oldXdg)
-        setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
 }
