@@ -422,6 +422,7 @@ std::vector<Bookmark>& BrowserApp::bookmarks()
 
 void BrowserApp::addBookmark(const std::string& name, const std::string& url)
 {
+    if (findBookmark(url) >= 0) return;
     bookmarks().push_back({name, url});
 }
 

@@ -65,6 +65,7 @@ public:
 
     // Favorites, shared by every browser for the whole run.
     static std::vector<Bookmark>& bookmarks();
+    // Appends a favorite unless one with that address is there already.
     static void addBookmark(const std::string& name, const std::string& url);
     static int findBookmark(const std::string& url);
     void refreshBookmarkList();

@@ -25,17 +25,15 @@ std::string FileOperations::freeName(VirtualFS& fs, const std::string& folder, c
     return candidate;
 }
 
-void FileOperations::pasteCopy(VirtualFS& fs, const std::string& source, const std::string& folder)
+void FileOperations::pasteCopy(WindowManager& windowManager, Font& font, VirtualFS& fs, const std::string& source,
+                               const std::string& folder)
 {
     const VirtualFS::Node* node = fs.resolve(source);
-    if (!node) return;
-    const bool isFolder = node->type == VirtualFS::Folder;
-    const std::string content = isFolder ? std::string() : node->content;
-    const std::string target = VirtualFS::joinPath(folder, freeName(fs, folder, node->name));
-    if (isFolder)
-        fs.create(target, VirtualFS::Folder);
-    else
-        fs.writeFile(target, content);
+    if (!node || source.empty()) return;
+    const std::string name = node->name;
+    if (fs.copy(source, folder, freeName(fs, folder, name)).empty())
+        showMessageBox(windowManager, font, "Error", "\"" + name + "\" could not be copied.", MsgBoxType::OK,
+                       MsgBoxIcon::Error, {});
 }
 
 void FileOperations::confirmDelete(WindowManager& windowManager, Font& font, VirtualFS& fs, const std::string& path)

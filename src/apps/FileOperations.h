@@ -20,9 +20,11 @@ public:
     static std::string freeName(VirtualFS& fs, const std::string& folder, const std::string& name);
 
     // Copies the entry at `source` into the folder under freeName: a file
-    // with its content, a folder empty (what it holds is not copied).
-    // Nothing when the source is missing.
-    static void pasteCopy(VirtualFS& fs, const std::string& source, const std::string& folder);
+    // with its content, a folder with copies of everything below it. A copy
+    // the tree refuses leaves nothing behind and is reported in a message
+    // box. Nothing when the source is missing.
+    static void pasteCopy(WindowManager& windowManager, Font& font, VirtualFS& fs, const std::string& source,
+                          const std::string& folder);
 
     // "Confirm Delete" for the entry's name; Yes removes the entry (a
     // refused removal, such as of a protected entry, is silent).

@@ -188,7 +188,11 @@ void FolderViewApp::buildUI()
         app.layout(w, h);
         if (app.view) app.view->invalidate();
     });
-    window->onKeyDown = weakCallback(weak, [](FolderViewApp& app, int scancode, int mod) { app.onKey(scancode, mod); });
+    // The view holds the keyboard after a click on an item: the keys it does
+    // not use itself (Delete, F2) come here as well.
+    const auto keys = weakCallback(weak, [](FolderViewApp& app, int scancode, int mod) { app.onKey(scancode, mod); });
+    window->onKeyDown = keys;
+    view->onOtherKey = keys;
 
     iconsButton->selected = true;
     detailsButton->selected = false;
@@ -377,7 +381,8 @@ void FolderViewApp::paste()
         shell->clipboardPath.clear();
         return;
     }
-    FileOperations::pasteCopy(*fs, shell->clipboardPath, path);
+    if (windowManager)
+        FileOperations::pasteCopy(*windowManager, *resources->regularFont, *fs, shell->clipboardPath, path);
 }
 
 void FolderViewApp::deleteSelected()

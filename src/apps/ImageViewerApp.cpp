@@ -20,6 +20,8 @@
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
 #include "state/VirtualFS.h"
+#include "web/BrowserImageCache.h"
+#include "webcam/SceneRenderer.h"
 
 namespace {
 
@@ -201,6 +203,7 @@ void ImageViewerApp::updateTitle()
 
 void ImageViewerApp::loadFromVFS(const std::string& path)
 {
+    awaitedFeed.clear(); // a new picture replaces a feed still awaited
     if (!vfs)
         return;
     const std::string content = vfs->readFile(path);
@@ -212,6 +215,7 @@ void ImageViewerApp::loadFromVFS(const std::string& path)
 
 void ImageViewerApp::loadFromDisk(const std::string& path)
 {
+    awaitedFeed.clear(); // a new picture replaces a feed still awaited
     static const ConfinedRoot assets("assets", "viewer");
     if (path.compare(0, AssetsPrefix.size(), AssetsPrefix) != 0) {
         std::fprintf(stderr, "[viewer] Refused path \"%s\": not under assets/\n", path.c_str());
@@ -250,6 +254,7 @@ void ImageViewerApp::loadEncoded(const std::uint8_t* bytes, std::size_t count, c
 
 void ImageViewerApp::setPixels(const std::uint32_t* pixels, int width, int height, const std::string& newName)
 {
+    awaitedFeed.clear(); // a new picture replaces a feed still awaited
     if (!pixels || width < 1 || height < 1)
         return;
     if (view)
@@ -257,6 +262,33 @@ void ImageViewerApp::setPixels(const std::uint32_t* pixels, int width, int heigh
     encoded.clear();
     name = newName;
     updateTitle();
+}
+
+void ImageViewerApp::waitForFeed(const std::string& feed, int width, int height)
+{
+    if (width < 1 || height < 1 || static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > MaxPixels) {
+        width = BrowserImageCache::PlaceholderWidth;
+        height = BrowserImageCache::PlaceholderHeight;
+    }
+    const std::vector<std::uint32_t> black(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                           0xff000000u);
+    setPixels(black.data(), width, height, feed);
+    awaitedFeed = feed;
+}
+
+void ImageViewerApp::update()
+{
+    if (awaitedFeed.empty()) return;
+    int width = 0, height = 0;
+    const std::uint32_t* frame = SceneRenderer::findFeed(awaitedFeed, width, height);
+    if (!frame || !SceneRenderer::isFeedRendered(awaitedFeed)) {
+        // No feed of that name after all: the name is a file's.
+        if (!SceneRenderer::isFeedLoading(awaitedFeed) && width < 1) loadFromDisk(std::string(awaitedFeed));
+        return;
+    }
+    const std::string feed = std::move(awaitedFeed);
+    awaitedFeed.clear();
+    setPixels(frame, width, height, feed);
 }
 
 void ImageViewerApp::encodePng()

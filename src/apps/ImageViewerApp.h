@@ -48,6 +48,11 @@ public:
     void loadFromDisk(const std::string& path);
     void loadEncoded(const std::uint8_t* bytes, std::size_t count, const std::string& name);
     void setPixels(const std::uint32_t* pixels, int width, int height, const std::string& name);
+    // Shows the loading placeholder (the feed's size when known) under the
+    // feed's name, and the feed's frame once it has been rendered.
+    void waitForFeed(const std::string& feed, int width, int height);
+    // Takes the awaited feed's frame once it is there.
+    void update() override;
 
     // File "Save As...": asks for a name, then saveToPath.
     void saveAs();
@@ -68,6 +73,7 @@ public:
     ButtonWidget* fitButton = nullptr;
     std::string name;
     std::vector<std::uint8_t> encoded;
+    std::string awaitedFeed; // empty unless the placeholder stands for a feed
 
 private:
     static std::shared_ptr<ImageViewerApp> create(AppManager& apps, ResourceManager& resources,

@@ -115,9 +115,7 @@ void NotepadApp::launch(AppManager& apps, ResourceManager& resources, VirtualFS&
         if (a.editor) a.editor->undo();
     }));
     edit.items.push_back(separator);
-    edit.items.emplace_back("Cu&t", act([](NotepadApp& a) {
-        if (a.editor) a.editor->cut();
-    }));
+    edit.items.emplace_back("Cu&t", act([](NotepadApp& a) { a.cutToClipboard(); }));
     edit.items.emplace_back("&Copy", act([](NotepadApp& a) { a.copyToClipboard(); }));
     edit.items.emplace_back("&Paste", act([](NotepadApp& a) { a.pasteFromClipboard(); }));
     edit.items.push_back(separator);
@@ -312,6 +310,13 @@ void NotepadApp::copyToClipboard()
     if (!editor) return;
     const std::string selected = editor->selectedText();
     if (!selected.empty()) SDL_SetClipboardText(selected.c_str());
+}
+
+void NotepadApp::cutToClipboard()
+{
+    if (!editor) return;
+    copyToClipboard();
+    editor->cut();
 }
 
 void NotepadApp::pasteFromClipboard()

@@ -66,6 +66,8 @@ private:
     // error box and leaves the document modified; true when written.
     bool writeDocument();
     void copyToClipboard();
+    // Copies the selection to the clipboard, then removes it.
+    void cutToClipboard();
     void pasteFromClipboard();
     std::string displayName() const;
 };

@@ -1,5 +1,6 @@
 #include "apps/TerminalApp.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "apps/IconCanvas.h"
@@ -345,20 +346,67 @@ void TerminalApp::showImage(const std::string& path)
         imageViewer = viewer;
     }
     int width = 0, height = 0;
-    if (const std::uint32_t* frame = SceneRenderer::findFeed(path, width, height))
+    const std::uint32_t* frame = SceneRenderer::findFeed(path, width, height);
+    if (frame && SceneRenderer::isFeedRendered(path))
         viewer->setPixels(frame, width, height, path);
+    else if (width > 0 || SceneRenderer::isFeedLoading(path))
+        viewer->waitForFeed(path, width, height); // a feed that has no frame yet
     else
         viewer->loadFromDisk(path);
     if (!window || !viewer->window)
         return;
+    placeViewer(*viewer->window);
+    // The next command is typed into the terminal; the picture stays in
+    // front of it.
+    windowManager->focusWindow(window);
+    windowManager->raiseWindow(viewer->window);
+}
+
+void TerminalApp::placeViewer(Window& viewerWindow)
+{
+    constexpr int Gap = 4;
+    constexpr int ScreenWidth = WindowManager::ScreenWidth;
     const Rect t = window->rect;
-    Rect v = viewer->window->rect;
-    int x = t.x + t.w + 4;
-    if (x + v.w > 800)
-        x = t.x - v.w - 4;
-    if (x < 0)
-        x = 0;
-    v.x = x;
-    v.y = t.y;
-    viewer->window->setBounds(v);
+    Rect v = viewerWindow.rect;
+    if (t.x + t.w + Gap + v.w <= ScreenWidth) {
+        v.x = t.x + t.w + Gap;
+        v.y = t.y;
+    } else if (t.x - Gap - v.w >= 0) {
+        v.x = t.x - Gap - v.w;
+        v.y = t.y;
+    } else {
+        // No room beside: over the terminal at its right edge, clear of its
+        // last lines (the cursor's row and the two above it), above them
+        // when it fits there, else below; shortened to the larger of the two
+        // spaces when it fits neither.
+        v.x = std::clamp(t.x + t.w - v.w, 0, std::max(0, ScreenWidth - v.w));
+        const Theme* th = theme();
+        const int top = th ? th->reservedTop() : 0;
+        const int bottom = WindowManager::ScreenHeight - (th ? th->reservedBottom() : 0);
+        int linesTop = t.y + t.h, linesBottom = t.y + t.h;
+        if (terminal) {
+            const Rect grid = terminal->screenRect();
+            linesTop = grid.y + std::max(0, terminal->cursorRow - 2) * terminal->cellHeight;
+            linesBottom = grid.y + (terminal->cursorRow + 1) * terminal->cellHeight;
+        }
+        const int above = linesTop - top, below = bottom - linesBottom;
+        if (v.h <= above) {
+            v.y = linesTop - v.h;
+        } else if (v.h <= below) {
+            v.y = linesBottom;
+        } else if (above >= below) {
+            v.h = std::max(above, MinViewerHeight);
+            v.y = linesTop - v.h;
+        } else {
+            v.h = std::max(below, MinViewerHeight);
+            v.y = linesBottom;
+        }
+    }
+    const bool resized = v.h != viewerWindow.rect.h;
+    viewerWindow.setBounds(v);
+    if (resized && viewerWindow.onResize) {
+        const Rect client = windowManager->clientRectOf(&viewerWindow);
+        const auto relayout = viewerWindow.onResize;
+        relayout(client.w, client.h);
+    }
 }

@@ -38,9 +38,15 @@ public:
     void update() override;
     void onWindowClosed(Window* closedWindow) override;
 
-    // Shows a webcam frame, or else an image file under assets/, in the
-    // viewer kept beside the terminal (made again when it has closed).
+    // Shows a webcam frame (the loading placeholder until the feed has been
+    // rendered), or else an image file under assets/, in the viewer kept
+    // beside the terminal (made again when it has closed). The terminal
+    // keeps the keyboard.
     void showImage(const std::string& path);
+    // Puts the viewer's window beside the terminal, or over it with the
+    // terminal's last lines left free.
+    void placeViewer(Window& viewerWindow);
+    static constexpr int MinViewerHeight = 120;
 
     void buildUI();
     void showPrompt();

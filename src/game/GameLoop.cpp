@@ -6,6 +6,7 @@
 #include "game/MouseCursor.h"
 #include "game/Screenshot.h"
 #include "core/SteamHooks.h"
+#include "gui/AnsiTextWidget.h"
 #include "gui/AppManager.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
@@ -56,7 +57,8 @@ void GameLoop::handleEvent(const SDL_Event& e)
         const int scancode = static_cast<int>(e.key.keysym.scancode);
         const int mod = static_cast<int>(e.key.keysym.mod);
         if (sym == SDLK_ESCAPE) {
-            if (!wm.topFullscreenWindow() && !wm.isMenuPopupVisible() && !wm.menuBarWindow) {
+            if (!wm.topFullscreenWindow() && !wm.isMenuPopupVisible() && !wm.menuBarWindow &&
+                !textModeHasKeyboard()) {
                 pauseScreen_ = PauseScreen::launch(systems.shell->appManager(),
                                                    [this](PauseScreen::Choice c) { onPauseChoice(c); });
             } else {
@@ -110,6 +112,16 @@ void GameLoop::handleEvent(const SDL_Event& e)
     default:
         break;
     }
+}
+
+bool GameLoop::textModeHasKeyboard() const
+{
+    // The script's full-screen text mode takes Escape as a key of its own
+    // while its terminal has the keyboard.
+    const ScriptEngine* scripts = systems.scripts;
+    const Window* active = systems.windowManager->activeWindow;
+    return scripts && scripts->fullScreenOpen() && scripts->terminal && active &&
+           active->focusWidget == scripts->terminal;
 }
 
 void GameLoop::onPauseChoice(int choice)

@@ -61,6 +61,9 @@ public:
     bool paused() const;
 
 private:
+    // True while the script's full-screen text mode is up in the terminal
+    // that has the keyboard focus.
+    bool textModeHasKeyboard() const;
     void onPauseChoice(int choice);
 
     std::weak_ptr<PauseScreen> pauseScreen_;

@@ -1139,7 +1139,13 @@ void IconViewWidget::onMouseWheel(int, int dy)
 void IconViewWidget::onKeyDown(int scancode, int modifiers)
 {
     const int n = count();
-    if (n == 0) return;
+    auto passOn = [&] {
+        if (onOtherKey) onOtherKey(scancode, modifiers);
+    };
+    if (n == 0) {
+        passOn();
+        return;
+    }
     const bool ctrl = (modifiers & kCtrl) != 0;
     const bool shift = (modifiers & kShift) != 0;
     if (scancode == 4 && ctrl) {
@@ -1169,7 +1175,9 @@ void IconViewWidget::onKeyDown(int scancode, int modifiers)
             else
                 t = cur - c;
             break;
-        default: return;
+        default:
+            passOn();
+            return;
         }
     } else {
         int page = 10;
@@ -1189,7 +1197,9 @@ void IconViewWidget::onKeyDown(int scancode, int modifiers)
                 t = focusItem < 10 ? 0 : cur - 10;
             break;
         case 78: t = static_cast<int>(std::min<std::int64_t>(last, std::int64_t(cur) + page)); break;
-        default: return;
+        default:
+            passOn();
+            return;
         }
     }
     if (noMove || t == cur) {

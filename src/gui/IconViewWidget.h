@@ -163,6 +163,8 @@ public:
     std::function<void(int)> onActivate;
     std::function<void(const std::set<int>&, int)> onDropOnItem;
     std::function<void()> onItemsMoved;
+    // Keys the view does not use itself, passed on to its owner.
+    std::function<void(int scancode, int modifiers)> onOtherKey;
 
     std::vector<DragOffset> dragOffsets;
 

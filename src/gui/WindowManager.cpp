@@ -232,6 +232,13 @@ void WindowManager::focusWindow(Window* window) {
             invalidateWindow(other.get());
 }
 
+void WindowManager::raiseWindow(Window* window) {
+    Window* w = findWindow(window);
+    if (!w) return;
+    w->z = nextZ++;
+    invalidateWindow(w);
+}
+
 void WindowManager::deactivateAllWindows() {
     for (auto& w : windows) {
         if (w->active) {

@@ -49,6 +49,9 @@ public:
     void destroyClosedWindows();
     void destroyWindow(Window* window);
     void focusWindow(Window* window);
+    // Brings the window to the front of its layer; the keyboard stays where
+    // it was.
+    void raiseWindow(Window* window);
     void deactivateAllWindows();
     Window* topFullscreenWindow() const;
     // The window when the manager still holds it (closed but not yet

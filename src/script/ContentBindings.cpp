@@ -17,13 +17,15 @@ MailStore& mailOf(ForeignCall& c)
     return c.shell().mailStore;
 }
 
-Email makeMail(std::string from, std::string to, std::string subject, std::string body)
+// A message from arguments 1 to 4 (from, to, subject, body), read in that
+// order so that a refusal names the first wrong one.
+Email mailFromArguments(ForeignCall& c)
 {
     Email mail;
-    mail.from = std::move(from);
-    mail.to = std::move(to);
-    mail.subject = std::move(subject);
-    mail.body = std::move(body);
+    mail.from = c.string(1);
+    mail.to = c.string(2);
+    mail.subject = c.string(3);
+    mail.body = c.string(4);
     return mail;
 }
 
@@ -41,7 +43,7 @@ bool seed(SaveDatabase* db, const char* tag, const std::string& path)
 void mailSend(WrenVM* vm)
 {
     ForeignCall c(vm, "Mail.send");
-    Email mail = makeMail(c.string(1), c.string(2), c.string(3), c.string(4));
+    Email mail = mailFromArguments(c);
     if (!c.ok()) return;
     c.returnString(mailOf(c).addMessage(std::move(mail), "Inbox"));
 }
@@ -49,7 +51,7 @@ void mailSend(WrenVM* vm)
 void mailSendTo(WrenVM* vm)
 {
     ForeignCall c(vm, "Mail.sendTo");
-    Email mail = makeMail(c.string(1), c.string(2), c.string(3), c.string(4));
+    Email mail = mailFromArguments(c);
     std::string folder = c.string(5);
     if (!c.ok()) return;
     c.returnString(mailOf(c).addMessage(std::move(mail), std::move(folder)));

@@ -72,7 +72,12 @@ void onScriptError(WrenVM* vm, WrenErrorType type, const char* module, int line,
         std::fprintf(stderr, "%s", buffer);
         break;
     }
-    if (ScriptEngine* engine = engineOf(vm)) engine->appendError(buffer);
+    ScriptEngine* engine = engineOf(vm);
+    if (!engine) return;
+    if (type == WREN_ERROR_COMPILE)
+        engine->appendCompileError(module, buffer);
+    else
+        engine->appendError(buffer);
 }
 
 } // namespace
@@ -191,12 +196,18 @@ bool ScriptEngine::runSource(const std::string& source)
 bool ScriptEngine::interpret(const std::string& module, const std::string& source)
 {
     errorText.clear();
+    compileFailed.clear();
     return wrenInterpret(vm, module.c_str(), source.c_str()) == WREN_RESULT_SUCCESS;
 }
 
 void ScriptEngine::appendError(const char* text)
 {
     errorText += text;
+}
+
+void ScriptEngine::appendCompileError(const std::string& module, const char* text)
+{
+    if (compileFailed.insert(module).second) errorText += text;
 }
 
 bool ScriptEngine::callHandle(WrenHandle* fn)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,9 @@ public:
 
     // Appends one error line to errorText (and nothing else).
     void appendError(const char* text);
+    // The same for a compile error of `module`: only the first of a file
+    // is kept, the compiler's later complaints mostly follow from it.
+    void appendCompileError(const std::string& module, const char* text);
 
     // --- the web's side ---
     // The HTML of the first script route whose prefix matches the address
@@ -164,6 +168,7 @@ public:
     std::vector<MailReadWatch> mailReadWatches;
     std::string errorText;                     // read by the start-up code after a failed run
     bool fileOpened = false;                   // the last runFile could open its file
+    std::set<std::string> compileFailed;       // modules with a compile error in errorText
     ContentScheduler* contentScheduler = nullptr;
     bool shutdownRequested = false;
 

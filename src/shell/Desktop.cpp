@@ -373,7 +373,7 @@ void Desktop::paste()
         s->clipboardPath.clear();
         return;
     }
-    FileOperations::pasteCopy(*vfs_, path, kRoot);
+    if (font_) FileOperations::pasteCopy(*windowManager_, *font_, *vfs_, path, kRoot);
 }
 
 void Desktop::arrangeIcons()

@@ -243,6 +243,31 @@ std::string VirtualFS::move(std::string path, std::string destination) {
     return newPath;
 }
 
+std::string VirtualFS::copy(std::string path, std::string destination, std::string name) {
+    if (name.empty() || name.find('/') != std::string::npos) return std::string();
+    const Node* node = splitPath(path).empty() ? nullptr : findNode(path);
+    Node* target = resolve(destination);
+    if (!node || !target || target->type != Folder || childNamed(*target, name)) return std::string();
+
+    // Taken whole before it goes in, so a folder copied into itself holds
+    // what it held before.
+    Node copied = *node;
+    copied.name = std::move(name);
+    std::vector<Node*> pending{&copied};
+    while (!pending.empty()) {
+        Node* n = pending.back();
+        pending.pop_back();
+        n->isProtected = false;
+        for (Node& child : n->children) pending.push_back(&child);
+    }
+    std::optional<Node> before = backup();
+    std::vector<std::string> destParts = splitPath(destination);
+    std::string newPath = joinPath(joinParts(destParts, destParts.size()), copied.name);
+    target->children.push_back(std::move(copied));
+    if (!commit(before)) return std::string();
+    return newPath;
+}
+
 bool VirtualFS::protect(std::string path, bool isProtected) {
     Node* node = resolve(path);
     if (!node) return false;

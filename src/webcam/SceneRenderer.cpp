@@ -287,6 +287,14 @@ bool SceneRenderer::isFeedLoading(const std::string& name)
     return false;
 }
 
+bool SceneRenderer::isFeedRendered(const std::string& name)
+{
+    const SceneRenderer* r = instance;
+    if (!r) return false;
+    const int n = r->sceneIndex(name);
+    return n >= 0 && static_cast<std::size_t>(n) < r->renderedFlags.size() && r->renderedFlags[static_cast<std::size_t>(n)];
+}
+
 void SceneRenderer::invalidateAllScenes()
 {
     const std::size_t n = std::min(renderedFlags.size(), cachedFlags.size());

@@ -101,6 +101,9 @@ public:
     // load is running (for every name), or a deferred entry has that name
     // whose file has not failed to load. False without a renderer.
     static bool isFeedLoading(const std::string& name);
+    // True when the named loaded scene has a frame rendered since it was
+    // loaded or last made to render again. False without a renderer.
+    static bool isFeedRendered(const std::string& name);
 
     // Every scene renders again; released frames are no longer read back.
     void invalidateAllScenes();

@@ -200,7 +200,9 @@ TEST_F(BrowserFixture, FavoritesMarkPaneAndDialogs)
     pages["site/index.html"] = page("Home", "");
     pages["site/a.html"] = page("", "");
     BrowserApp::addBookmark("One", "site/index.html");
-    BrowserApp::addBookmark("Two", "site/index.html");
+    BrowserApp::addBookmark("Again", "site/index.html"); // an address already kept adds nothing
+    ASSERT_EQ(BrowserApp::bookmarks().size(), 1u);
+    BrowserApp::bookmarks().push_back({"Two", "site/index.html"}); // as the dialog may add it
     auto b = open();
     Window* w = windowTitled("DAVAZED");
     EXPECT_EQ(b->bookmarkButton->textColor, 0xff00a0d0u);

@@ -3,6 +3,7 @@
 // menu, clipboard, delete, rename, new entries, keys).
 
 #include "FileAppsFixture.h"
+#include "state/StoreTestSupport.h"
 
 #include "apps/FolderViewApp.h"
 #include "apps/NotepadApp.h"
@@ -222,8 +223,33 @@ TEST_F(FolderViewAppTest, CopiesTakeTheFirstFreeNumberedName)
     EXPECT_EQ(labels(), (Names{"Docs", "Docs (2)", "notes.txt", "archive.tar.gz", "README", "notes (2).txt",
                                "notes (3).txt", "archive.tar (2).gz", "README (2)"}));
     EXPECT_EQ(fs().readFile("Copy/notes (3).txt"), "n");
-    EXPECT_TRUE(fs().list("Copy/Docs (2)").empty()); // an empty folder
+    EXPECT_EQ(fs().readFile("Copy/Docs (2)/inner.txt"), "i"); // with what the folder holds
     EXPECT_EQ(shell->clipboardMode, 2);
+}
+
+TEST_F(FolderViewAppTest, AFolderCopyTheSaveRefusesLeavesNothingAndIsReported)
+{
+    FreshSave save;
+    fs().setDatabase(&save.db);
+    fs().writeFile("Copy/Docs/inner.txt", "i");
+    fs().writeFile("Copy/Docs/Sub/deeper.txt", "d");
+    launch("Copy");
+    app->view->focusItem = indexOf("Docs");
+    app->copySelected();
+    save.db.exec("PRAGMA query_only = ON");
+    app->paste();
+    save.db.exec("PRAGMA query_only = OFF");
+    frame();
+    EXPECT_EQ(labels(), (Names{"Docs"}));
+    EXPECT_EQ(fs().resolve("Copy/Docs (2)"), nullptr);
+    EXPECT_NE(windowTitled("Error"), nullptr);
+
+    app->paste(); // the store takes it now
+    frame();
+    EXPECT_EQ(fs().readFile("Copy/Docs (2)/Sub/deeper.txt"), "d");
+    app->close();
+    frame();
+    fs().setDatabase(nullptr);
 }
 
 TEST_F(FolderViewAppTest, CutAndPasteMovesOnceAndEmptiesTheClipboard)
@@ -315,6 +341,31 @@ TEST_F(FolderViewAppTest, NewEntriesTakeFreeNamesAndStartRenaming)
     EXPECT_EQ(widget<TextInputWidget>(box)->text, "New Document.txt");
     frame();
     EXPECT_FALSE(app->view->selection.empty()); // no late refresh sweeps it away
+}
+
+TEST_F(FolderViewAppTest, DeleteAndF2ReachTheWindowThroughTheFocusedView)
+{
+    launch("Documents");
+    wm.focusWindow(app->window);
+    const IconViewWidget::Item& item = app->view->items[static_cast<std::size_t>(indexOf("Letters"))];
+    const Rect view = app->view->screenRect();
+    wm.onMouseDown(view.x + item.x + 45, view.y + item.y + 20, 1);
+    wm.onMouseUp(view.x + item.x + 45, view.y + item.y + 20, 1);
+    ASSERT_EQ(app->window->focusWidget, app->view);
+    ASSERT_EQ(app->view->focusItem, indexOf("Letters"));
+    key(74); // Home, the view's own key: the focus goes to the first item
+    ASSERT_EQ(app->view->focusItem, 0);
+    const std::string first = app->view->items[0].label;
+    key(76);
+    Window* box = windowTitled("Confirm Delete");
+    ASSERT_NE(box, nullptr);
+    clickButton(box, "No");
+    frame();
+    wm.focusWindow(app->window);
+    key(59);
+    Window* rename = windowTitled("Rename");
+    ASSERT_NE(rename, nullptr);
+    EXPECT_EQ(widget<TextInputWidget>(rename)->text, first);
 }
 
 TEST_F(FolderViewAppTest, DeleteAndF2NeedAFocusItemAndNoFocusedWidget)

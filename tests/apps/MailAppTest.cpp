@@ -101,6 +101,23 @@ TEST_F(MailAppTest, UnreadInboxMailAtLaunchStartsMinimisedAndFlashing)
     EXPECT_EQ(status(), "1 message, 1 unread");
 }
 
+TEST_F(MailAppTest, ThePlayersLaunchShowsTheWindowRestoredAndActive)
+{
+    for (const bool unread : {false, true}) {
+        mail("hello", "1999-01-01", !unread);
+        MailApp::launch(apps(), resources, MailApp::Opener::Player);
+        MailApp* app = MailApp::instance();
+        ASSERT_NE(app, nullptr);
+        ASSERT_NE(app->window, nullptr) << unread;
+        EXPECT_FALSE(app->window->minimized) << unread;
+        EXPECT_FALSE(app->window->flashing) << unread;
+        EXPECT_EQ(wm.activeWindow, app->window) << unread;
+        EXPECT_EQ(trayEntries(), 1);
+        app->close();
+        frame();
+    }
+}
+
 TEST_F(MailAppTest, OpeningAnUnreadMessageMarksItReadAndKeepsItSelected)
 {
     mail("first", "1999-01-01", true);

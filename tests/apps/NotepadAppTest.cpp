@@ -192,17 +192,19 @@ TEST_F(NotepadAppTest, FollowsRenamesAndMovesAndSurvivesDeletion)
     EXPECT_EQ(fs().readFile("other/reply.txt"), "newDear Sir");
 }
 
-TEST_F(NotepadAppTest, CutLeavesTheClipboardAndPasteMarksModified)
+TEST_F(NotepadAppTest, CutCopiesTheSelectionAndPasteMarksModified)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
     SDL_SetClipboardText("clip");
     launch("letters/reply.txt");
+    menu(1, "Cu&t"); // nothing selected: the clipboard stays
     app->editor->selectAll();
     menu(1, "Cu&t");
     EXPECT_EQ(app->editor->text, "");
     char* text = SDL_GetClipboardText();
-    EXPECT_STREQ(text, "clip");
+    EXPECT_STREQ(text, "Dear Sir");
     SDL_free(text);
+    SDL_SetClipboardText("clip");
     menu(1, "&Copy"); // nothing selected: the clipboard stays
     menu(1, "&Paste");
     EXPECT_EQ(app->editor->text, "clip");

@@ -5,6 +5,7 @@
 #include "apps/MediaPlayerApp.h"
 #include "apps/TerminalApp.h"
 #include "script/ScriptEngine.h"
+#include "apps/MailApp.h"
 #include "shell/StartMenu.h"
 
 namespace {
@@ -50,6 +51,16 @@ TEST_F(StartMenuItemsTest, ApplicationsOpenAndTheTerminalGetsTheEngineStoredLate
     item("VIRADO").action();
     ASSERT_NE(newest<MediaPlayerApp>(), nullptr);
     EXPECT_EQ(newest<MediaPlayerApp>()->currentTrack, 0);
+
+    // MAIL shows its window at once, with unread mail too.
+    Email unread;
+    unread.subject = "waiting";
+    shell->mailStore.addMessage(unread, "inbox");
+    item("MAIL").action();
+    ASSERT_NE(newest<MailApp>(), nullptr);
+    ASSERT_NE(newest<MailApp>()->window, nullptr);
+    EXPECT_FALSE(newest<MailApp>()->window->minimized);
+    EXPECT_EQ(wm.activeWindow, newest<MailApp>()->window);
 }
 
 }  // namespace

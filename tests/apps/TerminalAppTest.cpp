@@ -2,6 +2,8 @@
 // full-screen text mode's keys and ticks, end of input and the image viewer
 // beside it.
 
+#include <algorithm>
+
 #include "AppsFixture.h"
 #include "apps/ImageViewerApp.h"
 #include "apps/TerminalApp.h"
@@ -169,7 +171,7 @@ TEST_F(TerminalTest, FullScreenModeNamesKeysAndComesBackToAPrompt) {
     EXPECT_EQ(t->terminal->inputLine, "x");
 }
 
-TEST_F(TerminalTest, ShowImagePlacesTheViewerBesideAndReusesIt) {
+TEST_F(TerminalTest, ShowImagePlacesTheViewerAndTheTerminalKeepsTheKeyboard) {
     auto t = open(&engine);
     Rect r = t->window->rect;
     r.x = 500;
@@ -178,16 +180,37 @@ TEST_F(TerminalTest, ShowImagePlacesTheViewerBesideAndReusesIt) {
     t->showImage("assets/none.png");  // no feed, no file: still created and placed
     auto viewer = t->imageViewer.lock();
     ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(viewer->window->rect.x, 500 - viewer->window->rect.w - 4);
+    EXPECT_EQ(viewer->window->rect.x, 500 - viewer->window->rect.w - 4);  // beside, on the left
     EXPECT_EQ(viewer->window->rect.y, r.y);
     EXPECT_TRUE(viewer->name.empty());
+    EXPECT_EQ(wm.activeWindow, t->window);
 
+    // No room beside: over the terminal, at its right edge, in front of it,
+    // and clear of the cursor's row and the two above it, whether the
+    // cursor is high (a fresh terminal) or low (a full one).
     r.x = 50;
-    r.w = 500;
+    r.w = 700;
     t->window->setBounds(r);
-    t->showImage("assets/none.png");
-    EXPECT_EQ(t->imageViewer.lock(), viewer);
-    EXPECT_EQ(viewer->window->rect.x, 0);
+    for (const bool full : {false, true}) {
+        if (full)
+            for (int i = 0; i < 30; ++i) t->terminal->write("line\r\n");
+        t->showImage("assets/none.png");
+        EXPECT_EQ(t->imageViewer.lock(), viewer);
+        const Rect v = viewer->window->rect;
+        EXPECT_EQ(v.x + v.w, 750) << full;
+        const AnsiTextWidget& grid = *t->terminal;
+        const int top = grid.screenRect().y + std::max(0, grid.cursorRow - 2) * grid.cellHeight;
+        const int bottom = grid.screenRect().y + (grid.cursorRow + 1) * grid.cellHeight;
+        EXPECT_TRUE(v.y + v.h <= top || v.y >= bottom) << full << " " << v.y << "+" << v.h;
+        EXPECT_GE(v.y, rtheme.reservedTop()) << full;
+        EXPECT_LE(v.y + v.h, WindowManager::ScreenHeight - rtheme.reservedBottom()) << full;
+        EXPECT_GE(v.h, TerminalApp::MinViewerHeight);
+        EXPECT_EQ(wm.activeWindow, t->window) << full;
+        EXPECT_GT(viewer->window->z, t->window->z) << full;
+    }
+    // Typing goes on into the terminal.
+    wm.onTextInput("x");
+    EXPECT_EQ(t->terminal->inputLine, "x");
 
     viewer->close();
     viewer.reset();
@@ -201,7 +224,7 @@ TEST_F(TerminalTest, ShowImagePlacesTheViewerBesideAndReusesIt) {
     EXPECT_TRUE(t->imageViewer.expired());  // closed with the terminal
 }
 
-TEST_F(TerminalTest, ShowImageCopiesAFeedOnceAndASceneStillLoadingFallsThrough) {
+TEST_F(TerminalTest, ShowImageCopiesARenderedFeedAndWaitsForOneNotReady) {
     SceneRenderer::frameGeneration = 0;
     SceneRenderer renderer(clock);
     SceneData cam;
@@ -210,6 +233,7 @@ TEST_F(TerminalTest, ShowImageCopiesAFeedOnceAndASceneStillLoadingFallsThrough) 
     cam.height = 3;
     renderer.addScene(cam);
     renderer.frames[0][0] = 0xff0000ffu;
+    renderer.renderedFlags[0] = true;
     renderer.deferredScenes.emplace_back("assets/webcam/late.wcscene", "late");
     renderer.loaderBusy = true;  // nothing starts a loader thread here
 
@@ -227,22 +251,41 @@ TEST_F(TerminalTest, ShowImageCopiesAFeedOnceAndASceneStillLoadingFallsThrough) 
     frame();
     EXPECT_EQ(viewer->view->pixels[0], 0xff0000ffu);
 
-    // A scene still loading has no frame: the name is tried as a file and
-    // refused, and the viewer keeps what it showed.
+    // A scene still loading: the loading placeholder under its name, and
+    // no refusal of the name as a file.
+    testing::internal::CaptureStderr();
     t->showImage("late");
-    EXPECT_EQ(viewer->name, "cam");
-    EXPECT_EQ(viewer->view->imageWidth, 4);
+    frame();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(viewer->name, "late");
+    EXPECT_EQ(viewer->view->imageWidth, 480);
+    EXPECT_EQ(viewer->view->imageHeight, 360);
+    EXPECT_EQ(viewer->view->pixels[0], 0xff000000u);
 
-    // Once handed over, asking again shows it at its own size.
+    // Handed over, then rendered: the frame fills in once it is rendered.
     renderer.loaderBusy = false;
     renderer.deferredScenes.clear();
     SceneData late = cam;
     late.name = "late";
     late.width = 6;
-    renderer.addScene(late);
-    t->showImage("late");
+    const int n = renderer.addScene(late);
+    renderer.frames[static_cast<std::size_t>(n)][0] = 0xff00ff00u;
+    frame();
+    EXPECT_EQ(viewer->view->imageWidth, 480);
+    renderer.renderedFlags[static_cast<std::size_t>(n)] = true;
+    frame();
     EXPECT_EQ(viewer->view->imageWidth, 6);
+    EXPECT_EQ(viewer->view->pixels[0], 0xff00ff00u);
     EXPECT_EQ(viewer->name, "late");
+
+    // A loaded scene not rendered again yet waits at its own size.
+    renderer.renderedFlags[0] = false;
+    t->showImage("cam");
+    EXPECT_EQ(viewer->view->imageWidth, 4);
+    EXPECT_EQ(viewer->view->pixels[0], 0xff000000u);
+    renderer.renderedFlags[0] = true;
+    frame();
+    EXPECT_EQ(viewer->view->pixels[0], 0xff00ff00u);
     wm.closeWindow(t->window);
     frame();
     SceneRenderer::frameGeneration = 0;

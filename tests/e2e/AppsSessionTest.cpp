@@ -1,7 +1,9 @@
 // The applications under Xvfb, opened the way a player opens them (see
 // apps_session.sh): a picture from a folder window in the image viewer,
-// zoomed; CALC, TERMINAL and VIRADO from the start menu. The screenshots are
-// compared with the read-out and the grid drawn by the same widgets here.
+// zoomed; CALC, TERMINAL and VIRADO from the start menu; MAIL with unread
+// mail; a feed shown from the terminal and its full-screen text mode left
+// with Escape. The screenshots are compared with the read-out and the grid
+// drawn by the same widgets here, the save with what the session did.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "support/PngBytes.h"
 #include "apps/CalcDisplay.h"
 #include "core/Font.h"
+#include "core/KorvelPalette.h"
 #include "core/Framebuffer.h"
 #include "gui/KorvelTheme.h"
 #include "gui/AnsiTextWidget.h"
@@ -40,6 +43,27 @@ int differences(const Image& img, const Framebuffer& fb, const Rect& r)
     return n;
 }
 
+// Pixels that are not black in the rectangle with inclusive corners.
+int lit(const Image& img, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) n += (pixelAt(img, x, y) & 0xffffffu) != 0;
+    return n;
+}
+
+// Where the n-th line holding the text starts in the log (npos when none).
+std::size_t nthLine(const std::string& log, const std::string& text, int n)
+{
+    std::size_t at = 0;
+    for (; n > 0; --n) {
+        at = log.find(text, at);
+        if (at == std::string::npos) return at;
+        if (n > 1) at += text.size();
+    }
+    return at;
+}
+
 bool sameArea(const Image& a, const Image& b, const Rect& r)
 {
     for (int y = r.y; y < r.y + r.h; ++y)
@@ -48,12 +72,40 @@ bool sameArea(const Image& a, const Image& b, const Rect& r)
     return true;
 }
 
+// The day's script: an unread letter, the feed "earth" (a scene file loaded
+// on its first request) shown from the terminal, a command that notes it was
+// typed, and a full-screen text mode that Escape leaves.
+constexpr const char* kDayScript = R"(import "game" for Game, Mail, Registry, Terminal, Webcam
+Webcam.setProfile(true)
+Mail.send("desk@korvel.works", "operator", "Waiting", "A letter nobody has opened.")
+Terminal.register("view") {|args|
+  Terminal.showImage("earth")
+  return "shown"
+}
+Terminal.register("mark") {|args|
+  Registry.set("E2E", "typed", "after the view")
+  Game.log("mark typed")
+  return "marked"
+}
+Terminal.register("tui") {|args|
+  Terminal.enterTUI(Fn.new {|key, mods|
+    if (key == "escape") {
+      Registry.set("E2E", "escape", "text mode")
+      Terminal.exitTUI()
+      Game.log("text mode left by escape")
+    }
+  }, Fn.new {|dt| })
+  return ""
+}
+)";
+
 TEST(AppsSession, ViewerCalculatorTerminalAndPlayerFromTheDesktop)
 {
     ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
-    const fs::path game = e2e::gamePath();
-    ASSERT_TRUE(fs::exists(game)) << game;
+    ASSERT_TRUE(fs::exists(e2e::gamePath()));
     const fs::path data = e2e::freshDataFolder("vh-apps-session");
+    const fs::path game = e2e::installWithScripts(
+        data / "install", {{"seed.wren", ""}, {"common.wren", ""}, {"days/day1.wren", kDayScript}});
     const std::string savePath = e2e::savePathIn(data);
     {
         SaveDatabase db;
@@ -118,7 +170,43 @@ TEST(AppsSession, ViewerCalculatorTerminalAndPlayerFromTheDesktop)
     EXPECT_TRUE(sameArea(shot(7), shot(8), time)) << "the time ran while paused";
     EXPECT_FALSE(sameArea(shot(8), shot(9), title)) << "next did not change the track";
 
-    fs::remove_all(data);
+    // MAIL from the start menu: its window at once, active (its caption tab
+    // in the accent colour), the unread letter listed; a click read it.
+    const Image mail = shot(10);
+    EXPECT_GT(e2e::colourCount(mail, 123, 230, 128, 280, KorvelPalette::Accent), 200) << "MAIL is not active";
+    EXPECT_GT(lit(mail, 372, 130, 420, 142), 20) << "no letter listed";
+    EXPECT_EQ(lit(shot(9), 372, 130, 420, 142), 0);
+
+    // The viewer over the second terminal: while the feed loads (when the
+    // shot came before its first frame), the black placeholder; then the
+    // frame; the terminal's last lines ("$ view", "shown", "$ mark",
+    // "marked") stay in sight and the typed command reached it.
+    const Rect view{400, 235, 380, 280};
+    const std::size_t shotAt = nthLine(log, "_raw.png", 11);
+    const std::size_t renderedAt = log.find("(earth) complete");
+    ASSERT_NE(renderedAt, std::string::npos);
+    if (shotAt < renderedAt) EXPECT_EQ(lit(shot(11), view.x, view.y, view.x + view.w, view.y + view.h), 0);
+    const Image feed = shot(12);
+    EXPECT_GT(lit(feed, view.x, view.y, view.x + view.w, view.y + view.h), view.w * view.h / 2) << "no frame";
+    EXPECT_GT(lit(feed, 146, 170, 300, 215), 100) << "the terminal's last lines are covered";
+    EXPECT_EQ(log.find("[viewer] Refused"), std::string::npos);
+
+    // Escape left the text mode without the pause screen; the second one
+    // paused.
+    EXPECT_EQ(e2e::colourCount(shot(13), 0, 13, 799, 13, KorvelPalette::Accent), 800) << "paused";
+    EXPECT_EQ(e2e::colourCount(shot(14), 0, 13, 799, 13, KorvelPalette::Accent), 0) << "not paused";
+
+    {
+        SaveDatabase db;
+        ASSERT_TRUE(db.open(savePath));
+        EXPECT_EQ(db.getRegistry("E2E", "typed", ""), "after the view");
+        EXPECT_EQ(db.getRegistry("E2E", "escape", ""), "text mode");
+        bool read = false;
+        for (const SaveDatabase::MailRow& row : db.getDeliveredMail()) read |= row.subject == "Waiting" && row.read;
+        EXPECT_TRUE(read) << "the letter was not read";
+    }
+
+    if (!HasFailure() && !std::getenv("VH_KEEP")) fs::remove_all(data);
 }
 
 }  // namespace

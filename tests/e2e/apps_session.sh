@@ -7,7 +7,12 @@
 #   window in the image viewer, which zooms in with its "+" button; CALC,
 #   TERMINAL and VIRADO are opened from the start menu; CALC computes
 #   12/4+1 with the mouse, the terminal runs an echo command, VIRADO plays,
-#   pauses and skips to the next track.
+#   pauses and skips to the next track. MAIL opens from the start menu with
+#   an unread letter waiting; a second terminal shows the feed "earth" in the
+#   viewer (the script's command "view"), then takes the next command
+#   ("mark"); its full-screen text mode ("tui") is left with Escape, and a
+#   second Escape opens the pause screen. The installation's scripts log
+#   the steps.
 # Every screenshot's raw picture is kept as <data>/apps-<n>.png; the game is
 # ended with SIGTERM. The game's standard error goes to <data>/game.log.
 # Exit status: the game's own, or 90 and above when the session itself
@@ -36,6 +41,7 @@ start_pause=0.3
 
 phase=apps
 shot() { move 799 599; take_shot; } # the pointer parked in the corner first
+run() { xdotool type --delay 20 "$1"; xdotool key Return; sleep 0.3; }
 await_dev_start
 
 double_click 53 40            # the "Pictures" icon: a folder window at (10, 19)
@@ -69,6 +75,25 @@ shot                          # 8: still paused, the same time
 click 652 553                 # next: track 2, playing
 sleep 0.3
 shot                          # 9
+
+start_item 355                # MAIL, with an unread letter: its window at once
+shot                          # 10
+click 400 136                 # the letter, the list's first row: read
+start_item 419                # a second TERMINAL, the one the scripts serve
+run "view"                    # the feed "earth", not loaded yet
+shot                          # 11: the viewer in front, the loading placeholder
+wait_log "(earth) complete" 90 || stop "the feed was not rendered" 95
+sleep 0.5
+run "mark"                    # typed into the terminal, which kept the keyboard
+wait_log "mark typed" 10 || stop "the terminal lost the keyboard" 96
+shot                          # 12: the feed's frame, the terminal's last lines
+run "tui"
+xdotool key Escape            # the full-screen text mode's key
+wait_log "text mode left by escape" 10 || stop "Escape did not reach the text mode" 97
+shot                          # 13: the prompt again, no pause screen
+xdotool key Escape            # now the pause screen
+sleep 0.3
+shot                          # 14
 
 kill -TERM "$pid"
 wait "$pid"

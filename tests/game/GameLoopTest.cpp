@@ -14,7 +14,10 @@
 #include "gui/KorvelTheme.h"
 #include "core/ResourceManager.h"
 #include "gui/WindowManager.h"
+#include "apps/TerminalApp.h"
 #include "script/ScriptEngine.h"
+#include "gui/AppManager.h"
+#include "shell/PauseScreen.h"
 #include "shell/ShellFixture.h"
 #include "shell/Shell.h"
 #include "state/GameClock.h"
@@ -44,23 +47,38 @@ SDL_Event motion(int x, int y)
 
 } // namespace
 
-// The systems a loop drives, over empty fonts; the display is set up on the
-// test's GL context.
-struct LoopSystems {
-    LoopSystems(SDL_Window* window)
+// The systems of the main loop over a per-user folder of their own, which
+// is removed afterwards.
+struct LoopRig {
+    explicit LoopRig(SDL_Window* window, const std::string& name)
+        : data(fs::temp_directory_path() / (name + "-" + std::to_string(getpid())))
     {
-        ok = display.init();
-        s.window = window;
-        s.windowManager = &wm;
-        s.clock = &clock;
-        s.shell = &shell;
-        s.scripts = &scripts;
-        s.scenes = &scenes;
-        s.display = &display;
+        const char* oldXdg = std::getenv("XDG_DATA_HOME");
+        hadXdg = oldXdg != nullptr;
+        if (oldXdg) savedXdg = oldXdg;
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        shell.scriptEngine = &scripts;
+        systems.window = window;
+        systems.windowManager = &wm;
+        systems.clock = &clock;
+        systems.shell = &shell;
+        systems.scripts = &scripts;
+        systems.scenes = &scenes;
+        systems.display = &display;
     }
-    ~LoopSystems() { display.destroy(); }
+    ~LoopRig()
+    {
+        display.destroy();
+        fs::remove_all(data);
+        if (hadXdg)
+            setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
 
-    bool ok = false;
+    fs::path data;
+    bool hadXdg = false;
+    std::string savedXdg;
     CrtDisplay display;
     KorvelTheme theme;
     ResourceManager resources;
@@ -70,24 +88,20 @@ struct LoopSystems {
     Shell shell{wm, resources, clock};
     ScriptEngine scripts{shell};
     SceneRenderer scenes{clock};
-    GameLoop::Systems s;
+    GameLoop::Systems systems;
 };
 
 class GameLoopTest : public GLTestContext {};
 
 TEST_F(GameLoopTest, GlobalKeysPointerMappingAndQuit)
 {
-    const fs::path data = fs::temp_directory_path() / ("vh-loop-" + std::to_string(getpid()));
-    const char* oldXdg = std::getenv("XDG_DATA_HOME");
-    const std::string savedXdg = oldXdg ? oldXdg : "";
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-
+    LoopRig rig(window, "vh-loop");
+    ASSERT_TRUE(rig.display.init());
+    const fs::path& data = rig.data;
+    CrtDisplay& display = rig.display;
+    WindowManager& wm = rig.wm;
     {
-        LoopSystems systems(window);
-        ASSERT_TRUE(systems.ok);
-        CrtDisplay& display = systems.display;
-        WindowManager& wm = systems.wm;
-        GameLoop loop(systems.s);
+        GameLoop loop(rig.systems);
         EXPECT_EQ(wm.framebuffer, &loop.framebuffer);
         EXPECT_TRUE(wm.present);
 
@@ -124,23 +138,51 @@ TEST_F(GameLoopTest, GlobalKeysPointerMappingAndQuit)
         loop.handleEvent(quit);
         EXPECT_FALSE(loop.running);
     }
-    fs::remove_all(data);
-    if (oldXdg)
-        setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(GameLoopTest, EscapeGoesToTheFullScreenTextModeOfTheFocusedTerminal)
+{
+    LoopRig rig(window, "vh-loop-tui");
+    ASSERT_TRUE(rig.display.init());
+    Shell& shell = rig.shell;
+    ScriptEngine& scripts = rig.scripts;
+    ASSERT_TRUE(shell.initNewGame(0));
+    {
+        GameLoop loop(rig.systems);
+        auto pauseShown = [&shell] {
+            for (const auto& app : shell.appManager().apps)
+                if (dynamic_cast<PauseScreen*>(app.get()) && !app->closed) return true;
+            return false;
+        };
+        TerminalApp::launch(shell.appManager(), rig.resources, &scripts);
+        ASSERT_TRUE(scripts.runSource("import \"game\" for Terminal, Registry\n"
+                                      "Terminal.enterTUI(Fn.new {|key, mods|\n"
+                                      "  Registry.set(\"T\", \"key\", key)\n"
+                                      "  if (key == \"escape\") Terminal.exitTUI()\n"
+                                      "}, Fn.new {|dt| })"))
+            << scripts.errorText;
+        ASSERT_TRUE(scripts.fullScreenOpen());
+        loop.handleEvent(keyDown(SDLK_ESCAPE));
+        EXPECT_EQ(shell.registry.get("T", "key", ""), "escape");
+        EXPECT_FALSE(scripts.fullScreenOpen());
+        EXPECT_FALSE(pauseShown());
+
+        // Back at the prompt, Escape pauses again.
+        loop.handleEvent(keyDown(SDLK_ESCAPE));
+        EXPECT_TRUE(pauseShown());
+        shell.appManager().closeAll();
+    }
 }
 
 // Game time (the clock, the script timers, the mail gates) runs only while a
 // day is open, and stands still under the pause screen until Resume.
 TEST_F(GameLoopTest, GameTimeStandsStillWithoutADayAndUnderThePauseScreen)
 {
-    shelltest::UserFolder folder;
-    LoopSystems systems(window);
-    ASSERT_TRUE(systems.ok);
+    LoopRig systems(window, "vh-loop-pause");
+    ASSERT_TRUE(systems.display.init());
     GameClock& clock = systems.clock;
     Shell& shell = systems.shell;
-    GameLoop loop(systems.s);
+    GameLoop loop(systems.systems);
     auto frames = [&](int n, std::uint32_t ms) {
         for (int i = 0; i < n; ++i) {
             SDL_Delay(ms);

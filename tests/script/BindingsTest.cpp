@@ -176,14 +176,17 @@ const char* kindName(char kind)
 }
 
 // The script expression that calls the method; `wrong` puts a value of the
-// wrong kind at that argument (1-based), 0 for none.
-std::string callOf(const ApiMethod& m, int wrong)
+// wrong kind at that argument (1-based), 0 for none, and with `andLater` at
+// every argument after it too.
+std::string callOf(const ApiMethod& m, int wrong, bool andLater = false)
 {
     const std::string sig = m.signature;
     const std::string name = sig.substr(0, sig.find_first_of("(="));
     std::vector<std::string> args;
-    for (int i = 0; m.kinds[i]; ++i)
-        args.push_back(i + 1 == wrong ? wrongValueOf(m.kinds[i]) : valueOf(m.kinds[i]));
+    for (int i = 0; m.kinds[i]; ++i) {
+        const bool bad = wrong > 0 && (i + 1 == wrong || (andLater && i + 1 > wrong));
+        args.push_back(bad ? wrongValueOf(m.kinds[i]) : valueOf(m.kinds[i]));
+    }
     std::string call = std::string(m.cls) + "." + name;
     if (sig.find('=') != std::string::npos) return call + " = " + args[0];
     if (sig.find('(') == std::string::npos) return call;
@@ -235,15 +238,18 @@ TEST_F(ScriptTest, EverySignatureChecksTheKindsOfItsArguments)
                       std::string::npos)
                 << call << "\n" << engine->errorText;
         }
-        for (int i = 0; m.kinds[i]; ++i) {
-            const std::string bad = callOf(m, i + 1);
-            EXPECT_FALSE(run(bad)) << bad;
-            const std::string expected =
-                m.state != 'n' ? "[runtime error] " + methodName(m) + ": argument " + std::to_string(i + 1) +
-                                  " must be " + kindName(m.kinds[i]) + ".\n"
-                            : "[runtime error] " + methodName(m) + ": not available yet";
-            EXPECT_EQ(engine->errorText.rfind(expected, 0), 0u) << bad << "\n" << engine->errorText;
-        }
+        // One wrong argument, and it with every later one wrong as well:
+        // the error names the first wrong argument.
+        for (int i = 0; m.kinds[i]; ++i)
+            for (const bool andLater : {false, true}) {
+                const std::string bad = callOf(m, i + 1, andLater);
+                EXPECT_FALSE(run(bad)) << bad;
+                const std::string expected =
+                    m.state != 'n' ? "[runtime error] " + methodName(m) + ": argument " + std::to_string(i + 1) +
+                                         " must be " + kindName(m.kinds[i]) + ".\n"
+                                   : "[runtime error] " + methodName(m) + ": not available yet";
+                EXPECT_EQ(engine->errorText.rfind(expected, 0), 0u) << bad << "\n" << engine->errorText;
+            }
     }
     testing::internal::GetCapturedStderr();
     // Refused calls left no handle behind: the 3 call handles, the

@@ -54,12 +54,21 @@ TEST_F(ScriptTest, MissingFileKeepsThePreviousErrorText)
 
 TEST_F(ScriptTest, CompileErrorNamesModuleAndLine)
 {
+    // The compiler complains twice about line 3; the text keeps the first
+    // complaint only.
+    const std::string first = "[compile error] broken:3: Error at '*': Expected expression.\n";
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(engine->runFile("assets/scripts/broken.wren"));
-    // One line per complaint of the compiler, each naming the module and line.
-    const std::string& text = engine->errorText;
-    ASSERT_GE(countLines(text), 1);
-    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
-        EXPECT_EQ(text.compare(at, 26, "[compile error] broken:3: "), 0) << text;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(engine->errorText, first);
+    // A file that imports it fails with it: one compile line for the
+    // imported file, then the runtime error of the import.
+    engine->resetVM();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(engine->runSource("import \"broken\"\n"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(engine->errorText.rfind(first, 0), 0u) << engine->errorText;
+    EXPECT_EQ(engine->errorText.find("[compile error]", first.size()), std::string::npos) << engine->errorText;
 }
 
 TEST_F(ScriptTest, RuntimeErrorLineThenStackLines)

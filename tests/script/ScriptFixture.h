@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/BrowserApp.h"
 #include "core/Font.h"
 #include "gui/KorvelTheme.h"
 #include "core/ResourceManager.h"
@@ -40,6 +41,9 @@ protected:
         setenv("XDG_DATA_HOME", home_.c_str(), 1);
         oldCwd_ = fs::current_path();
         fs::current_path(oldCwd_ / "tests/script/fixture");
+        // The favorites list lives as long as the process: each test starts
+        // with an empty one.
+        BrowserApp::bookmarks().clear();
 
         wm = std::make_unique<WindowManager>(font, font, resources, theme);
         shell = std::make_unique<Shell>(*wm, resources, clock);
@@ -52,6 +56,7 @@ protected:
         scheduler.reset();
         shell.reset();
         wm.reset();
+        BrowserApp::bookmarks().clear();
         std::filesystem::current_path(oldCwd_);
         if (hadHome_) setenv("XDG_DATA_HOME", oldHome_.c_str(), 1);
         else unsetenv("XDG_DATA_HOME");

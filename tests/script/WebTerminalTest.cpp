@@ -41,8 +41,7 @@ TEST_F(ScriptTest, PageRoutesAnswerInOrderAndFallThrough)
     EXPECT_EQ(reg("T", "home"), WebResolver::instance().homeUrl);
     EXPECT_EQ(reg("T", "static"), "[]"); // routes are bypassed
     EXPECT_EQ(BrowserApp::findBookmark("site.test"), 0);
-    EXPECT_EQ(BrowserApp::bookmarks().size(), 2u);
-    BrowserApp::bookmarks().clear();
+    EXPECT_EQ(BrowserApp::bookmarks().size(), 1u); // the second call finds it there
     // Routes die with the VM.
     engine->resetVM();
     EXPECT_EQ(WebResolver::instance().fetch("site.test"), "");

@@ -134,7 +134,7 @@ TEST_F(DesktopTest, CopyAndPasteMakeNumberedCopies) {
     const VirtualFS::Node* copy = vfs().resolve("box (2)");
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->type, VirtualFS::Folder);
-    EXPECT_TRUE(copy->children.empty());
+    EXPECT_EQ(vfs().readFile("box (2)/inside"), "i"); // with what the folder holds
 }
 
 TEST_F(DesktopTest, CutAndPaste) {

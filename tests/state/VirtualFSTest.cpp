@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -250,6 +252,7 @@ TEST_F(VirtualFSTest, ChangesTheSaveRefusesAreUndoneAndReported) {
     EXPECT_EQ(fs.move("Documents/a.txt", "Empty"), "");
     EXPECT_FALSE(fs.protect("Documents/a.txt", true));
     EXPECT_FALSE(fs.setDate("Documents/a.txt", "1999-01-01"));
+    EXPECT_EQ(fs.copy("Documents", "", "Copied"), "");
     EXPECT_EQ(changes, before);
     EXPECT_TRUE(moves.empty());
 
@@ -263,6 +266,38 @@ TEST_F(VirtualFSTest, ChangesTheSaveRefusesAreUndoneAndReported) {
 
     save.db.exec("PRAGMA query_only = OFF");
     EXPECT_TRUE(fs.writeFile("Documents/a.txt", "new"));
+    EXPECT_EQ(changes, before + 1);
+}
+
+TEST_F(VirtualFSTest, CopiesTakeEverythingBelowInOneChange) {
+    fs.writeFile("Docs/a.txt", "a");
+    fs.writeFile("Docs/Deep/er/b.txt", "b");
+    fs.create("Docs/Deep/Empty", VirtualFS::Folder);
+    fs.setDate("Docs/a.txt", "1999-11-08");
+    fs.protect("Docs/Deep", true);
+    const int before = changes;
+
+    EXPECT_EQ(fs.copy("Docs", "Docs/Deep", "Docs"), "Docs/Deep/Docs"); // into itself: what it held
+    EXPECT_EQ(changes, before + 1);
+    EXPECT_EQ(fs.readFile("Docs/Deep/Docs/a.txt"), "a");
+    EXPECT_EQ(fs.readFile("Docs/Deep/Docs/Deep/er/b.txt"), "b");
+    EXPECT_NE(fs.resolve("Docs/Deep/Docs/Deep/Empty"), nullptr);
+    EXPECT_EQ(fs.resolve("Docs/Deep/Docs/Deep/Docs"), nullptr);
+    EXPECT_EQ(fs.resolve("Docs/Deep/Docs/a.txt")->date, "1999-11-08");
+    EXPECT_FALSE(fs.resolve("Docs/Deep/Docs/Deep")->isProtected);
+    EXPECT_TRUE(fs.resolve("Docs/Deep")->isProtected);
+    Paths stored = storedPaths();
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (Paths{"Docs", "Docs/Deep", "Docs/Deep/Docs", "Docs/Deep/Docs/Deep", "Docs/Deep/Docs/Deep/Empty",
+                             "Docs/Deep/Docs/Deep/er", "Docs/Deep/Docs/Deep/er/b.txt", "Docs/Deep/Docs/a.txt",
+                             "Docs/Deep/Empty", "Docs/Deep/er", "Docs/Deep/er/b.txt", "Docs/a.txt"}));
+
+    // Refused: a missing entry or folder, a file as the folder, a taken,
+    // empty or '/' name, and the root itself.
+    for (const auto& [path, folder, name] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"Nothing", "", "x"}, {"Docs", "Nowhere", "x"}, {"Docs", "Docs/a.txt", "x"}, {"Docs", "", "Docs"},
+             {"Docs", "", ""}, {"Docs", "", "a/b"}, {"", "Docs", "Root"}})
+        EXPECT_EQ(fs.copy(path, folder, name), "") << path << " -> " << folder << "/" << name;
     EXPECT_EQ(changes, before + 1);
 }
 

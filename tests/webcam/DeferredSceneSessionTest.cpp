@@ -88,14 +88,15 @@ TEST(DeferredSceneSession, EarthLoadsOnFirstRequestAndTheGameEndsDuringALoad)
     EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
 
-    const e2e::Image empty = e2e::load(data / "deferred-1.png");
+    const e2e::Image first = e2e::load(data / "deferred-1.png");
     const e2e::Image shown = e2e::load(data / "deferred-2.png");
-    ASSERT_EQ(empty.w, 800);
+    ASSERT_EQ(first.w, 800);
     ASSERT_EQ(shown.w, 800);
-    // The lower part of the viewer's view, below the terminal (raised by the
-    // click that focused it again).
-    EXPECT_LT(colours(empty, 30, 232, 415, 355), 40u);
-    EXPECT_GT(colours(shown, 30, 232, 415, 355), 300u);
-    EXPECT_GT(e2e::pixelAt(shown, 200, 250) & 0xff, 0x60u) << "the globe";
+    // The middle of the viewer's view: the viewer stands over the terminal's
+    // right side, below its last lines, while the terminal keeps the keys.
+    // The first picture may already show the feed: the viewer fills in by
+    // itself once earth has been rendered.
+    EXPECT_GT(colours(shown, 300, 170, 660, 410), 300u);
+    EXPECT_GT(e2e::pixelAt(shown, 480, 280) & 0xff, 0x60u) << "the globe";
     if (!::testing::Test::HasFailure() && !std::getenv("VH_KEEP")) fs::remove_all(data);
 }

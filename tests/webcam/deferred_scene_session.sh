@@ -51,9 +51,9 @@ wait_log "[script] cams ready" 20 || stop "the day script did not run" 95
 start_item 419                # TERMINAL
 cam earth
 wait_log "[webcam] Deferred scene ready: earth" 60 || stop "earth was not handed over" 96
-shot                          # 1: the viewer, still empty
+shot                          # 1: the viewer, loading or already filled in
 wait_log "(earth) complete" 90 || stop "earth was not rendered" 97
-click 550 150                 # the terminal again
+# the keyboard focus stays in the terminal
 cam earth
 sleep 0.3
 shot                          # 2: the earth feed in the viewer
