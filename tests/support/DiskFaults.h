@@ -1,42 +1,78 @@
 #pragma once
 
-// A folder on a filesystem that is full after `bytes`, for tests of what
-// happens when writes fail. As root it is a tmpfs of that size, mounted in a
-// mount namespace of this test process's own: the mount is gone when the
-// process ends, whatever happens to the test. Where mounting is not allowed,
-// the folder is an ordinary one and a file-size limit (RLIMIT_FSIZE, with
-// SIGXFSZ ignored) makes every write that would take a file past `bytes` fail
-// instead. Either way real files see real write errors.
+// Disks that fail writes, for tests of what happens then, with real files.
+//
+// As root, each test process gets a mount namespace of its own: a full disk is
+// a tmpfs of a given size, a read-only file is a read-only bind mount of it,
+// and whatever happens to the test, the mounts go with the process. Where
+// mounting is not allowed, a full disk is an ordinary folder under a file-size
+// limit (RLIMIT_FSIZE, SIGXFSZ ignored: a write that would take a file past
+// the limit fails), and a read-only file is one without write permission.
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+namespace diskfaults {
+
+// True when this process may mount in a namespace of its own (made once).
+inline bool privateMounts()
+{
+    static const bool own =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return own;
+}
+
+}  // namespace diskfaults
+
+// A folder whose disk holds `bytes` (made when missing; what it held is hidden
+// while the tmpfs is mounted).
 class FullDisk {
 public:
     FullDisk(std::string folder, std::size_t bytes) : folder_(std::move(folder))
     {
         std::filesystem::create_directories(folder_);
-        static const bool ownNamespace =
-            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
         const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
-        mounted_ = ownNamespace &&
+        mounted_ = diskfaults::privateMounts() &&
                    ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-        if (!mounted_) {
-            ::getrlimit(RLIMIT_FSIZE, &oldLimit_);
-            rlimit limit = oldLimit_;
-            limit.rlim_cur = bytes;
-            oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
+        if (!mounted_) limit(bytes);
     }
     ~FullDisk() { release(); }
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
+
+    // Takes what room is left: no file can grow any more.
+    void fill()
+    {
+        if (!mounted_) {
+            limit(1);
+            return;
+        }
+        const int fd = ::open((folder_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const std::vector<char> block(4096, 'f');
+        while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+        }
+        for (std::size_t n = 512; fd >= 0 && n > 0; n /= 2)
+            while (::write(fd, block.data(), n) > 0) {
+            }
+        if (fd >= 0) ::close(fd);
+    }
+    // Gives the room taken by fill() back.
+    void unfill()
+    {
+        if (mounted_)
+            ::unlink((folder_ + "/filler").c_str());
+        else
+            limit(limitBytes_);
+    }
 
     // Ends the limit early (the tmpfs and what it holds go).
     void release()
@@ -45,19 +81,61 @@ public:
         released_ = true;
         if (mounted_) {
             ::umount2(folder_.c_str(), MNT_DETACH);
-        } else {
+        } else if (limited_) {
             ::setrlimit(RLIMIT_FSIZE, &oldLimit_);
             ::signal(SIGXFSZ, oldHandler_);
         }
     }
 
     const std::string& folder() const { return folder_; }
-    bool mounted() const { return mounted_; }
 
 private:
+    void limit(std::size_t bytes)
+    {
+        if (!limited_) {
+            ::getrlimit(RLIMIT_FSIZE, &oldLimit_);
+            oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+            limitBytes_ = bytes;
+            limited_ = true;
+        }
+        rlimit now = oldLimit_;
+        now.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &now);
+    }
+
     std::string folder_;
     bool mounted_ = false;
+    bool limited_ = false;
     bool released_ = false;
+    std::size_t limitBytes_ = 0;
     rlimit oldLimit_{};
     sighandler_t oldHandler_ = SIG_DFL;
+};
+
+// An existing file that cannot be written (also by root), in a folder that can.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(std::string path) : path_(std::move(path))
+    {
+        mounted_ = diskfaults::privateMounts() &&
+                   ::mount(path_.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (mounted_) {
+            ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+        } else {
+            ::chmod(path_.c_str(), 0444);
+        }
+    }
+    ~ReadOnlyFile()
+    {
+        if (mounted_)
+            ::umount2(path_.c_str(), MNT_DETACH);
+        else
+            ::chmod(path_.c_str(), 0644);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+private:
+    std::string path_;
+    bool mounted_ = false;
 };

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "state/GameClock.h"
-#include "support/FullDisk.h"
+#include "support/DiskFaults.h"
 #include "webcam/FrameCache.h"
 #include "webcam/SceneRenderer.h"
 
