@@ -717,12 +717,8 @@ TEST_F(SaveDatabaseTest, BlogAndMailQueries) {
 
 // ---- the log beside the save -------------------------------------------------------------
 
-TEST(SaveDatabaseLog, AClosedSaveIsOneFile) {
-    TempFolder dir;
-    const std::string path = dir.file("save_0.db");
-    SaveDatabase db;
+TEST_F(SaveDatabaseTest, AClosedSaveIsOneFile) {
     CaptureStderr();
-    ASSERT_TRUE(db.open(path));
     for (int i = 0; i < 50; ++i) db.setGameState("k" + std::to_string(i), std::string(200, 'x'));
     EXPECT_TRUE(db.checkpoint());
     EXPECT_LT(fs::file_size(path + "-wal"), 8192u) << "a save empties the log";
@@ -734,12 +730,8 @@ TEST(SaveDatabaseLog, AClosedSaveIsOneFile) {
               std::vector<std::string>{std::string(200, 'x')});
 }
 
-TEST(SaveDatabaseLog, ItsOwnLogIsReplayedAfterACrash) {
-    TempFolder dir;
-    const std::string path = dir.file("save_0.db");
-    SaveDatabase db;
+TEST_F(SaveDatabaseTest, ItsOwnLogIsReplayedAfterACrash) {
     CaptureStderr();
-    ASSERT_TRUE(db.open(path));
     db.setGameState("before", "1");
     ASSERT_TRUE(db.checkpoint());
     db.setGameState("after", "2");  // only in the log
@@ -791,7 +783,6 @@ TEST(SaveDatabaseLog, ALogThatIsNotTheSavesIsSetAsideNeverReplayed) {
         sqlite3_close(plain);
     }
     writeFile(dir.file("junk-wal"), std::string(5000, 'j'));
-    const std::string saved = readBytes(path);
 
     struct Case {
         const char* what;
@@ -820,18 +811,12 @@ TEST(SaveDatabaseLog, ALogThatIsNotTheSavesIsSetAsideNeverReplayed) {
         EXPECT_EQ(query(path, "PRAGMA integrity_check"), std::vector<std::string>{"ok"}) << c.what;
         ++n;
     }
-    (void)saved;
 }
 
 // ---- failed writes -------------------------------------------------------------------------
 
-TEST(SaveDatabaseWrites, AStatementThatDoesNotPrepareIsOneLine) {
-    TempFolder dir;
-    SaveDatabase db;
-    CaptureStderr();
-    ASSERT_TRUE(db.open(dir.file("save_0.db")));
+TEST_F(SaveDatabaseTest, AStatementThatDoesNotPrepareIsOneLine) {
     ASSERT_TRUE(db.exec("DROP TABLE blog_articles"));
-    GetCapturedStderr();
     SaveDatabase::BlogArticleRow row;
     row.id = "a1";
     row.site_id = "b1";
@@ -905,15 +890,9 @@ TEST(SaveDatabaseWrites, ANewSaveOnAFullDiskIsNotMade) {
     for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(fs::exists(path + suffix)) << suffix;
 }
 
-TEST(SaveDatabaseWrites, AReadOnlySaveIsSaidOnceAndWritesNothing) {
-    TempFolder dir;
-    const std::string path = dir.file("save_0.db");
-    SaveDatabase db;
-    CaptureStderr();
-    ASSERT_TRUE(db.open(path));
+TEST_F(SaveDatabaseTest, AReadOnlySaveIsSaidOnceAndWritesNothing) {
     db.setGameState("day", "4");
     db.close();
-    GetCapturedStderr();
     ReadOnlyFile readOnly(path);
     int told = 0;
     db.onWriteFailed = [&told](const std::string&) { ++told; };
