@@ -135,6 +135,7 @@ TEST_F(ScreenshotTest, FailedWritesAreReportedNotAnnounced)
 TEST_F(ScreenshotTest, OnAFullDiskNoFileIsLeftAndNoneAnnounced)
 {
     FullDisk disk(shots().string(), 64 << 10);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
     disk.fill();
     Framebuffer fb;
     testing::internal::CaptureStderr();

@@ -316,6 +316,7 @@ TEST_F(ShellTest, ANewGameThatCannotBeWrittenLeavesNoSave)
     {
         // No room for the schema.
         FullDisk disk(saves, 64 << 10);
+        GTEST_SKIP_WITHOUT_FULL_DISK(disk);
         testing::internal::CaptureStderr();
         EXPECT_FALSE(shell->initNewGame(0));
         const std::string log = testing::internal::GetCapturedStderr();
@@ -327,6 +328,7 @@ TEST_F(ShellTest, ANewGameThatCannotBeWrittenLeavesNoSave)
     {
         // Room for the schema, not for the seed.
         FullDisk disk(saves, 4 << 20);
+        GTEST_SKIP_WITHOUT_FULL_DISK(disk);
         testing::internal::CaptureStderr();
         ASSERT_TRUE(shell->initNewGame(0));
         disk.fill();
@@ -349,6 +351,7 @@ TEST_F(ShellTest, ANewGameThatCannotBeWrittenLeavesNoSave)
 TEST_F(ShellTest, AFullDiskInPlayIsToldAndNotCalledSaved)
 {
     FullDisk disk(fs::path(Shell::savePath(0)).parent_path().string(), 4 << 20);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(shell->initNewGame(0));
     ASSERT_TRUE(shell->keepNewGame());

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -834,6 +835,7 @@ TEST_F(SaveDatabaseTest, AStatementThatDoesNotPrepareIsOneLine) {
 TEST(SaveDatabaseWrites, WritesOnAFullDiskSaySoAndTheSaveStaysSound) {
     TempFolder dir;
     FullDisk disk(dir.file("disk"), 2 << 20);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
     const std::string path = disk.folder() + "/save_0.db";
     SaveDatabase db;
     std::vector<std::string> told;
@@ -855,8 +857,9 @@ TEST(SaveDatabaseWrites, WritesOnAFullDiskSaySoAndTheSaveStaysSound) {
     EXPECT_FALSE(db.exec("INSERT INTO registry VALUES ('S', 'k', '" + std::string(20000, 'r') + "')"));
     std::string err = GetCapturedStderr();
     EXPECT_EQ(lineCount(err), 4) << err;
-    for (std::size_t at = 0; at < err.size(); at = err.find('\n', at) + 1)
-        EXPECT_EQ(err.compare(at, 23, "[save] Could not save: "), 0) << err;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("[save] Could not save: ", 0), 0u) << err;
     EXPECT_EQ(db.failedWrites(), 4);
     ASSERT_EQ(told.size(), 4u);
     EXPECT_FALSE(told[0].empty());
@@ -878,6 +881,7 @@ TEST(SaveDatabaseWrites, WritesOnAFullDiskSaySoAndTheSaveStaysSound) {
 TEST(SaveDatabaseWrites, ANewSaveOnAFullDiskIsNotMade) {
     TempFolder dir;
     FullDisk disk(dir.file("disk"), 64 << 10);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
     const std::string path = disk.folder() + "/save_0.db";
     SaveDatabase db;
     CaptureStderr();

@@ -3,17 +3,15 @@
 // Disks that fail writes, for tests of what happens then, with real files.
 //
 // As root, each test process gets a mount namespace of its own: a full disk is
-// a tmpfs of a given size, a read-only file is a read-only bind mount of it,
-// and whatever happens to the test, the mounts go with the process. Where
-// mounting is not allowed, a full disk is an ordinary folder under a file-size
-// limit (RLIMIT_FSIZE, SIGXFSZ ignored: a write that would take a file past
-// the limit fails), and a read-only file is one without write permission.
+// a tmpfs of a given size and a read-only file is a read-only bind mount of
+// it; whatever happens to the test, the mounts go with the process. Without
+// the right to mount, a read-only file is one without write permission, and
+// there is no full disk: FullDisk::mounted() is false and the test skips
+// (GTEST_SKIP_WITHOUT_FULL_DISK).
 
 #include <fcntl.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,74 +41,37 @@ public:
         const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
         mounted_ = diskfaults::privateMounts() &&
                    ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-        if (!mounted_) limit(bytes);
     }
-    ~FullDisk() { release(); }
+    ~FullDisk()
+    {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
 
     // Takes what room is left: no file can grow any more.
     void fill()
     {
-        if (!mounted_) {
-            limit(1);
-            return;
-        }
         const int fd = ::open((folder_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const std::vector<char> block(4096, 'f');
-        while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
-        }
-        for (std::size_t n = 512; fd >= 0 && n > 0; n /= 2)
+        for (std::size_t n = block.size(); fd >= 0 && n > 0; n /= 2)
             while (::write(fd, block.data(), n) > 0) {
             }
         if (fd >= 0) ::close(fd);
     }
     // Gives the room taken by fill() back.
-    void unfill()
-    {
-        if (mounted_)
-            ::unlink((folder_ + "/filler").c_str());
-        else
-            limit(limitBytes_);
-    }
-
-    // Ends the limit early (the tmpfs and what it holds go).
-    void release()
-    {
-        if (released_) return;
-        released_ = true;
-        if (mounted_) {
-            ::umount2(folder_.c_str(), MNT_DETACH);
-        } else if (limited_) {
-            ::setrlimit(RLIMIT_FSIZE, &oldLimit_);
-            ::signal(SIGXFSZ, oldHandler_);
-        }
-    }
+    void unfill() { ::unlink((folder_ + "/filler").c_str()); }
 
     const std::string& folder() const { return folder_; }
+    bool mounted() const { return mounted_; }
 
 private:
-    void limit(std::size_t bytes)
-    {
-        if (!limited_) {
-            ::getrlimit(RLIMIT_FSIZE, &oldLimit_);
-            oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-            limitBytes_ = bytes;
-            limited_ = true;
-        }
-        rlimit now = oldLimit_;
-        now.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &now);
-    }
-
     std::string folder_;
     bool mounted_ = false;
-    bool limited_ = false;
-    bool released_ = false;
-    std::size_t limitBytes_ = 0;
-    rlimit oldLimit_{};
-    sighandler_t oldHandler_ = SIG_DFL;
 };
+
+#define GTEST_SKIP_WITHOUT_FULL_DISK(disk) \
+    if (!(disk).mounted()) GTEST_SKIP() << "a full disk needs the right to mount a tmpfs (root)"
 
 // An existing file that cannot be written (also by root), in a folder that can.
 class ReadOnlyFile {
