@@ -87,6 +87,11 @@ bool GameFlow::newGame(std::string& errors, int skipToDay)
         const std::string path = "assets/scripts/days/skip_to_day" + day + ".wren";
         runScript(path, path, errors);
     }
+    // A seed that could not be written whole leaves no save behind.
+    if (!shell_.keepNewGame()) {
+        attachScheduler();
+        return false;
+    }
     return true;
 }
 

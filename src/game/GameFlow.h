@@ -51,7 +51,8 @@ public:
 
 private:
     // Makes a new game in slot 0 and runs the seed (and, at a developer
-    // start, the day skip); false when the save could not be created.
+    // start, the day skip); false (and no save) when the save could not be
+    // created or its seed not written.
     bool newGame(std::string& errors, int skipToDay);
     // Runs one script, appending "--- name ---" + its error to `errors`
     // (with a line naming the file when it could not be opened).

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/CheckedWrite.h"
 #include "core/Framebuffer.h"
 #include "core/GLFunctions.h"
 #include "core/SteamHooks.h"
@@ -15,13 +16,23 @@
 
 namespace {
 
+void appendBytes(void* context, void* data, int size)
+{
+    if (size > 0) static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
+}
+
+// Encodes in memory, then writes the file with every write checked: a full
+// disk leaves no file behind and is reported as a failure.
 bool writePng(const std::string& path, int w, int h, const unsigned char* rgba)
 {
-    if (stbi_write_png(path.c_str(), w, h, 4, rgba, w * 4) != 0) {
+    std::string png;
+    std::string reason = "cannot be encoded";
+    if (stbi_write_png_to_func(appendBytes, &png, w, h, 4, rgba, w * 4) != 0 && !png.empty() &&
+        writeFileChecked(path, {png}, 0644, false, reason)) {
         std::fprintf(stderr, "Screenshot saved: %s\n", path.c_str());
         return true;
     }
-    std::fprintf(stderr, "Screenshot failed: %s\n", path.c_str());
+    std::fprintf(stderr, "Screenshot failed: %s: %s\n", path.c_str(), reason.c_str());
     return false;
 }
 

@@ -356,8 +356,10 @@ void blogAddArticle(WrenVM* vm)
     row.summary = c.string(6);
     row.body = c.string(7);
     row.gate = c.string(8);
+    if (!c.ok()) return;
+    // True when the article was stored.
     ContentScheduler* content = c.engine().contentScheduler;
-    if (c.ok() && content) content->blogStore.addArticle(row);
+    c.returnBool(content && content->blogStore.addArticle(row));
 }
 
 void blogArticleExists(WrenVM* vm)

@@ -22,9 +22,11 @@
 #include "gui/Application.h"
 #include "gui/ButtonWidget.h"
 #include "gui/MenuItem.h"
+#include "gui/MessageBox.h"
 #include "gui/StaticTextWidget.h"
 #include "gui/TickSource.h"
 #include "gui/Window.h"
+#include "gui/WindowLayer.h"
 #include "gui/WindowManager.h"
 #include "shell/StoryHooks.h"
 #include "shell/DecimalText.h"
@@ -235,8 +237,13 @@ bool Shell::initNewGame(int slot)
     }
     database = std::move(fresh);
     attachStores();
-    database->setGameState("session", "1");
-    database->setGameState("current_day", "1");
+    if (!database->setGameState("session", "1") || !database->setGameState("current_day", "1")) {
+        database->discard();
+        database.reset();
+        attachStores();
+        std::fprintf(stderr, "[save] Failed to create new save at %s\n", path.c_str());
+        return false;
+    }
     clock->setTime(0, 0);
     clock->setRate(0.f);
     clock->setDate("");
@@ -259,6 +266,9 @@ bool Shell::loadSave(int slot)
     }
     database = std::move(opened);
     attachStores();
+    watchSaveWrites();
+    if (database->readOnly())
+        tellSaveProblem("The save is read-only. Nothing of this game will be saved.");
     vfs.load();
     mailStore.loadFromDatabase();
     clock->load(*database);
@@ -272,18 +282,60 @@ bool Shell::loadSave(int slot)
     return true;
 }
 
-void Shell::saveGame()
+bool Shell::keepNewGame()
 {
-    if (!saveOpen()) return;
+    if (database && database->failedWrites() == 0 && database->checkpoint()) {
+        watchSaveWrites();
+        return true;
+    }
+    if (database) {
+        std::fprintf(stderr, "[save] The new game could not be saved; its save was removed: %s\n",
+                     database->path().c_str());
+        database->discard();
+    }
+    database.reset();
+    attachStores();
+    return false;
+}
+
+bool Shell::saveGame()
+{
+    if (!saveOpen() || database->readOnly()) return false;
+    const int failedBefore = database->failedWrites();
     vfs.save();
     clock->save(*database);
-    database->setGameState("clock_rate", formatClockRate(clock->rate));
-    database->setGameState("clock_date", clock->date);
-    database->setGameState("nightowl_fired", nightOwl.firedList());
-    database->setGameState("nightowl_enabled", nightOwl.enabled ? "true" : "false");
-    database->setGameState("winding_down", windingDown ? "true" : "false");
+    database->setGameStates({{"clock_rate", formatClockRate(clock->rate)},
+                             {"clock_date", clock->date},
+                             {"nightowl_fired", nightOwl.firedList()},
+                             {"nightowl_enabled", nightOwl.enabled ? "true" : "false"},
+                             {"winding_down", windingDown ? "true" : "false"}});
+    const bool saved = database->checkpoint() && database->failedWrites() == failedBefore;
     flushPersistentStorage();
-    std::fprintf(stderr, "[save] Game saved\n");
+    // A refused write has said so already, with its reason.
+    if (saved) std::fprintf(stderr, "[save] Game saved\n");
+    return saved;
+}
+
+void Shell::watchSaveWrites()
+{
+    if (!database) return;
+    database->onWriteFailed = weakCallback(anchor_.weak(), [](Shell& s, const std::string& reason) {
+        s.tellSaveProblem("The game could not be saved: " + reason + ".");
+    });
+}
+
+void Shell::tellSaveProblem(const std::string& text)
+{
+    WindowManager* wm = apps_->windowManager;
+    if (!wm || !wm->font) return;
+    if (saveMessage_ && wm->findWindow(saveMessage_)) return;
+    saveMessage_ = showMessageBox(*wm, *wm->font, "Save", text, MsgBoxType::OK, MsgBoxIcon::Error, {});
+    // Above the full-screen screens (title, boot), which take every input otherwise.
+    if (saveMessage_) {
+        saveMessage_->layer = WindowLayer::Fullscreen;
+        saveMessage_->z = wm->nextZ++;
+        saveMessage_->invalidate();
+    }
 }
 
 void Shell::closeSave()

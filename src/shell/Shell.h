@@ -21,6 +21,7 @@ class StoryHooks;
 class StartMenu;
 class SystemTray;
 class Taskbar;
+class Window;
 class WindowManager;
 
 // The running game's owner: the open save and the stores kept in it, the
@@ -76,9 +77,15 @@ public:
     // Opens the slot's save and restores the stores, the clock, the
     // reminders and the winding-down flag. False (no save open) on failure.
     bool loadSave(int slot);
+    // Ends the making of a new game once its seed has run: true when every
+    // write of it went in. Otherwise the new save is removed (no save is
+    // open) and false comes back.
+    bool keepNewGame();
     // Writes the file tree, the clock, the NightOwl state and the
-    // winding-down flag; nothing without an open save.
-    void saveGame();
+    // winding-down flag and copies the log into the save file; "[save] Game
+    // saved" and true only when all of that was written. Nothing (false)
+    // without an open save or with a read-only one.
+    bool saveGame();
     // The day is left for the title screen: the save is closed without a
     // write and the stores let go of it, until a new game or a load opens one.
     void closeSave();
@@ -119,6 +126,13 @@ private:
                                 const std::function<void(ShutdownChoice)>& handler);
     // Closes the visible windows with these ids.
     void closeWindows(const std::vector<std::int32_t>& ids);
+
+    // Tells the player of a save that failed (one message at a time).
+    void tellSaveProblem(const std::string& text);
+    // Every refused write of the open save is told to the player.
+    void watchSaveWrites();
+
+    Window* saveMessage_ = nullptr;
 
     std::unique_ptr<AppManager> apps_;
     std::unique_ptr<Desktop> desktop_;

@@ -6,8 +6,8 @@ bool BlogStore::hasArticle(const std::string& articleId) const {
     return database && database->blogArticleExists(articleId);
 }
 
-void BlogStore::addArticle(const SaveDatabase::BlogArticleRow& row) {
-    if (database) database->insertBlogArticle(row);
+bool BlogStore::addArticle(const SaveDatabase::BlogArticleRow& row) {
+    return database && database->insertBlogArticle(row);
 }
 
 std::vector<BlogStore::VisibleArticle> BlogStore::visibleArticles(const std::string& siteId) const {

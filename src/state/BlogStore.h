@@ -18,8 +18,9 @@ public:
 
     // True when an article row with that id exists, published or not.
     bool hasArticle(const std::string& articleId) const;
-    // Inserts the row, replacing any article with the same id.
-    void addArticle(const SaveDatabase::BlogArticleRow& row);
+    // Inserts the row, replacing any article with the same id; false (the
+    // save has said why) when it was not stored or no save is open.
+    bool addArticle(const SaveDatabase::BlogArticleRow& row);
     // The site's published articles, newest date first.
     std::vector<VisibleArticle> visibleArticles(const std::string& siteId) const;
 };

@@ -165,9 +165,10 @@ void GameClock::save(SaveDatabase& db) const {
         else if (whole < -9e18) seconds = -INT64_C(9000000000000000000);
         else seconds = static_cast<long long>(whole);
     }
-    db.setGameState("elapsed_seconds", std::to_string(seconds));
-    db.setGameState("clock_hour", std::to_string(hour));
-    db.setGameState("clock_minute", std::to_string(minute));
+    // One statement: one commit, and one line when the disk refuses it.
+    db.setGameStates({{"elapsed_seconds", std::to_string(seconds)},
+                      {"clock_hour", std::to_string(hour)},
+                      {"clock_minute", std::to_string(minute)}});
 }
 
 void GameClock::load(SaveDatabase& db) {

@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
 
 namespace {
 
@@ -134,12 +138,25 @@ void reportSqlError(const char* msg) {
     std::fprintf(stderr, "[save] SQL error: %s\n", msg ? msg : "unknown");
 }
 
+// The statement texts that failed to prepare, per connection: each is told
+// once, not on every call (reads run every frame).
+std::map<const sqlite3*, std::set<std::string>>& unpreparedStatements() {
+    static std::map<const sqlite3*, std::set<std::string>> reported;
+    return reported;
+}
+
+// Step result of a statement that did not prepare (or had no connection).
+constexpr int kNotPrepared = -1;
+
 // One prepared statement for the length of one call. A statement that does
-// not prepare leaves ok() false; every operation on it then does nothing.
+// not prepare leaves ok() false (with one "[save] SQL error" line the first
+// time that text fails on the connection); every operation on it then does
+// nothing.
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) {
         if (db && sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+            if (unpreparedStatements()[db].insert(sql).second) reportSqlError(sqlite3_errmsg(db));
             sqlite3_finalize(stmt_);
             stmt_ = nullptr;
         }
@@ -169,7 +186,7 @@ public:
     }
     Statement& flag(int i, bool v) { return integer(i, v ? 1 : 0); }
 
-    int step() { return ok() ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
+    int step() { return ok() ? sqlite3_step(stmt_) : kNotPrepared; }
     bool row() { return step() == SQLITE_ROW; }
 
     bool isNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
@@ -285,17 +302,6 @@ std::vector<Row> readPending(sqlite3* db, const char* sql, int day, Reader reade
     return readList<Row>(st, reader);
 }
 
-// Runs a statement whose failure should be told; returns whether it worked.
-bool execReported(sqlite3* db, const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        reportSqlError(err);
-        sqlite3_free(err);
-        return false;
-    }
-    return true;
-}
-
 void execQuiet(sqlite3* db, const char* sql) {
     sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
@@ -326,16 +332,188 @@ int checkDatabase(sqlite3* db, std::string& problem) {
     return rc;
 }
 
+// Failures of the disk under the save rather than of the SQL: full, read-only,
+// unreadable, locked by another program.
+bool isStorageFailure(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_PROTOCOL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The two header fields that mark a save and its log (big-endian in the
+// file's first page): the save's own number and the log generation.
+struct SaveMarks {
+    bool valid = false;
+    std::uint32_t saveId = 0;      // application_id
+    std::uint32_t generation = 0;  // user_version
+};
+
+std::uint32_t bigEndian32(const unsigned char* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// The marks as the save file itself holds them, without its log.
+SaveMarks fileMarks(const std::string& path) {
+    SaveMarks marks;
+    unsigned char header[100];
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return marks;
+    if (std::memcmp(header, "SQLite format 3", 16) != 0) return marks;
+    marks.valid = true;
+    marks.generation = bigEndian32(header + 60);
+    marks.saveId = bigEndian32(header + 68);
+    return marks;
+}
+
+int pragmaInt(sqlite3* db, const char* sql, std::uint32_t& out) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            out = static_cast<std::uint32_t>(sqlite3_column_int64(st, 0));
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(st);
+    return rc;
+}
+
+// The marks as seen through the log.
+SaveMarks liveMarks(sqlite3* db) {
+    SaveMarks marks;
+    marks.valid = pragmaInt(db, "PRAGMA application_id", marks.saveId) == SQLITE_OK &&
+                  pragmaInt(db, "PRAGMA user_version", marks.generation) == SQLITE_OK;
+    return marks;
+}
+
+// The generation after `n`, never 0 (0 is a save from before the marks).
+std::uint32_t nextGeneration(std::uint32_t n) {
+    return n == 0xffffffffu ? 1u : n + 1u;
+}
+
+// A log that holds more than its header has frames SQLite would replay.
+bool logHasFrames(const std::string& wal) {
+    struct stat st {};
+    return ::stat(wal.c_str(), &st) == 0 && st.st_size > 32;
+}
+
+// Moves a log that does not belong to the save out of SQLite's way under a
+// name of its own ("<save>-wal.foreign", then ".foreign-2", ...), and drops
+// the index beside it. Returns the new name, empty on failure.
+std::string setLogAside(const std::string& path) {
+    const std::string wal = path + "-wal";
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = wal + ".foreign" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) == 0) continue;
+        if (::rename(wal.c_str(), name.c_str()) != 0) return std::string();
+        ::unlink((path + "-shm").c_str());
+        return name;
+    }
+    return std::string();
+}
+
 }  // namespace
 
 SaveDatabase::~SaveDatabase() {
     close();
 }
 
+int SaveDatabase::walHook(void* self, sqlite3*, const char*, int frames) {
+    static_cast<SaveDatabase*>(self)->walFrames_ = frames;
+    return SQLITE_OK;
+}
+
+void SaveDatabase::reportFailure(int rc, const char* message) {
+    if (!isStorageFailure(rc)) {
+        reportSqlError(message);
+        return;
+    }
+    // A read-only save was said to be one when it opened.
+    if (readOnly_ && (rc & 0xff) == SQLITE_READONLY) return;
+    ++failedWrites_;
+    const std::string reason = message ? message : "unknown";
+    std::fprintf(stderr, "[save] Could not save: %s\n", reason.c_str());
+    if (onWriteFailed) onWriteFailed(reason);
+}
+
+bool SaveDatabase::finishWrite(int rc) {
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        checkpointWhenLogIsLong();
+        return true;
+    }
+    if (rc != kNotPrepared) reportFailure(rc, sqlite3_errmsg(db_));
+    return false;
+}
+
+void SaveDatabase::checkpointWhenLogIsLong() {
+    if (walFrames_ >= kCheckpointFrames && db_ && sqlite3_get_autocommit(db_)) checkpoint();
+}
+
+bool SaveDatabase::checkpoint() {
+    if (!db_ || readOnly_) return false;
+    if (!sqlite3_get_autocommit(db_)) return false;
+    bool emptied = false;
+    const bool copied = copyLogIntoSave(emptied);
+    // Once every frame is in the file, SQLite begins the log afresh with the
+    // next write. That write is the save's next generation, into the log's
+    // first page: a log is this save's own exactly when it holds that page
+    // with the save's number and the generation after the file's.
+    if (!emptied) return false;
+    std::uint32_t generation = 0;
+    if (pragmaInt(db_, "PRAGMA user_version", generation) != SQLITE_OK) {
+        reportFailure(sqlite3_errcode(db_), sqlite3_errmsg(db_));
+        return false;
+    }
+    return exec("PRAGMA user_version = " + std::to_string(nextGeneration(generation))) && copied;
+}
+
+bool SaveDatabase::copyLogIntoSave(bool& emptied) {
+    int logFrames = -1, copiedFrames = -1;
+    const int rc =
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+    // A checkpoint that failed after copying every frame (it could not empty
+    // the file) still lets the next write begin a new log.
+    emptied = rc == SQLITE_OK || (logFrames >= 0 && logFrames == copiedFrames);
+    if (emptied) walFrames_ = 0;
+    if (rc != SQLITE_OK) {
+        reportFailure(rc, sqlite3_errmsg(db_));
+        return false;
+    }
+    return true;
+}
+
 bool SaveDatabase::open(const std::string& path) {
     close();
     sqlite3* handle = nullptr;
-    int rc = sqlite3_open(path.c_str(), &handle);
+    int rc = openConnection(path, handle);
+    if (rc == SQLITE_OK && logHasFrames(path + "-wal") && !logBelongsToSave(path, handle)) {
+        // Closed without a checkpoint (nothing of the log reaches the file),
+        // then opened again without the log.
+        sqlite3_close(handle);
+        handle = nullptr;
+        const std::string aside = setLogAside(path);
+        if (aside.empty()) {
+            std::fprintf(stderr, "[save] Failed to open %s: its log belongs to another save and cannot be moved: %s\n",
+                         path.c_str(), std::strerror(errno));
+            return false;
+        }
+        std::fprintf(stderr, "[save] Set aside a log that does not belong to this save: %s\n", aside.c_str());
+        rc = openConnection(path, handle);
+    }
     if (rc != SQLITE_OK) {
         std::fprintf(stderr, "[save] Failed to open %s: %s\n", path.c_str(),
                      handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
@@ -351,18 +529,64 @@ bool SaveDatabase::open(const std::string& path) {
         sqlite3_close(handle);
         return false;
     }
+    // From here on closing copies the log into the file as usual.
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     db_ = handle;
-    exec("PRAGMA journal_mode=WAL");
-    createSchema();
+    path_ = path;
+    failedWrites_ = 0;
+    readOnly_ = sqlite3_db_readonly(db_, "main") == 1;
+    if (!readOnly_) {
+        // The log is copied into the file only here, at checkpoint() and at
+        // close, never by SQLite on its own: every log then begins with the
+        // generation mark.
+        sqlite3_wal_hook(db_, &SaveDatabase::walHook, this);
+        exec("PRAGMA journal_mode=WAL");
+        createSchema();
+        std::uint32_t saveId = 0;
+        if (pragmaInt(db_, "PRAGMA application_id", saveId) == SQLITE_OK && saveId == 0) {
+            std::random_device random;
+            std::uniform_int_distribution<std::uint32_t> ids(1, 0x7fffffffu);
+            exec("PRAGMA application_id = " + std::to_string(ids(random)));
+        }
+        // A save whose file cannot be written is treated as a read-only one.
+        if (!checkpoint() && sqlite3_db_readonly(db_, "main") == 1) readOnly_ = true;
+    }
+    if (readOnly_)
+        std::fprintf(stderr, "[save] The save is read-only; nothing will be saved: %s\n", path.c_str());
     std::fprintf(stderr, "[save] Opened %s\n", path.c_str());
     return true;
 }
 
+int SaveDatabase::openConnection(const std::string& path, sqlite3*& handle) {
+    handle = nullptr;
+    const int rc = sqlite3_open(path.c_str(), &handle);
+    // Until the log is known to be this save's, closing must not copy it
+    // into the file.
+    if (rc == SQLITE_OK) sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return rc;
+}
+
+bool SaveDatabase::logBelongsToSave(const std::string& path, sqlite3* handle) {
+    const SaveMarks file = fileMarks(path);
+    // A log beside an empty or unreadable file holds nothing of a save.
+    if (!file.valid) return false;
+    // A save from before the marks: its log is trusted as it always was.
+    if (file.saveId == 0) return true;
+    const SaveMarks live = liveMarks(handle);
+    return live.valid && live.saveId == file.saveId && live.generation == nextGeneration(file.generation);
+}
+
 void SaveDatabase::close() {
     if (db_) {
+        // At rest a save is one file: the log is copied in and removed.
+        bool emptied = false;
+        if (!readOnly_ && sqlite3_get_autocommit(db_)) copyLogIntoSave(emptied);
+        unpreparedStatements().erase(db_);
         sqlite3_close(db_);
         db_ = nullptr;
     }
+    walFrames_ = 0;
+    readOnly_ = false;
 }
 
 bool SaveDatabase::removeSaveFiles(const std::string& path) {
@@ -379,20 +603,37 @@ bool SaveDatabase::removeSaveFiles(const std::string& path) {
 bool SaveDatabase::openNew(const std::string& path) {
     close();
     if (!removeSaveFiles(path)) return false;
-    return open(path);
+    if (!open(path)) return false;
+    if (!readOnly_ && failedWrites_ == 0) return true;
+    std::fprintf(stderr, "[save] The new save could not be written; it was removed: %s\n", path.c_str());
+    discard();
+    return false;
 }
 
-void SaveDatabase::createSchema() {
-    if (db_) execReported(db_, kCreateScript);
-    exec(kMailFolderSeed);
+void SaveDatabase::discard() {
+    if (!db_) return;
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    unpreparedStatements().erase(db_);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    walFrames_ = 0;
+    readOnly_ = false;
+    removeSaveFiles(path_);
+}
+
+bool SaveDatabase::createSchema() {
+    if (!db_) return false;
+    const bool tables = exec(kCreateScript);
+    return exec(kMailFolderSeed) && tables;
 }
 
 bool SaveDatabase::exec(const std::string& sql) {
     if (!db_) return false;
     const bool wasAutocommit = sqlite3_get_autocommit(db_) != 0;
     char* err = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        reportSqlError(err);
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        reportFailure(rc, err);
         sqlite3_free(err);
         // A text that opened its own transaction and then failed part-way
         // would leave it open, and every later write would silently join it.
@@ -400,6 +641,7 @@ bool SaveDatabase::exec(const std::string& sql) {
         if (wasAutocommit && sqlite3_get_autocommit(db_) == 0) execQuiet(db_, "ROLLBACK");
         return false;
     }
+    checkpointWhenLogIsLong();
     return true;
 }
 
@@ -439,13 +681,13 @@ std::string SaveDatabase::getGameState(const std::string& key, const std::string
     return result;
 }
 
-void SaveDatabase::setGameState(const std::string& key, const std::string& value) {
+bool SaveDatabase::setGameState(const std::string& key, const std::string& value) {
     Statement st(db_, "INSERT OR REPLACE INTO game_state (key, value) VALUES (?, ?)");
-    st.text(1, key).text(2, value).step();
+    return finishWrite(st.text(1, key).text(2, value).step());
 }
 
-void SaveDatabase::setGameStates(const std::vector<std::pair<std::string, std::string>>& entries) {
-    if (entries.empty()) return;
+bool SaveDatabase::setGameStates(const std::vector<std::pair<std::string, std::string>>& entries) {
+    if (entries.empty()) return true;
     std::string sql = "INSERT OR REPLACE INTO game_state (key, value) VALUES (?, ?)";
     for (size_t i = 1; i < entries.size(); ++i) sql += ", (?, ?)";
     Statement st(db_, sql.c_str());
@@ -454,7 +696,7 @@ void SaveDatabase::setGameStates(const std::vector<std::pair<std::string, std::s
         st.text(at++, key);
         st.text(at++, value);
     }
-    st.step();
+    return finishWrite(st.step());
 }
 
 std::string SaveDatabase::getRegistry(const std::string& section, const std::string& key,
@@ -466,10 +708,10 @@ std::string SaveDatabase::getRegistry(const std::string& section, const std::str
     return result;
 }
 
-void SaveDatabase::setRegistry(const std::string& section, const std::string& key,
+bool SaveDatabase::setRegistry(const std::string& section, const std::string& key,
                                const std::string& value) {
     Statement st(db_, "INSERT OR REPLACE INTO registry (section, key, value) VALUES (?, ?, ?)");
-    st.text(1, section).text(2, key).text(3, value).step();
+    return finishWrite(st.text(1, section).text(2, key).text(3, value).step());
 }
 
 // ---- file tree -------------------------------------------------------------------
@@ -479,9 +721,9 @@ bool SaveDatabase::saveVfs(const std::vector<VfsRow>& rows) {
     // A savepoint nests inside a transaction the caller may have open and
     // commits nothing of it; on its own it acts as one transaction.
     const bool outermost = sqlite3_get_autocommit(db_) != 0;
-    if (!execReported(db_, "SAVEPOINT vfs_store")) return false;
+    if (!exec("SAVEPOINT vfs_store")) return false;
     auto fail = [this, outermost](const char* message) {
-        reportSqlError(message);
+        reportFailure(sqlite3_errcode(db_), message);
         execQuiet(db_, "ROLLBACK TO vfs_store");
         execQuiet(db_, "RELEASE vfs_store");
         // Never leave behind a transaction that this store opened.
@@ -524,6 +766,7 @@ bool SaveDatabase::saveVfs(const std::vector<VfsRow>& rows) {
     sqlite3_finalize(ins);
     if (sqlite3_exec(db_, "RELEASE vfs_store", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(sqlite3_errmsg(db_));
+    checkpointWhenLogIsLong();
     return true;
 }
 
@@ -661,11 +904,11 @@ std::map<std::string, SaveDatabase::ForumAuthorCard> SaveDatabase::getForumThrea
 // ---- lists -------------------------------------------------------------------------
 
 std::vector<std::string> SaveDatabase::getForumSiteIds() const {
-    return readIds(db_, "SELECT id FROM forum_sites");
+    return readIds(db_, "SELECT id FROM forum_sites ORDER BY LENGTH(CAST(id AS BLOB)) DESC, id");
 }
 
 std::vector<std::string> SaveDatabase::getBlogSiteIds() const {
-    return readIds(db_, "SELECT id FROM blog_sites");
+    return readIds(db_, "SELECT id FROM blog_sites ORDER BY LENGTH(CAST(id AS BLOB)) DESC, id");
 }
 
 std::vector<std::string> SaveDatabase::getPostedForumThreadIds() const {
@@ -770,92 +1013,92 @@ std::vector<SaveDatabase::MailRow> SaveDatabase::getPendingMail(int day) const {
 
 // ---- writes ----------------------------------------------------------------------------
 
-void SaveDatabase::insertForumThread(const ForumThreadRow& r) {
+bool SaveDatabase::insertForumThread(const ForumThreadRow& r) {
     Statement st(db_,
                  "INSERT OR REPLACE INTO forum_threads (id, board_id, title, author, created_at, "
                  "pinned, gate, min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    st.text(1, r.id).text(2, r.board_id).text(3, r.title).text(4, r.author).text(5, r.created_at)
+    return finishWrite(st.text(1, r.id).text(2, r.board_id).text(3, r.title).text(4, r.author).text(5, r.created_at)
         .flag(6, r.pinned).optText(7, r.gate).integer(8, r.min_day).integer(9, r.max_day)
-        .flag(10, r.posted).step();
+        .flag(10, r.posted).step());
 }
 
-void SaveDatabase::insertForumPost(const ForumPostRow& r) {
+bool SaveDatabase::insertForumPost(const ForumPostRow& r) {
     Statement st(db_,
                  "INSERT OR REPLACE INTO forum_posts (thread_id, author, posted_at, body, gate, "
                  "min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    st.text(1, r.thread_id).text(2, r.author).text(3, r.posted_at).text(4, r.body)
-        .optText(5, r.gate).integer(6, r.min_day).integer(7, r.max_day).flag(8, r.posted).step();
+    return finishWrite(st.text(1, r.thread_id).text(2, r.author).text(3, r.posted_at).text(4, r.body)
+        .optText(5, r.gate).integer(6, r.min_day).integer(7, r.max_day).flag(8, r.posted).step());
 }
 
-void SaveDatabase::insertForumReplyPrompt(const ForumReplyPromptRow& r) {
+bool SaveDatabase::insertForumReplyPrompt(const ForumReplyPromptRow& r) {
     Statement st(db_,
                  "INSERT INTO forum_reply_prompts (thread_id, gate, prompt, post_author, post_body, "
                  "post_date, flag, min_day, max_day) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    st.text(1, r.thread_id).optText(2, r.gate).text(3, r.prompt).text(4, r.post_author)
+    return finishWrite(st.text(1, r.thread_id).optText(2, r.gate).text(3, r.prompt).text(4, r.post_author)
         .text(5, r.post_body).text(6, r.post_date).optText(7, r.flag).integer(8, r.min_day)
-        .integer(9, r.max_day).step();
+        .integer(9, r.max_day).step());
 }
 
-void SaveDatabase::insertBlogArticle(const BlogArticleRow& r) {
+bool SaveDatabase::insertBlogArticle(const BlogArticleRow& r) {
     Statement st(db_,
                  "INSERT OR REPLACE INTO blog_articles (id, site_id, title, author, date, summary, "
                  "body, gate, min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    st.text(1, r.id).text(2, r.site_id).text(3, r.title).text(4, r.author).text(5, r.date)
+    return finishWrite(st.text(1, r.id).text(2, r.site_id).text(3, r.title).text(4, r.author).text(5, r.date)
         .text(6, r.summary).text(7, r.body).optText(8, r.gate).integer(9, r.min_day)
-        .integer(10, r.max_day).flag(11, r.posted).step();
+        .integer(10, r.max_day).flag(11, r.posted).step());
 }
 
-void SaveDatabase::insertMail(const MailRow& r) {
+bool SaveDatabase::insertMail(const MailRow& r) {
     Statement st(db_,
                  "INSERT OR REPLACE INTO mail_messages (id, folder_id, from_addr, to_addr, subject, "
                  "date, body, read, gate, delivered, min_day, max_day) "
                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    st.text(1, r.id).text(2, r.folder_id).text(3, r.from_addr).text(4, r.to_addr)
+    return finishWrite(st.text(1, r.id).text(2, r.folder_id).text(3, r.from_addr).text(4, r.to_addr)
         .text(5, r.subject).text(6, r.date).text(7, r.body).flag(8, r.read).optText(9, r.gate)
-        .flag(10, r.delivered).integer(11, r.min_day).integer(12, r.max_day).step();
+        .flag(10, r.delivered).integer(11, r.min_day).integer(12, r.max_day).step());
 }
 
-void SaveDatabase::setForumPlayerUsername(const std::string& siteId, const std::string& username) {
+bool SaveDatabase::setForumPlayerUsername(const std::string& siteId, const std::string& username) {
     Statement st(db_, "UPDATE forum_sites SET player_username = ? WHERE id = ?");
-    st.text(1, username).text(2, siteId).step();
+    return finishWrite(st.text(1, username).text(2, siteId).step());
 }
 
-void SaveDatabase::markForumThreadPosted(const std::string& threadId) {
+bool SaveDatabase::markForumThreadPosted(const std::string& threadId) {
     Statement st(db_, "UPDATE forum_threads SET posted = 1 WHERE id = ?");
-    st.text(1, threadId).step();
+    return finishWrite(st.text(1, threadId).step());
 }
 
-void SaveDatabase::markForumPostPosted(int postId) {
+bool SaveDatabase::markForumPostPosted(int postId) {
     Statement st(db_, "UPDATE forum_posts SET posted = 1 WHERE id = ?");
-    st.integer(1, postId).step();
+    return finishWrite(st.integer(1, postId).step());
 }
 
-void SaveDatabase::markBlogArticlePosted(const std::string& articleId) {
+bool SaveDatabase::markBlogArticlePosted(const std::string& articleId) {
     Statement st(db_, "UPDATE blog_articles SET posted = 1 WHERE id = ?");
-    st.text(1, articleId).step();
+    return finishWrite(st.text(1, articleId).step());
 }
 
-void SaveDatabase::markMailDelivered(const std::string& mailId) {
+bool SaveDatabase::markMailDelivered(const std::string& mailId) {
     Statement st(db_, "UPDATE mail_messages SET delivered = 1 WHERE id = ?");
-    st.text(1, mailId).step();
+    return finishWrite(st.text(1, mailId).step());
 }
 
-void SaveDatabase::markMailRead(const std::string& mailId) {
+bool SaveDatabase::markMailRead(const std::string& mailId) {
     Statement st(db_, "UPDATE mail_messages SET read = 1 WHERE id = ?");
-    st.text(1, mailId).step();
+    return finishWrite(st.text(1, mailId).step());
 }
 
-void SaveDatabase::moveMail(const std::string& mailId, const std::string& folderId) {
+bool SaveDatabase::moveMail(const std::string& mailId, const std::string& folderId) {
     Statement st(db_, "UPDATE mail_messages SET folder_id = ? WHERE id = ?");
-    st.text(1, folderId).text(2, mailId).step();
+    return finishWrite(st.text(1, folderId).text(2, mailId).step());
 }
 
-void SaveDatabase::deleteMail(const std::string& mailId) {
+bool SaveDatabase::deleteMail(const std::string& mailId) {
     Statement st(db_, "DELETE FROM mail_messages WHERE id = ?");
-    st.text(1, mailId).step();
+    return finishWrite(st.text(1, mailId).step());
 }
 
-void SaveDatabase::clearMailFolder(const std::string& folderId) {
+bool SaveDatabase::clearMailFolder(const std::string& folderId) {
     Statement st(db_, "DELETE FROM mail_messages WHERE folder_id = ? AND delivered = 1");
-    st.text(1, folderId).step();
+    return finishWrite(st.text(1, folderId).step());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -12,10 +13,21 @@ struct sqlite3;
 //
 // Every typed operation prepares, binds, steps and finalizes its own statement;
 // nothing is cached between calls. Values are always bound, never pasted into
-// SQL text. Without an open database (or when a statement does not prepare)
-// reads return their defaults and writes do nothing, silently. Raw SQL
-// (exec, runSqlFile, the file-tree store) reports failures as one
-// "[save] SQL error: ..." line on standard error.
+// SQL text. Without an open database reads return their defaults and writes
+// do nothing, silently. A statement that does not prepare is one
+// "[save] SQL error: ..." line (once per text and connection) and gives the
+// default or a failed write. Every write checks its result: one the disk
+// refuses (full, read-only, an I/O error) is one "[save] Could not save:
+// <reason>" line, counted in failedWrites() and told to onWriteFailed; any
+// other failure (of the SQL itself) is one "[save] SQL error: ..." line.
+//
+// The log (the -wal file) is copied into the save file only by checkpoint(),
+// at open and at close, so a closed save is one file. Every log begins by
+// writing the save's next generation number into the file's first page,
+// beside the save's own random number: at open, a log that does not show
+// this save's number with the generation after the file's belongs to some
+// other file; it is set aside under a name of its own (one "[save] Set aside
+// ..." line) and never replayed.
 class SaveDatabase {
 public:
     // ---- row records: each holds every column of its table -----------------
@@ -133,13 +145,25 @@ public:
     SaveDatabase(const SaveDatabase&) = delete;
     SaveDatabase& operator=(const SaveDatabase&) = delete;
 
-    // Closes any open connection, opens or creates the file, checks that it is
-    // a sound database, switches on write-ahead logging and creates the schema.
-    // A file that is not a database, or is corrupt or truncated, fails the open
-    // with one "[save] Failed to open ..." line.
+    // Closes any open connection, sets aside a log that is not this save's,
+    // opens or creates the file, checks that it is a sound database, switches
+    // on write-ahead logging, creates the schema and checkpoints. A file that
+    // is not a database, or is corrupt or truncated, fails the open with one
+    // "[save] Failed to open ..." line. A file that cannot be written opens
+    // read-only, said once with "[save] The save is read-only ...".
     bool open(const std::string& path);
+    // Copies the log into the file (the log goes) and closes.
     void close();
     bool isOpen() const { return db_ != nullptr; }
+    // The open save cannot be written: writes fail without a line each.
+    bool readOnly() const { return readOnly_; }
+    // Writes the disk refused since the save opened.
+    int failedWrites() const { return failedWrites_; }
+    // Told of each write the disk refused, with SQLite's reason.
+    std::function<void(const std::string& reason)> onWriteFailed;
+    // Copies the log into the save file and empties it. False (reported as a
+    // refused write) when that fails, also when read-only or without a save.
+    bool checkpoint();
 
     // Starts a new game's save at path: closes this object's connection, deletes
     // the database file and its -wal and -shm companions, then opens a fresh
@@ -147,10 +171,18 @@ public:
     // line) rather than reusing the old one. Owners must close every other
     // connection to the path before calling this.
     bool openNew(const std::string& path);
+    // A fresh save whose schema could not be written (a full or read-only
+    // disk) is removed again and fails too.
     // Deletes path, path + "-wal" and path + "-shm"; missing files are fine.
     static bool removeSaveFiles(const std::string& path);
+    // Closes without copying the log into the file and deletes the save's
+    // files: for a new save that could not be written whole.
+    void discard();
+    // The open save's file.
+    const std::string& path() const { return path_; }
 
-    void createSchema();
+    // False when a part of it could not be written.
+    bool createSchema();
     bool exec(const std::string& sql);
     bool runSqlFile(const std::string& path);
     static bool fileExists(const std::string& path);
@@ -158,13 +190,13 @@ public:
     // ---- key-value tables ------------------------------------------------------
 
     std::string getGameState(const std::string& key, const std::string& def) const;
-    void setGameState(const std::string& key, const std::string& value);
+    bool setGameState(const std::string& key, const std::string& value);
     // Several game_state rows in one statement, so in one commit; a later
     // entry for the same key wins.
-    void setGameStates(const std::vector<std::pair<std::string, std::string>>& entries);
+    bool setGameStates(const std::vector<std::pair<std::string, std::string>>& entries);
     std::string getRegistry(const std::string& section, const std::string& key,
                             const std::string& def) const;
-    void setRegistry(const std::string& section, const std::string& key, const std::string& value);
+    bool setRegistry(const std::string& section, const std::string& key, const std::string& value);
 
     // ---- file tree -------------------------------------------------------------
 
@@ -195,6 +227,8 @@ public:
 
     // ---- lists -------------------------------------------------------------------
 
+    // Site ids longest first (in bytes), equal lengths in byte order: an id
+    // that begins another comes after it.
     std::vector<std::string> getForumSiteIds() const;
     std::vector<std::string> getBlogSiteIds() const;
     std::vector<std::string> getPostedForumThreadIds() const;
@@ -214,22 +248,40 @@ public:
 
     // ---- writes ------------------------------------------------------------------
 
-    void insertForumThread(const ForumThreadRow& row);
-    void insertForumPost(const ForumPostRow& row);
-    void insertForumReplyPrompt(const ForumReplyPromptRow& row);
-    void insertBlogArticle(const BlogArticleRow& row);
-    void insertMail(const MailRow& row);
-    void setForumPlayerUsername(const std::string& siteId, const std::string& username);
-    void markForumThreadPosted(const std::string& threadId);
-    void markForumPostPosted(int postId);
-    void markBlogArticlePosted(const std::string& articleId);
-    void markMailDelivered(const std::string& mailId);
-    void markMailRead(const std::string& mailId);
-    void moveMail(const std::string& mailId, const std::string& folderId);
-    void deleteMail(const std::string& mailId);
+    bool insertForumThread(const ForumThreadRow& row);
+    bool insertForumPost(const ForumPostRow& row);
+    bool insertForumReplyPrompt(const ForumReplyPromptRow& row);
+    bool insertBlogArticle(const BlogArticleRow& row);
+    bool insertMail(const MailRow& row);
+    bool setForumPlayerUsername(const std::string& siteId, const std::string& username);
+    bool markForumThreadPosted(const std::string& threadId);
+    bool markForumPostPosted(int postId);
+    bool markBlogArticlePosted(const std::string& articleId);
+    bool markMailDelivered(const std::string& mailId);
+    bool markMailRead(const std::string& mailId);
+    bool moveMail(const std::string& mailId, const std::string& folderId);
+    bool deleteMail(const std::string& mailId);
     // Deletes the delivered mail of a folder; mail still waiting for release stays.
-    void clearMailFolder(const std::string& folderId);
+    bool clearMailFolder(const std::string& folderId);
 
 private:
+    // A log this long (in frames) is copied into the file after the write.
+    static constexpr int kCheckpointFrames = 1000;
+
+    static int walHook(void* self, sqlite3* db, const char* name, int frames);
+    static int openConnection(const std::string& path, sqlite3*& handle);
+    static bool logBelongsToSave(const std::string& path, sqlite3* handle);
+    // One line for a failed statement; a refused write is counted and told.
+    void reportFailure(int rc, const char* message);
+    // The step result of a write: true when it was written.
+    bool finishWrite(int rc);
+    void checkpointWhenLogIsLong();
+    // TRUNCATE checkpoint; `emptied`: every frame reached the file.
+    bool copyLogIntoSave(bool& emptied);
+
     sqlite3* db_ = nullptr;
+    std::string path_;
+    int walFrames_ = 0;
+    int failedWrites_ = 0;
+    bool readOnly_ = false;
 };

@@ -46,11 +46,10 @@ bool splitAddress(const std::string& url, const std::vector<std::string>& siteId
     while (!address.empty() && address.back() == '/') address.pop_back();
     siteId.clear();
     rest.clear();
-    for (const std::string& site : siteIds) {
-        if (address.rfind(site, 0) != 0) continue;
-        siteId = site;
-        break;
-    }
+    // The longest id the address begins with, whatever the list's order; of
+    // two as long, the first.
+    for (const std::string& site : siteIds)
+        if (site.size() > siteId.size() && address.rfind(site, 0) == 0) siteId = site;
     if (siteId.empty()) return false;
     rest = address.substr(siteId.size());
     if (!rest.empty() && rest.front() == '/') rest.erase(0, 1);

@@ -17,9 +17,9 @@ std::string path(const std::string& siteId, const std::string& name);
 bool read(const std::string& siteId, const std::string& name, std::string& out);
 
 // Splits a site address: drops "http://" and then "https://", every "/" at
-// the end, takes the first of `siteIds` the rest begins with (exact bytes) and
-// the text behind it without one leading "/". False when no id matches or the
-// id that matches is empty.
+// the end, takes the longest of `siteIds` the rest begins with (exact bytes)
+// and the text behind it without one leading "/". False when no id matches or
+// only an empty id does.
 bool splitAddress(const std::string& url, const std::vector<std::string>& siteIds, std::string& siteId,
                   std::string& rest);
 

@@ -1,5 +1,7 @@
 #include "webcam/FrameCache.h"
 
+#include "core/CheckedWrite.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,23 +29,6 @@ std::uint32_t getLe32(const unsigned char* in)
 bool safeChar(char ch)
 {
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-';
-}
-
-// Writes all of `size` bytes; false (errno set) when a write fails.
-bool writeAll(int fd, const void* data, std::size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -109,33 +94,24 @@ bool FrameCache::write(const std::string& sceneName, int width, int height, cons
     errno = 0;
     const bool usable = sized && named && ensureFolder();
     const std::string path = folder_.empty() ? std::string() : pathFor(sceneName);
-    int fd = usable ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
-    bool ok = fd >= 0;
-    if (ok) {
-        written_.insert(path);
+    std::string reason = !sized || !named ? "unusable frame or name" : errno ? std::strerror(errno) : "folder not usable";
+    if (usable) {
         unsigned char header[8];
         putLe32(header, static_cast<std::uint32_t>(width));
         putLe32(header + 4, static_cast<std::uint32_t>(height));
         // Pixels are bytes R, G, B, A in memory already: written as they are.
-        ok = writeAll(fd, header, sizeof header) &&
-             writeAll(fd, pixels.data(), pixels.size() * sizeof(std::uint32_t));
-        const int saved = errno;
-        if (::close(fd) != 0 && ok) ok = false;
-        else errno = saved;
-        if (!ok) {
-            ::unlink(path.c_str());
-            written_.erase(path);
+        const std::string_view head(reinterpret_cast<const char*>(header), sizeof header);
+        const std::string_view body(reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof(std::uint32_t));
+        if (writeFileChecked(path, {head, body}, 0600, true, reason)) {
+            written_.insert(path);
+            failing_ = false;
+            return true;
         }
+        written_.erase(path);
     }
-    if (ok) {
-        failing_ = false;
-        return true;
-    }
-    if (!failing_) {
-        const char* reason = !sized || !named ? "unusable frame or name" : errno ? std::strerror(errno) : "folder not usable";
+    if (!failing_)
         std::fprintf(stderr, "[scene] failed to write cache: %s: %s\n", path.empty() ? sceneName.c_str() : path.c_str(),
-                     reason);
-    }
+                     reason.c_str());
     failing_ = true;
     return false;
 }

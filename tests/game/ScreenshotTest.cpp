@@ -14,6 +14,7 @@
 #include "core/GLTestContext.h"
 #include "game/CrtDisplay.h"
 #include "core/Framebuffer.h"
+#include "support/DiskFaults.h"
 
 namespace fs = std::filesystem;
 
@@ -129,4 +130,21 @@ TEST_F(ScreenshotTest, FailedWritesAreReportedNotAnnounced)
          at = log.find("Screenshot failed: ", at + 1))
         ++failures;
     EXPECT_EQ(failures, 3u) << log;
+}
+
+TEST_F(ScreenshotTest, OnAFullDiskNoFileIsLeftAndNoneAnnounced)
+{
+    FullDisk disk(shots().string(), 64 << 10);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+    disk.fill();
+    Framebuffer fb;
+    testing::internal::CaptureStderr();
+    takeScreenshot(fb, 0, 0, 4, 4);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("Screenshot saved"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[steam]"), std::string::npos) << log;
+    EXPECT_NE(log.find("_raw.png: "), std::string::npos) << log;
+    EXPECT_NE(log.find("_gl.png: "), std::string::npos) << log;
+    for (const auto& entry : fs::directory_iterator(shots()))
+        EXPECT_NE(entry.path().extension(), ".png") << entry.path() << " was left behind";
 }

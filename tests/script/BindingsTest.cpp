@@ -440,6 +440,25 @@ TEST_F(ScriptTest, ContentWithoutASchedulerAnswersEmpty)
     EXPECT_EQ(reg("T", "r"), "||false|0|false");
 }
 
+TEST_F(ScriptTest, BlogAddArticleSaysWhetherTheArticleWasStored)
+{
+    const std::string add = "Registry.set(\"T\", \"r\", \"%(Blog.addArticle(\"a1\", \"halogen\", \"T\", \"L.\", "
+                            "\"1999-11-10\", \"s\", \"b\", \"\"))\")";
+    newGame();
+    ASSERT_TRUE(run(add)) << engine->errorText;
+    EXPECT_EQ(reg("T", "r"), "true");
+    engine->contentScheduler = nullptr;
+    ASSERT_TRUE(run(add)) << engine->errorText;
+    EXPECT_EQ(reg("T", "r"), "false") << "no content stores";
+    engine->contentScheduler = scheduler.get();
+    // A save whose table is gone: one line, and the call says it failed.
+    ASSERT_TRUE(shell->database->exec("DROP TABLE blog_articles"));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(run(add)) << engine->errorText;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[save] SQL error: no such table: blog_articles\n");
+    EXPECT_EQ(reg("T", "r"), "false");
+}
+
 TEST_F(ScriptTest, WebcamCallsReachTheRenderer)
 {
     SceneRenderer renderer(clock);

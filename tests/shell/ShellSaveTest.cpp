@@ -16,10 +16,31 @@
 #include <string>
 
 #include "ShellFixture.h"
+#include "gui/Window.h"
 #include "state/GameClock.h"
+#include "support/DiskFaults.h"
 
 using shelltest::ShellTest;
 namespace fs = std::filesystem;
+
+namespace {
+
+// How many windows titled `title` are open.
+int windowsTitled(const WindowManager& wm, const std::string& title)
+{
+    int n = 0;
+    for (const auto& w : wm.windows) n += w && w->style.title == title;
+    return n;
+}
+
+int count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
 
 TEST_F(ShellTest, SavePathAndExistence)
 {
@@ -282,4 +303,97 @@ TEST_F(ShellTest, ProcessKilledBetweenSavesLeavesTheLastCompleteSave)
     EXPECT_EQ(clock.elapsedSeconds, 200.0);
     EXPECT_EQ(clock.date, "2001-03-05");
     EXPECT_EQ(shell->vfs.readFile("notes.txt"), "two");
+}
+
+TEST_F(ShellTest, ANewGameThatCannotBeWrittenLeavesNoSave)
+{
+    const std::string saves = fs::path(Shell::savePath(0)).parent_path().string();
+    auto noSaveFiles = [] {
+        for (const char* suffix : {"", "-wal", "-shm"})
+            if (fs::exists(Shell::savePath(0) + suffix)) return false;
+        return true;
+    };
+    {
+        // No room for the schema.
+        FullDisk disk(saves, 64 << 10);
+        GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(shell->initNewGame(0));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("[save] Could not save: "), std::string::npos) << log;
+        EXPECT_EQ(log.find("New game created"), std::string::npos) << log;
+        EXPECT_EQ(shell->database, nullptr);
+        EXPECT_TRUE(noSaveFiles());
+    }
+    {
+        // Room for the schema, not for the seed.
+        FullDisk disk(saves, 4 << 20);
+        GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(shell->initNewGame(0));
+        disk.fill();
+        shell->database->exec("INSERT INTO registry VALUES ('Seed', 'big', '" + std::string(50000, 's') + "')");
+        EXPECT_FALSE(shell->keepNewGame());
+        EXPECT_FALSE(shell->saveGame());
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("[save] The new game could not be saved; its save was removed: " + Shell::savePath(0)),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Game saved"), std::string::npos) << log;
+        EXPECT_EQ(shell->database, nullptr);
+        EXPECT_EQ(shell->registry.database, nullptr);
+        EXPECT_TRUE(noSaveFiles());
+        EXPECT_FALSE(Shell::saveExists(0));
+        EXPECT_EQ(windowsTitled(*wm, "Save"), 0) << "the new game's own message says it";
+    }
+}
+
+TEST_F(ShellTest, AFullDiskInPlayIsToldAndNotCalledSaved)
+{
+    FullDisk disk(fs::path(Shell::savePath(0)).parent_path().string(), 4 << 20);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(shell->initNewGame(0));
+    ASSERT_TRUE(shell->keepNewGame());
+    EXPECT_TRUE(shell->saveGame());
+    EXPECT_EQ(count(testing::internal::GetCapturedStderr(), "[save] Game saved\n"), 1);
+
+    disk.fill();
+    testing::internal::CaptureStderr();
+    shell->vfs.writeFile("big.txt", std::string(50000, 'x'));
+    shell->registry.set("Story", "flag", std::string(50000, 'y'));
+    EXPECT_FALSE(shell->saveGame());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_GE(count(log, "[save] Could not save: "), 2) << log;
+    EXPECT_EQ(log.find("Game saved"), std::string::npos) << log;
+    EXPECT_EQ(windowsTitled(*wm, "Save"), 1) << "one message at a time";
+
+    disk.unfill();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(shell->saveGame());
+    EXPECT_EQ(count(testing::internal::GetCapturedStderr(), "[save] Game saved\n"), 1);
+}
+
+TEST_F(ShellTest, AReadOnlySaveIsToldOnceAtTheStart)
+{
+    ASSERT_TRUE(shell->initNewGame(0));
+    ASSERT_TRUE(shell->keepNewGame());
+    shell->database->setGameState("current_day", "2");
+    ASSERT_TRUE(shell->saveGame());
+    shell->database.reset();
+    ReadOnlyFile readOnly(Shell::savePath(0));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(shell->loadSave(0));
+    EXPECT_EQ(shell->database->getGameState("current_day", ""), "2");
+    EXPECT_EQ(windowsTitled(*wm, "Save"), 1);
+    shell->registry.set("Story", "flag", "1");
+    shell->update(6.f);  // the clock's save
+    EXPECT_FALSE(shell->saveGame());
+    shell->database.reset();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count(log, "read-only"), 1) << log;
+    EXPECT_EQ(log.find("Could not save"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SQL error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Game saved"), std::string::npos) << log;
+    EXPECT_EQ(windowsTitled(*wm, "Save"), 1);
 }

@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/DiskFaults.h"
 
 namespace fs = std::filesystem;
 using testing::internal::CaptureStderr;
@@ -64,6 +67,18 @@ std::vector<std::string> query(const std::string& path, const std::string& sql) 
     sqlite3_finalize(st);
     sqlite3_close(db);
     return out;
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The save file and its log as a crash would leave them: copied while the
+// save is open.
+void copyAsCrashed(const std::string& from, const std::string& to) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::copy_file(from + "-wal", to + "-wal", fs::copy_options::overwrite_existing);
 }
 
 int lineCount(const std::string& text) {
@@ -228,6 +243,16 @@ TEST_F(SaveDatabaseTest, SeedFiles) {
     EXPECT_EQ(db.getBlogSiteIds(), std::vector<std::string>{"b1"});
     // A NULL value reads back as the caller's default.
     EXPECT_EQ(db.getRegistry("S", "nullval", "dflt"), "dflt");
+}
+
+TEST_F(SaveDatabaseTest, SiteIdsComeLongestFirst) {
+    // Whatever order the rows went in, an id that begins another comes after it.
+    for (const char* table : {"forum_sites", "blog_sites"})
+        ASSERT_TRUE(db.exec(std::string("INSERT INTO ") + table +
+                            " (id) VALUES ('ls'), ('b'), ('lsx'), ('a'), ('lateshift')"));
+    const std::vector<std::string> expected{"lateshift", "lsx", "ls", "a", "b"};
+    EXPECT_EQ(db.getForumSiteIds(), expected);
+    EXPECT_EQ(db.getBlogSiteIds(), expected);
 }
 
 TEST(SaveDatabaseFiles, FileExistsNeedsAtLeastOneByte) {
@@ -689,4 +714,200 @@ TEST_F(SaveDatabaseTest, BlogAndMailQueries) {
     EXPECT_EQ(db.getPendingMail(5).size(), 1u);
     db.deleteMail("w1");
     EXPECT_TRUE(db.getPendingMail(5).empty());
+}
+
+// ---- the log beside the save -------------------------------------------------------------
+
+TEST_F(SaveDatabaseTest, AClosedSaveIsOneFile) {
+    CaptureStderr();
+    for (int i = 0; i < 50; ++i) db.setGameState("k" + std::to_string(i), std::string(200, 'x'));
+    EXPECT_TRUE(db.checkpoint());
+    EXPECT_LT(fs::file_size(path + "-wal"), 8192u) << "a save empties the log";
+    db.close();
+    GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(path + "-wal"));
+    EXPECT_FALSE(fs::exists(path + "-shm"));
+    EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key = 'k49'"),
+              std::vector<std::string>{std::string(200, 'x')});
+}
+
+TEST_F(SaveDatabaseTest, ItsOwnLogIsReplayedAfterACrash) {
+    CaptureStderr();
+    db.setGameState("before", "1");
+    ASSERT_TRUE(db.checkpoint());
+    db.setGameState("after", "2");  // only in the log
+    // A log so long that it was copied in on the way, and a new one begun.
+    for (int i = 0; i < 1200; ++i) db.setGameState("n" + std::to_string(i), std::to_string(i));
+    db.setGameState("last", "3");
+    copyAsCrashed(path, dir.file("crashed.db"));
+    db.close();
+
+    SaveDatabase reopened;
+    ASSERT_TRUE(reopened.open(dir.file("crashed.db")));
+    const std::string err = GetCapturedStderr();
+    EXPECT_EQ(err.find("Set aside"), std::string::npos) << err;
+    EXPECT_EQ(reopened.getGameState("before", ""), "1");
+    EXPECT_EQ(reopened.getGameState("after", ""), "2");
+    EXPECT_EQ(reopened.getGameState("n1199", ""), "1199");
+    EXPECT_EQ(reopened.getGameState("last", ""), "3");
+}
+
+TEST(SaveDatabaseLog, ALogThatIsNotTheSavesIsSetAsideNeverReplayed) {
+    TempFolder dir;
+    const std::string path = dir.file("save_0.db");
+    // Logs as crashes leave them: of another save of the game, of this
+    // save's earlier life, of any other SQLite file, and one that is junk.
+    SaveDatabase other;
+    SaveDatabase self;
+    CaptureStderr();
+    ASSERT_TRUE(other.open(dir.file("other.db")));
+    other.setGameState("who", "other");
+    other.setGameState("day", "9");
+    copyAsCrashed(dir.file("other.db"), dir.file("other-crashed.db"));
+    other.close();
+    ASSERT_TRUE(self.open(path));
+    self.setGameState("who", "self");
+    self.setGameState("day", "1");
+    copyAsCrashed(path, dir.file("self-early.db"));
+    self.setGameState("day", "2");
+    self.close();
+    GetCapturedStderr();
+    {
+        sqlite3* plain = nullptr;
+        ASSERT_EQ(sqlite3_open(dir.file("plain.db").c_str(), &plain), SQLITE_OK);
+        sqlite3_exec(plain,
+                     "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                     "CREATE TABLE game_state (key TEXT PRIMARY KEY, value TEXT);"
+                     "INSERT INTO game_state VALUES ('who', 'plain'), ('day', '5');",
+                     nullptr, nullptr, nullptr);
+        fs::copy_file(dir.file("plain.db-wal"), dir.file("plain-crashed.db-wal"));
+        sqlite3_close(plain);
+    }
+    writeFile(dir.file("junk-wal"), std::string(5000, 'j'));
+
+    struct Case {
+        const char* what;
+        std::string log;
+    } cases[] = {
+        {"another save's log", dir.file("other-crashed.db-wal")},
+        {"this save's earlier log", dir.file("self-early.db-wal")},
+        {"a plain SQLite file's log", dir.file("plain-crashed.db-wal")},
+        {"junk", dir.file("junk-wal")},
+    };
+    int n = 1;
+    for (const Case& c : cases) {
+        fs::copy_file(c.log, path + "-wal", fs::copy_options::overwrite_existing);
+        const std::string log = readBytes(path + "-wal");
+        const std::string aside = path + "-wal.foreign" + (n == 1 ? "" : "-" + std::to_string(n));
+        SaveDatabase db;
+        CaptureStderr();
+        ASSERT_TRUE(db.open(path)) << c.what;
+        const std::string err = GetCapturedStderr();
+        EXPECT_EQ(err.rfind("[save] Set aside a log that does not belong to this save: " + aside + "\n", 0), 0u)
+            << c.what << ": " << err;
+        EXPECT_EQ(db.getGameState("who", ""), "self") << c.what;
+        EXPECT_EQ(db.getGameState("day", ""), "2") << c.what;
+        EXPECT_EQ(readBytes(aside), log) << c.what << ": kept whole under its new name";
+        db.close();
+        EXPECT_EQ(query(path, "PRAGMA integrity_check"), std::vector<std::string>{"ok"}) << c.what;
+        ++n;
+    }
+}
+
+// ---- failed writes -------------------------------------------------------------------------
+
+TEST_F(SaveDatabaseTest, AStatementThatDoesNotPrepareIsOneLine) {
+    ASSERT_TRUE(db.exec("DROP TABLE blog_articles"));
+    SaveDatabase::BlogArticleRow row;
+    row.id = "a1";
+    row.site_id = "b1";
+    CaptureStderr();
+    EXPECT_FALSE(db.insertBlogArticle(row));
+    EXPECT_FALSE(db.insertBlogArticle(row));
+    EXPECT_TRUE(db.getBlogArticlesForSite("b1").empty());
+    EXPECT_TRUE(db.getBlogArticlesForSite("b1").empty());
+    EXPECT_EQ(GetCapturedStderr(), "[save] SQL error: no such table: blog_articles\n"
+                                   "[save] SQL error: no such table: blog_articles\n")
+        << "one line for each statement, not for each call";
+    EXPECT_EQ(db.failedWrites(), 0) << "not the disk's fault";
+}
+
+TEST(SaveDatabaseWrites, WritesOnAFullDiskSaySoAndTheSaveStaysSound) {
+    TempFolder dir;
+    FullDisk disk(dir.file("disk"), 2 << 20);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+    const std::string path = disk.folder() + "/save_0.db";
+    SaveDatabase db;
+    std::vector<std::string> told;
+    db.onWriteFailed = [&told](const std::string& reason) { told.push_back(reason); };
+    CaptureStderr();
+    ASSERT_TRUE(db.open(path));
+    ASSERT_TRUE(db.setGameState("day", "1"));
+    ASSERT_TRUE(db.checkpoint());
+    GetCapturedStderr();
+    disk.fill();
+
+    SaveDatabase::BlogArticleRow article;
+    article.id = "a1";
+    article.body = std::string(20000, 'b');
+    CaptureStderr();
+    EXPECT_FALSE(db.setGameState("day", std::string(20000, '2')));
+    EXPECT_FALSE(db.insertBlogArticle(article));
+    EXPECT_FALSE(db.saveVfs({{"big", "file", std::string(20000, 'v'), "", false}}));
+    EXPECT_FALSE(db.exec("INSERT INTO registry VALUES ('S', 'k', '" + std::string(20000, 'r') + "')"));
+    std::string err = GetCapturedStderr();
+    EXPECT_EQ(lineCount(err), 4) << err;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("[save] Could not save: ", 0), 0u) << err;
+    EXPECT_EQ(db.failedWrites(), 4);
+    ASSERT_EQ(told.size(), 4u);
+    EXPECT_FALSE(told[0].empty());
+
+    // Room again: writing works, and nothing half-written came through.
+    disk.unfill();
+    CaptureStderr();
+    EXPECT_TRUE(db.setGameState("day", "3"));
+    db.close();
+    ASSERT_TRUE(db.open(path));
+    GetCapturedStderr();
+    EXPECT_EQ(db.getGameState("day", ""), "3");
+    EXPECT_FALSE(db.blogArticleExists("a1"));
+    EXPECT_TRUE(db.loadVfs().empty());
+    EXPECT_EQ(db.getRegistry("S", "k", "none"), "none");
+    db.close();
+}
+
+TEST(SaveDatabaseWrites, ANewSaveOnAFullDiskIsNotMade) {
+    TempFolder dir;
+    FullDisk disk(dir.file("disk"), 64 << 10);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+    const std::string path = disk.folder() + "/save_0.db";
+    SaveDatabase db;
+    CaptureStderr();
+    EXPECT_FALSE(db.openNew(path));
+    const std::string err = GetCapturedStderr();
+    EXPECT_NE(err.find("[save] Could not save: "), std::string::npos) << err;
+    EXPECT_NE(err.find("[save] The new save could not be written; it was removed: " + path + "\n"), std::string::npos)
+        << err;
+    EXPECT_FALSE(db.isOpen());
+    for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(fs::exists(path + suffix)) << suffix;
+}
+
+TEST_F(SaveDatabaseTest, AReadOnlySaveIsSaidOnceAndWritesNothing) {
+    db.setGameState("day", "4");
+    db.close();
+    ReadOnlyFile readOnly(path);
+    int told = 0;
+    db.onWriteFailed = [&told](const std::string&) { ++told; };
+    CaptureStderr();
+    ASSERT_TRUE(db.open(path));
+    EXPECT_TRUE(db.readOnly());
+    EXPECT_EQ(db.getGameState("day", ""), "4");
+    EXPECT_FALSE(db.setGameState("day", "5"));
+    EXPECT_FALSE(db.checkpoint());
+    db.close();
+    EXPECT_EQ(GetCapturedStderr(), "[save] The save is read-only; nothing will be saved: " + path +
+                                       "\n[save] Opened " + path + "\n");
+    EXPECT_EQ(told, 0);
 }

@@ -45,15 +45,20 @@ TEST(SiteTemplate, ForumRoutes)
         {"ls/thread/t1", "ls", K::Thread, "t1"},
         {"ls/thread/", "ls", K::None, ""},
         {"ls/reply/3", "ls", K::Reply, "3"},
-        {"lsx/thread/t1", "ls", K::None, ""},  // the first id in the list that fits wins
+        {"lsx/thread/t1", "lsx", K::Thread, "t1"},  // the longest id that fits wins
         {"ls/other", "ls", K::None, ""},
         {"nowhere", "", K::None, ""},
     };
-    for (const Case& c : cases) {
-        const ForumPageGenerator::Route r = pages.route(c.url);
-        EXPECT_EQ(r.siteId, c.site) << c.url;
-        EXPECT_EQ(r.kind, c.kind) << c.url;
-        EXPECT_EQ(r.id, c.id) << c.url;
+    // In whatever order the ids come.
+    for (const std::vector<std::string>& ids :
+         {std::vector<std::string>{"ls", "lsx", "other"}, std::vector<std::string>{"other", "lsx", "ls"}}) {
+        pages.siteIds = ids;
+        for (const Case& c : cases) {
+            const ForumPageGenerator::Route r = pages.route(c.url);
+            EXPECT_EQ(r.siteId, c.site) << c.url << " with " << ids.front() << " first";
+            EXPECT_EQ(r.kind, c.kind) << c.url;
+            EXPECT_EQ(r.id, c.id) << c.url;
+        }
     }
     pages.siteIds = {""};
     EXPECT_EQ(pages.route("ls").kind, K::None);

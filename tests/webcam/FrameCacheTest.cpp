@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "state/GameClock.h"
-#include "support/FullDisk.h"
+#include "support/DiskFaults.h"
 #include "webcam/FrameCache.h"
 #include "webcam/SceneRenderer.h"
 
@@ -115,6 +115,7 @@ TEST_F(FrameCacheTest, AFrameThatCannotBeWrittenStaysInMemory)
 {
     // A disk with room for the folder but not for a 256x256 frame.
     FullDisk disk((base / "disk").string(), 64 * 1024);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
     GameClock clock;
     auto r = renderer(clock, disk.folder());
     SceneData big;
