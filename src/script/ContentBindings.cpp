@@ -8,6 +8,7 @@
 #include "script/ScriptFiles.h"
 #include "shell/Shell.h"
 #include "web/ContentScheduler.h"
+#include "state/GameClock.h"
 #include "state/SaveDatabase.h"
 
 namespace {
@@ -17,9 +18,12 @@ MailStore& mailOf(ForeignCall& c)
     return c.shell().mailStore;
 }
 
-Email makeMail(std::string from, std::string to, std::string subject, std::string body)
+// A mail the story writes now: dated with the machine's date and time.
+Email makeMail(const ForeignCall& c, std::string from, std::string to, std::string subject, std::string body)
 {
     Email mail;
+    if (const GameClock* clock = c.shell().clock; clock && !clock->date.empty())
+        mail.date = clock->date + " " + clock->timeText();
     mail.from = std::move(from);
     mail.to = std::move(to);
     mail.subject = std::move(subject);
@@ -41,7 +45,7 @@ bool seed(SaveDatabase* db, const char* tag, const std::string& path)
 void mailSend(WrenVM* vm)
 {
     ForeignCall c(vm, "Mail.send");
-    Email mail = makeMail(c.string(1), c.string(2), c.string(3), c.string(4));
+    Email mail = makeMail(c, c.string(1), c.string(2), c.string(3), c.string(4));
     if (!c.ok()) return;
     c.returnString(mailOf(c).addMessage(std::move(mail), "Inbox"));
 }
@@ -49,7 +53,7 @@ void mailSend(WrenVM* vm)
 void mailSendTo(WrenVM* vm)
 {
     ForeignCall c(vm, "Mail.sendTo");
-    Email mail = makeMail(c.string(1), c.string(2), c.string(3), c.string(4));
+    Email mail = makeMail(c, c.string(1), c.string(2), c.string(3), c.string(4));
     std::string folder = c.string(5);
     if (!c.ok()) return;
     c.returnString(mailOf(c).addMessage(std::move(mail), std::move(folder)));
