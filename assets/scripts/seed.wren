@@ -1,5 +1,5 @@
 // A new game: the machine as the player finds it on the first evening.
-import "game" for Blog, FS, Forum, Game, Mail, NightOwl, Registry
+import "game" for Blog, FS, Forum, Game, Mail, Registry
 
 Game.setDate("1999-11-08")
 Game.setClock(22, 40)
@@ -9,17 +9,21 @@ FS.createFolder("My Documents")
 FS.writeFile("My Documents/shift notes.txt",
   "NIGHT DESK - handover\n\n" +
   "- The relay in the east stairwell still clicks on and off.\n" +
-  "- Camera 3 (Hall B) drops out around eleven. Reboot it from the terminal\n" +
-  "  (camctl reboot 3), not the wall switch.\n" +
-  "- Marguerite says the new account works. Mail goes to the desk address now.\n" +
+  "- Camera 3 (Hall B) drops out around eleven. Reboot it from\n" +
+  "  the TERMINAL (start menu): camctl reboot 3\n" +
+  "  Not the wall switch. camctl status lists the cameras.\n" +
+  "- When something makes no sense, ask the night people on\n" +
+  "  The Late Shift (DAVAZED, Favs). One of them has a camera\n" +
+  "  that drops out too: see the Gatehouse board.\n" +
+  "- Marguerite says the new account works. Mail goes to the\n" +
+  "  desk address now.\n" +
   "- Write everything down. Everything.\n")
 FS.writeFile("readme.txt",
   "Welcome to KORVEL/OS v2.3.1.\n\n" +
+  "The start menu (bottom left) opens MAIL, the web browser\n" +
+  "DAVAZED, the TERMINAL and the rest.\n" +
   "Double-click a folder to open it. Right-click the desktop for more.\n" +
   "Shut the machine down from the start menu when your shift ends.\n")
-
-NightOwl.setTimes(["23:30", "01:00", "02:00", "03:00"])
-NightOwl.setMessage("23:30", "It is half past eleven. The night desk log is due at midnight.")
 
 // Old mail of the desk address: what the last night man left in it, and
 // the letters that come on later nights.
