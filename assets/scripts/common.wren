@@ -155,6 +155,7 @@ Web.serve("works.korvel/cams") {|url|
   }
   var log = Desk.story("cam_log")
   if (log == "") log = "(no events)"
+  Game.log("camera page: %(Game.dayOfWeek()) %(Game.date()), %(Game.time())")
   return "<html><head><title>KORVEL Works - cameras</title></head>" +
     "<body bgcolor=\"#101018\" text=\"#c8d0c0\" link=\"#80c0ff\">" +
     "<h2>KORVEL Works - building cameras</h2>" +

@@ -17,7 +17,11 @@
 #include <sys/wait.h>
 
 #include "SessionSupport.h"
+#include "core/Font.h"
+#include "core/Framebuffer.h"
 #include "core/KorvelPalette.h"
+#include "core/ResourceManager.h"
+#include "gui/KorvelTheme.h"
 #include "state/SaveDatabase.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +43,8 @@ protected:
     // The shipped scripts in an installation of their own, with the
     // renderer's profiling switched on: it logs every finished scene, which
     // the session waits for before it looks at the feeds.
-    fs::path install()
+    // `firstNight` is added to the first night's script.
+    fs::path install(const std::string& firstNight = "")
     {
         const fs::path scripts = fs::path(std::getenv("VH_SOURCE_DIR")) / "assets/scripts";
         std::vector<std::pair<std::string, std::string>> files;
@@ -48,16 +53,17 @@ protected:
             const std::string name = fs::relative(entry.path(), scripts).string();
             std::string text = e2e::readFile(entry.path());
             if (name == "common.wren") text += "\nWebcam.setProfile(true)\n";
+            if (name == "days/day1.wren") text += firstNight;
             files.emplace_back(name, text);
         }
         return e2e::installWithScripts(data / "install", files);
     }
     // Runs one phase; returns its log.
-    std::string play(const std::string& phase, int seconds)
+    std::string play(const std::string& phase, int seconds, const std::string& firstNight = "")
     {
         std::ofstream(data / "phase") << phase;
         const fs::path log = data / ("game-" + phase + ".log");
-        if (game.empty()) game = install();
+        if (game.empty()) game = install(firstNight);
         const int status = e2e::runXvfbSession("e2e/playthrough_session.sh", game.string(), data, log, seconds);
         const std::string text = e2e::readFile(log);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << phase << "\n" << text;
@@ -180,6 +186,55 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
             EXPECT_LT(p.posted_at, "1999-11-09 06:00");
         }
     EXPECT_TRUE(reply);
+}
+
+// The first night passes midnight: the status bar and the camera page show
+// the next day's date.
+TEST_F(PlaythroughSession, TheDateTurnsAtMidnight)
+{
+    const std::string log = play("midnight", 150,
+                                 "\nimport \"game\" for Terminal\n"
+                                 "Game.setClock(23, 59)\n"
+                                 "Terminal.register(\"clockstop\") {|args|\n"
+                                 "  Game.setClockRate(0)\n"
+                                 "  Game.log(\"clock stopped at %(Game.date()) %(Game.time())\")\n"
+                                 "  return \"stopped\"\n"
+                                 "}\n");
+    ASSERT_FALSE(HasFailure());
+    const std::size_t at = log.find("[script] clock stopped at ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string stopped = log.substr(at + 26, 16);
+    EXPECT_EQ(stopped.substr(0, 11), "1999-11-09 ") << stopped;
+    // The camera page was made after the clock stopped, with its date.
+    const std::string page = "camera page: Tuesday " + stopped.substr(0, 10) + ", " + stopped.substr(11, 5);
+    EXPECT_NE(log.find(page, at), std::string::npos) << page << "\n" << log;
+
+    // The status bar's date, drawn as the bar draws it, against the shot.
+    KorvelTheme theme;
+    ResourceManager resources;
+    const ThemeFonts& fonts = theme.fonts();
+    resources.loadUiFonts(fonts.regularPath.c_str(), fonts.size, fonts.boldPath.c_str(), fonts.size);
+    Font* font = resources.regularFont;
+    ASSERT_TRUE(font && font->loaded);
+    const e2e::Image bar = shot("midnight-1");
+    ASSERT_EQ(bar.w, 800);
+    auto wrongPixels = [&](const char* date) {
+        Framebuffer fb;
+        constexpr Pixel Ink = 0xff123456u;
+        const int ty = (13 - (font->ascent - font->descent)) / 2;
+        font->drawText(fb, 794 - font->measureText(date), ty, date, Ink);
+        int ink = 0, wrong = 0;
+        for (int y = 0; y < 13; ++y)
+            for (int x = 500; x < 800; ++x)
+                if (fb.pixelAt(x, y) == Ink) {
+                    ++ink;
+                    wrong += e2e::pixelAt(bar, x, y) != KorvelPalette::Border;
+                }
+        EXPECT_GT(ink, 40) << date;
+        return wrong;
+    };
+    EXPECT_EQ(wrongPixels("TUE 09 NOV 1999"), 0);
+    EXPECT_GT(wrongPixels("MON 08 NOV 1999"), 0);
 }
 
 TEST_F(PlaythroughSession, LaterDaysStartCleanly)

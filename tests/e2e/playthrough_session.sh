@@ -28,6 +28,10 @@
 #          muxview, 7 night 2 winding down, 8 the camera page of night 3,
 #          9 the landing's article, 10 the end.
 #   day2, day3   `vornhaven --day N`: the day starts; a screenshot.
+#   midnight   `vornhaven --dev --fresh --url works.korvel/cams` with a first
+#          night that starts at 23:59 and a terminal command "clockstop"
+#          that stops the clock: once the date has turned, the clock is
+#          stopped, the camera page shown again (Go) and drawn: a screenshot.
 # The script waits on the game's log lines (the story logs each step), not
 # on fixed times. Screenshots are kept as <data>/<phase>-<n>.png; the
 # game's standard error goes to <data>/game-<phase>.log; the game is ended
@@ -79,12 +83,8 @@ wait_count() { # text n seconds
 }
 # Whether the game has shown the text: in a delivered mail, a released
 # forum board or thread, a blog article, or a page of the in-game web.
-shown() { # text where (mail, forum, blog or page:<file below assets/www>)
-    local found=0
-    case "$2" in
-    page:*) grep -qF "$1" "$www/${2#page:}" && found=1 ;;
-    *)
-        found=$(python3 - "$save" "$2" "$1" <<'PY'
+shown_py="$data/shown.py"
+cat >"$shown_py" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect("file:" + sys.argv[1] + "?mode=ro", uri=True, timeout=10)
 where, text = sys.argv[2], sys.argv[3]
@@ -95,8 +95,13 @@ queries = {
 }
 print(1 if any(text in (row[0] or "") for row in db.execute(queries[where])) else 0)
 PY
-        ) ;;
-    esac
+shown() { # text where (mail, forum, blog or page:<file below assets/www>)
+    local found=0
+    if [ "${2#page:}" != "$2" ]; then
+        grep -qF "$1" "$www/${2#page:}" && found=1
+    else
+        found=$(python3 "$shown_py" "$save" "$2" "$1")
+    fi
     [ "$found" = 1 ] || stop "\"$1\" was never shown ($2)" 120
 }
 # The start menu's rows are 32 high from y 339; the mail window opens at
@@ -118,6 +123,21 @@ power_on() { # the next night's first log line
 }
 
 case "$phase" in
+midnight)
+    "$game" --dev --fresh --url works.korvel/cams 2>"$log" &
+    pid=$!
+    await_dev_start
+    need "the date turns" 60 "the date did not turn" 95
+    terminal
+    run "clockstop"
+    need "clock stopped at" 10 "the clock did not stop" 96
+    click 104 586                      # DAVAZED, the first button on the taskbar
+    click 740 58                       # Go: the camera page again
+    watch_after "clock stopped at" parking_lot
+    kill -TERM "$pid"
+    wait "$pid"
+    exit $?
+    ;;
 day2 | day3)
     "$game" --day "${phase#day}" 2>"$log" &
     pid=$!
@@ -154,7 +174,7 @@ run "camctl reboot 3"
 need "desk: rebooted_cam3" 10 "camera 3 was not rebooted" 103
 start_item 387                         # DAVAZED, at the home page
 shown "Live Cams" page:home.korvel/index.html
-click 108 284
+click 108 332                          # Live Cams
 shown "the Earth, live from orbit" page:home.korvel/webcams.html
 click 137 407
 need "(earth) complete" 60 "the Earth was not drawn" 104
