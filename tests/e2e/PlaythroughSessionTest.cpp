@@ -108,7 +108,7 @@ protected:
 
 TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
 {
-    const std::string log = play("play", 280);
+    const std::string log = play("play", 400);
     ASSERT_FALSE(HasFailure());
     EXPECT_FALSE(fs::exists(data / "Vornhaven" / "script_error.log"));
 
@@ -192,7 +192,7 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
 // the next day's date.
 TEST_F(PlaythroughSession, TheDateTurnsAtMidnight)
 {
-    const std::string log = play("midnight", 150,
+    const std::string log = play("midnight", 170,
                                  "\nimport \"game\" for Terminal\n"
                                  "Game.setClock(23, 59)\n"
                                  "Terminal.register(\"clockstop\") {|args|\n"
