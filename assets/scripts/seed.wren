@@ -1,5 +1,5 @@
 // A new game: the machine as the player finds it on the first evening.
-import "game" for Blog, FS, Forum, Game, Mail, Registry
+import "game" for Blog, FS, Forum, Game, Mail, NightOwl, Registry
 
 Game.setDate("1999-11-08")
 Game.setClock(22, 40)
@@ -24,6 +24,9 @@ FS.writeFile("readme.txt",
   "DAVAZED, the TERMINAL and the rest.\n" +
   "Double-click a folder to open it. Right-click the desktop for more.\n" +
   "Shut the machine down from the start menu when your shift ends.\n")
+
+NightOwl.setTimes(["23:30", "01:00", "02:00", "03:00"])
+NightOwl.setMessage("23:30", "It is half past eleven. The night desk log is due at midnight.")
 
 // Old mail of the desk address: what the last night man left in it, and
 // the letters that come on later nights.

@@ -34,8 +34,12 @@ if (!again) {
       "You receive this letter because you use the KORVEL Home Network.", "")
   }
 }
-NightOwl.setTimes(["23:30", "01:00", "02:00", "03:00"])
-NightOwl.setMessage("23:30", "It is half past eleven. The night desk log is due at midnight.")
+// The first night's reminders: a new game's seed sets them, and a night that
+// starts again sets them once more.
+if (again) {
+  NightOwl.setTimes(["23:30", "01:00", "02:00", "03:00"])
+  NightOwl.setMessage("23:30", "It is half past eleven. The night desk log is due at midnight.")
+}
 // The garage as it should be: every car in its own bay.
 Webcam.resetGroup("parking_lot", "cars")
 Webcam.showGroup("parking_lot", "cars")
