@@ -1,7 +1,7 @@
 // Runs at the start of every day, before that day's script: what the desk
 // machine offers on every night (web pages, terminal commands) and the
 // small helpers the day scripts share.
-import "game" for Blog, Forum, Game, Mail, Registry, Terminal, Web, Webcam
+import "game" for Blog, Forum, Game, Mail, NightOwl, Registry, Terminal, Web, Webcam
 
 class Desk {
   // The first time the player does something, the desk remembers it.
@@ -17,19 +17,103 @@ class Desk {
   static setStory(key, value) { Registry.set("Story", key, value) }
   // Lines for the terminal, which wants a carriage return before each feed.
   static lines(list) { list.join("\r\n") }
-  // Time runs on to h:m, never back (a night that starts in the evening
-  // and runs past midnight counts the small hours as later).
-  static runClockOn(h, m) {
-    var now = Game.hour() * 60 + Game.minute()
-    if (now < 12 * 60) now = now + 24 * 60
-    var then = h * 60 + m
-    if (then < 12 * 60) then = then + 24 * 60
-    if (then > now) Game.setClock(h, m)
-  }
   // One line of the camera event log, kept in the save.
   static logEvent(text) {
     var log = story("cam_log")
-    setStory("cam_log", (log == "" ? "" : log + "\n") + Game.date() + " " + Game.time() + "  " + text)
+    setStory("cam_log", (log == "" ? "" : log + "\n") + now + "  " + text)
+  }
+  // The machine's date and time, as mail and posts are dated.
+  static now { Game.date() + " " + Game.time() }
+  // "HH:MM" for a number of minutes after midnight (any number of days on).
+  static clockText(minutes) {
+    var t = (minutes % 1440 + 1440) % 1440
+    var h = (t / 60).floor
+    var m = t % 60
+    return (h < 10 ? "0" : "") + "%(h):" + (m < 10 ? "0" : "") + "%(m)"
+  }
+  // The time of day some minutes ago.
+  static minutesAgo(minutes) { clockText(Game.hour() * 60 + Game.minute() - minutes) }
+  // Text padded with blanks to a width, for the terminal's columns.
+  static pad(text, width) {
+    var t = "%(text)"
+    while (t.count < width) t = t + " "
+    return t
+  }
+}
+
+// A night of the story: its date and start time, what the player still has
+// to do, and its end. The date turns when the clock passes midnight (the
+// clock itself never changes it). A night that starts again (after a shut
+// down or a quit before its end) starts at its own time again, and the desk
+// says in a mail what is still open; a night whose work is done winds down
+// where the player sees it and shuts the machine down, and only then does
+// the save move on to the next night.
+class Night {
+  // number: the night; date, hour, minute: its start; again: whether it has
+  // run before; tasks: [flag, what is still to do] in order; next: the next
+  // night's [date, hour, minute], or null for the last; farewell: the
+  // wind-down text.
+  static begin(number, date, hour, minute, again, tasks, next, farewell) {
+    __number = number
+    __date = date
+    __tasks = tasks
+    __next = next
+    __farewell = farewell
+    watchMidnight()
+    if (Desk.story("day%(number)_end") == "true") {
+      // The work was done but the machine went off before it shut down: the
+      // wind-down comes again.
+      if (Game.session() == number) Game.after(3) { close() }
+      return
+    }
+    if (!again) return
+    Game.setDate(date)
+    Game.setClock(hour, minute)
+    Game.log("night %(number) starts again at %(Game.time())")
+    Game.after(4) { remind() }
+  }
+  static tasksLeft {
+    var left = []
+    for (t in __tasks) if (!Desk.flag(t[0])) left.add(t[1])
+    return left
+  }
+  // The desk's word on what is still open tonight.
+  static remind() {
+    var left = tasksLeft
+    if (left.count == 0) return check()
+    var id = "night%(__number)_open"
+    Mail.remove(id)
+    Mail.add(id, "inbox", "Building Monitor <monitor@korvel-works.net>", "night desk <desk@korvel-works.net>",
+      "Shift not signed off", Desk.now,
+      "The desk went off before the shift was signed off.\n\nStill open tonight:\n\n- " + left.join("\n- ") +
+      "\n\nThe shift signs off by itself once these are done.", "")
+    NightOwl.fire("Your shift is not signed off yet. The Building Monitor has mailed you what is still open.")
+    Game.log("still open: " + left.map {|t| t.replace("\n  ", " ") }.join(" | "))
+  }
+  // Ends the night once every task is done.
+  static check() {
+    if (tasksLeft.count > 0 || Desk.story("day%(__number)_end") == "true") return
+    Desk.setStory("day%(__number)_end", "true")
+    close()
+  }
+  static close() {
+    NightOwl.windDown = true
+    NightOwl.fire(__farewell)
+    Game.log("night %(__number) winds down")
+    Game.after(10) {
+      if (__next != null) Game.advanceSession(__next[0], __next[1], __next[2])
+      Game.shutdown()
+    }
+  }
+  // Every night that runs past midnight gets the next day's date.
+  static watchMidnight() {
+    Game.after(2) {
+      if (Game.hour() < 12 && Game.date() == __date) {
+        Game.setDate(Game.dateOffset(1))
+        Game.log("the date turns: %(Game.date())")
+      }
+      watchMidnight()
+    }
   }
 }
 
@@ -71,6 +155,7 @@ Web.serve("works.korvel/cams") {|url|
   }
   var log = Desk.story("cam_log")
   if (log == "") log = "(no events)"
+  Game.log("camera page: %(Game.dayOfWeek()) %(Game.date()), %(Game.time())")
   return "<html><head><title>KORVEL Works - cameras</title></head>" +
     "<body bgcolor=\"#101018\" text=\"#c8d0c0\" link=\"#80c0ff\">" +
     "<h2>KORVEL Works - building cameras</h2>" +
@@ -85,8 +170,8 @@ Terminal.register("camctl") {|args|
   var cmd = args.count > 1 ? args[1] : "status"
   var number = args.count > 2 ? Num.fromString(args[2]) : null
   if (cmd == "status") {
-    var out = ["CAM  FEED         PLACE"]
-    for (c in Cameras.all) out.add(" %(c[0])   %(c[1])  %(c[2])")
+    var out = [Desk.pad("CAM", 5) + Desk.pad("FEED", 14) + "PLACE"]
+    for (c in Cameras.all) out.add(Desk.pad(" %(c[0])", 5) + Desk.pad(c[1], 14) + c[2])
     return Desk.lines(out)
   }
   if (cmd != "view" && cmd != "reboot") return "usage: camctl [status | view N | reboot N]"
@@ -98,6 +183,7 @@ Terminal.register("camctl") {|args|
     return "camctl: showing CAM0%(cam[0]) %(cam[2])"
   }
   Desk.logEvent("CAM0%(cam[0]) rebooted from the desk")
+  if (!Desk.flag("rebooted_cam%(cam[0])")) Desk.setStory("cam%(cam[0])_rebooted_at", Game.time())
   Desk.noteRead("rebooted_cam%(cam[0])")
   return Desk.lines(["camctl: CAM0%(cam[0]) power off ... ok", "camctl: CAM0%(cam[0]) power on .... ok",
     "camctl: CAM0%(cam[0]) sync ........ " + (cam[0] == 4 ? "ok (who is this for?)" : "ok")])
@@ -196,6 +282,8 @@ Registry.onChange("PlayerActions", "browsed_works.korvel") {|value|
   if (value == "true") Game.log("desk: camera page seen")
 }
 
-// Once the handover has been read the camera page is among the favorites,
-// on every night (favorites last for the run only).
+// The desk's favorites, put back on every night (favorites last for the run
+// only): the forum the last night man asked, and once the handover has been
+// read, the camera page.
+Web.addBookmark("The Late Shift", "lateshift")
 Mail.onRead("day1_handover") { Web.addBookmark("Building cameras", "works.korvel/cams") }

@@ -9,12 +9,19 @@ FS.createFolder("My Documents")
 FS.writeFile("My Documents/shift notes.txt",
   "NIGHT DESK - handover\n\n" +
   "- The relay in the east stairwell still clicks on and off.\n" +
-  "- Camera 3 (Hall B) drops out around eleven. Reboot it from the terminal\n" +
-  "  (camctl reboot 3), not the wall switch.\n" +
-  "- Marguerite says the new account works. Mail goes to the desk address now.\n" +
+  "- Camera 3 (Hall B) drops out around eleven. Reboot it from\n" +
+  "  the TERMINAL (start menu): camctl reboot 3\n" +
+  "  Not the wall switch. camctl status lists the cameras.\n" +
+  "- When something makes no sense, ask the night people on\n" +
+  "  The Late Shift (DAVAZED, Favs). One of them has a camera\n" +
+  "  that drops out too: see the Gatehouse board.\n" +
+  "- Marguerite says the new account works. Mail goes to the\n" +
+  "  desk address now.\n" +
   "- Write everything down. Everything.\n")
 FS.writeFile("readme.txt",
   "Welcome to KORVEL/OS v2.3.1.\n\n" +
+  "The start menu (bottom left) opens MAIL, the web browser\n" +
+  "DAVAZED, the TERMINAL and the rest.\n" +
   "Double-click a folder to open it. Right-click the desktop for more.\n" +
   "Shut the machine down from the start menu when your shift ends.\n")
 

@@ -122,8 +122,10 @@ png(os.path.join(out, "boot.png"), w, h, px)
 w, h = 480, 260
 px = canvas(w, h)
 stars(px, w, h, 160, 11)
-stack(px, w, h, 110, 120, 14, 2, DARK)
-stack(px, w, h, 370, 110, 14, 2, ROSE)
-stack(px, w, h, 240, 50, 20, 4, ACCENT)
+# The big stack's top cube stands 3 sides above its base row: the base at
+# y 84 keeps it inside the picture.
+stack(px, w, h, 110, 150, 14, 2, DARK)
+stack(px, w, h, 370, 140, 14, 2, ROSE)
+stack(px, w, h, 240, 84, 20, 4, ACCENT)
 png(os.path.join(out, "title.png"), w, h, px)
 PY

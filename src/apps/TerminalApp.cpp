@@ -194,6 +194,7 @@ bool TerminalApp::runHelp(const std::vector<std::string>& words)
     terminal->setColors(Normal, 0);
     terminal->write("  clear / cls    Clear the screen\r\n");
     terminal->write("  echo [text]    Print text\r\n");
+    terminal->write("  exit           Leave a command's own prompt\r\n");
     terminal->write("  help           This message\r\n");
     if (const auto scripts = engine.lock()) {
         terminal->setColors(Heading, 0);
@@ -300,17 +301,31 @@ void TerminalApp::update()
         return;
     if (scripts->fullScreenOpen()) {
         const std::uint32_t now = TickSource::now();
+        if (lastTuiTick == 0 && terminal) {
+            screenBeforeTui = terminal->cells;
+            cursorRowBeforeTui = terminal->cursorRow;
+        }
         const float dt = lastTuiTick == 0 ? 1.0f / 60.0f : static_cast<float>(now - lastTuiTick) / 1000.0f;
         lastTuiTick = now;
         scripts->tickTUI(dt);
     } else if (lastTuiTick != 0) {
         lastTuiTick = 0;
+        std::vector<AnsiTextWidget::Cell> before = std::move(screenBeforeTui);
+        screenBeforeTui.clear();
         if (!terminal)
             return;
-        terminal->clear();
-        if (terminal->statusVisible)
-            terminal->moveCursor(1, 0);
-        terminal->write("\r\n\r\n");
+        if (before.size() == terminal->cells.size()) {
+            // The lines from before the mode come back; the prompt follows them.
+            terminal->cells = std::move(before);
+            terminal->setColors(Normal, 0);
+            terminal->moveCursor(cursorRowBeforeTui, 0);
+            terminal->invalidate();
+        } else {
+            terminal->clear();
+            if (terminal->statusVisible)
+                terminal->moveCursor(1, 0);
+            terminal->write("\r\n\r\n");
+        }
         showPrompt();
     }
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "gui/AnsiTextWidget.h"
 #include "gui/Application.h"
 
-class AnsiTextWidget;
 class AppManager;
 class Font;
 class ImageViewerApp;
@@ -66,6 +66,10 @@ public:
     Window* window = nullptr;
     AnsiTextWidget* terminal = nullptr;
     std::uint32_t lastTuiTick = 0;
+    // The grid and cursor as the full-screen text mode found them, put back
+    // when it ends.
+    std::vector<AnsiTextWidget::Cell> screenBeforeTui;
+    int cursorRowBeforeTui = 0;
     std::weak_ptr<ImageViewerApp> imageViewer;
     Font* font = nullptr; // the grid's font
 

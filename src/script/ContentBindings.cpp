@@ -8,6 +8,7 @@
 #include "script/ScriptFiles.h"
 #include "shell/Shell.h"
 #include "web/ContentScheduler.h"
+#include "state/GameClock.h"
 #include "state/SaveDatabase.h"
 
 namespace {
@@ -18,7 +19,8 @@ MailStore& mailOf(ForeignCall& c)
 }
 
 // A message from arguments 1 to 4 (from, to, subject, body), read in that
-// order so that a refusal names the first wrong one.
+// order so that a refusal names the first wrong one, dated with the
+// machine's date and time.
 Email mailFromArguments(ForeignCall& c)
 {
     Email mail;
@@ -26,6 +28,8 @@ Email mailFromArguments(ForeignCall& c)
     mail.to = c.string(2);
     mail.subject = c.string(3);
     mail.body = c.string(4);
+    if (const GameClock* clock = c.shell().clock; clock && !clock->date.empty())
+        mail.date = clock->date + " " + clock->timeText();
     return mail;
 }
 

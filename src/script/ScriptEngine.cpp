@@ -235,16 +235,20 @@ void ScriptEngine::update(float dt)
     shell->registry.flushPending();
     if (vmGeneration_ != generation) return;
 
-    // By position: a called function may append timers, which are counted
-    // down (and may fire) in this same walk.
+    // By position: a called function may append timers. Those start losing
+    // time with the next frame (one of 0 seconds still fires in this walk),
+    // so that a function that sets itself again cannot keep a long frame
+    // walking for ever.
+    std::size_t older = timers.size();
     for (std::size_t i = 0; i < timers.size();) {
-        timers[i].seconds -= dt;
+        if (i < older) timers[i].seconds -= dt;
         if (timers[i].seconds > 0.f) {
             ++i;
             continue;
         }
         WrenHandle* fn = timers[i].fn;
         timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
+        if (i < older) --older;
         callHandle(fn); // an error is already in errorText and on stderr
         if (vmGeneration_ != generation) return;
         wrenReleaseHandle(vm, fn);

@@ -1,5 +1,7 @@
 #include "state/ForumStore.h"
 
+#include <cstdio>
+
 #include "state/GateContext.h"
 #include "state/Registry.h"
 
@@ -164,7 +166,14 @@ std::string ForumStore::postPlayerReply(int promptId, const GateContext& context
     SaveDatabase::ForumPostRow post;
     post.thread_id = prompt.thread_id;
     post.author = replyAuthor(prompt);
+    // Dated when the player posts it; the prompt's own date only when the
+    // machine's is not known.
     post.posted_at = prompt.post_date;
+    if (!context.date.empty()) {
+        char time[16];
+        std::snprintf(time, sizeof time, " %02d:%02d", context.hour, context.minute);
+        post.posted_at = context.date + time;
+    }
     post.body = "<p>" + prompt.post_body + "</p>";
     post.posted = true;
     database->insertForumPost(post);

@@ -14,6 +14,7 @@ struct GateContext {
     float elapsedSeconds = 0.f;
     int hour = 0;
     int minute = 0;
+    std::string date;                 // the machine's "YYYY-MM-DD"; empty when not known
     SaveDatabase* database = nullptr; // null while no save is open
 };
 

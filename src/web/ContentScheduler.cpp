@@ -55,6 +55,7 @@ GateContext ContentScheduler::makeGateContext() const {
         context.elapsedSeconds = elapsed > FLT_MAX ? FLT_MAX : static_cast<float>(elapsed);
         context.hour = clock->hour;
         context.minute = clock->minute;
+        context.date = clock->date;
     }
     context.database = database;
     return context;

@@ -27,6 +27,12 @@ std::string shortBoardId(const std::string& siteId, const std::string& boardId)
     return boardId.size() > cut ? boardId.substr(cut) : std::string();
 }
 
+// "1 reply", "N replies".
+std::string repliesText(int64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " reply" : " replies");
+}
+
 // A reply prompt number: decimal, leading blanks and a sign allowed, read up
 // to the first non-digit. 0 when there is no number or it does not fit 32 bits.
 int64_t promptNumber(const std::string& text)
@@ -136,8 +142,8 @@ std::string ForumPageGenerator::renderIndex(const std::string& siteId)
             return b.id == t.thread.board_id;
         });
         if (board != boards.end()) rows += board->name + " - ";
-        rows += "Started by <b>" + t.thread.author + "</b> - " + std::to_string(t.replyCount) +
-                " replies - last post " + t.lastPostDate + "</small>\n";
+        rows += "Started by <b>" + t.thread.author + "</b> - " + repliesText(t.replyCount) + " - last post " +
+                t.lastPostDate + "</small>\n";
         rows += "</td>\n</tr>\n\n";
     }
     return replacePlaceholder(page, "{{THREAD_LIST}}", rows);
@@ -197,6 +203,7 @@ std::string ForumPageGenerator::renderThread(const std::string& siteId, const st
     page = replacePlaceholder(page, "{{THREAD_AUTHOR}}", thread.author);
     page = replacePlaceholder(page, "{{THREAD_DATE}}", thread.created_at);
     page = replacePlaceholder(page, "{{REPLY_COUNT}}", std::to_string(replies));
+    page = replacePlaceholder(page, "{{REPLIES}}", repliesText(static_cast<int64_t>(replies)));
     page = replacePlaceholder(page, "{{POST_LIST}}", postRows(siteId, posts));
 
     std::string form;
@@ -268,7 +275,7 @@ std::string ForumPageGenerator::renderThreadRows(const std::string& siteId, cons
             if (unread) rows += "<b>";
             rows += link + t.thread.title + "</a>";
             if (unread) rows += "</b>";
-            rows += "<br>\n<small>Started by " + t.thread.author + " - " + replies + " replies";
+            rows += "<br>\n<small>Started by " + t.thread.author + " - " + repliesText(t.replyCount);
             if (unread) rows += " - <b>NEW</b>";
             rows += "</small>\n</td>\n";
         } else if (siteId == "nightwatch") {

@@ -243,6 +243,7 @@ HtmlLayout::LayoutContext HtmlLayout::LayoutContext::nested(std::int32_t boxWidt
     inner.pass = pass;
     inner.depth = depth;
     inner.measuring = measuring;
+    inner.keepWords = keepWords;
     inner.styles.push_back(style());
     return inner;
 }
@@ -482,7 +483,7 @@ void HtmlLayout::flowText(LayoutContext& ctx, const std::string& text)
             emitRun();
             ctx.flushLine();
         }
-        if (w > avail && room > 0) {
+        if (w > avail && room > 0 && !ctx.keepWords) {
             emitRun();
             std::string piece;
             std::int64_t pieceW = 0;

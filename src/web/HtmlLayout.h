@@ -70,6 +70,8 @@ public:
         // Natural widths of table cells by cell, font and bold flag: nested
         // tables measure each cell once per pass, not once per level above.
         std::map<std::tuple<const HtmlNode*, const Font*, bool>, std::int64_t> naturalWidths;
+        // The same for their least widths (the widest word or picture).
+        std::map<std::tuple<const HtmlNode*, const Font*, bool>, std::int64_t> leastWidths;
     };
 
     struct LayoutContext {
@@ -107,6 +109,9 @@ public:
         // A pass that only measures (a table cell's natural width): text
         // commands keep their geometry but not their strings.
         bool measuring = false;
+        // Words wider than the line stand whole instead of being broken
+        // (measuring a cell's widest word).
+        bool keepWords = false;
 
         // max(0, width - leftIndent - rightIndent)
         std::int32_t avail() const;

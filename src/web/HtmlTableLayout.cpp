@@ -144,10 +144,12 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
         }
     }
     auto isAuto = [&](std::size_t c) { return colPercent[c] < 1 && colPixels[c] < 1; };
-    auto cellContext = [&](const Cell& cell, std::int64_t boxWidth, std::int32_t align, bool measuring) {
+    auto cellContext = [&](const Cell& cell, std::int64_t boxWidth, std::int32_t align, bool measuring,
+                           bool keepWords = false) {
         LayoutContext inner = ctx.nested(HtmlLayout::sat(boxWidth));
         inner.align = align;
         inner.measuring = inner.measuring || measuring;
+        inner.keepWords = inner.keepWords || keepWords;
         if (cell.element->tag == "th") {
             HtmlLayout::InlineStyle& st = inner.styles.back();
             st.font = HtmlLayout::fontFor(ctx, HtmlLayout::Bold, st.size);
@@ -158,6 +160,24 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
         return inner;
     };
 
+    // A cell's content laid out in a box of the given width: how far right
+    // it reaches (10000: its natural width; 1: its widest word or picture).
+    // Kept per pass, by cell, font and bold flag.
+    auto measuredWidth = [&](const Cell& cell, std::int64_t boxWidth) {
+        const HtmlLayout::InlineStyle& st = ctx.style();
+        const bool th = cell.element->tag == "th";
+        const auto key = std::make_tuple(cell.element, th ? HtmlLayout::fontFor(ctx, HtmlLayout::Bold, st.size) : st.font,
+                                         th || st.bold);
+        auto* known = ctx.pass ? (boxWidth > 1 ? &ctx.pass->naturalWidths : &ctx.pass->leastWidths) : nullptr;
+        if (known) {
+            const auto it = known->find(key);
+            if (it != known->end()) return it->second;
+        }
+        LayoutContext measured = cellContext(cell, boxWidth, 0, true, boxWidth == 1);
+        const std::int64_t width = HtmlLayout::rightEdge(measured.commands);
+        if (known) known->emplace(key, width);
+        return width;
+    };
     bool anyAuto = false;
     for (std::size_t c = 0; c < numCols; ++c) anyAuto = anyAuto || isAuto(c);
     if (anyAuto) {
@@ -165,23 +185,8 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
             std::size_t c = 0;
             for (const auto& cell : row.cells) {
                 if (c >= numCols) break;
-                if (cell.colspan == 1 && isAuto(c)) {
-                    const HtmlLayout::InlineStyle& st = ctx.style();
-                    const bool th = cell.element->tag == "th";
-                    const auto key = std::make_tuple(cell.element, th ? HtmlLayout::fontFor(ctx, HtmlLayout::Bold, st.size) : st.font,
-                                                     th || st.bold);
-                    std::int64_t natural = -1; // right edges are never negative
-                    if (ctx.pass) {
-                        auto known = ctx.pass->naturalWidths.find(key);
-                        if (known != ctx.pass->naturalWidths.end()) natural = known->second;
-                    }
-                    if (natural < 0) {
-                        LayoutContext measured = cellContext(cell, 10000, 0, true);
-                        natural = HtmlLayout::rightEdge(measured.commands);
-                        if (ctx.pass) ctx.pass->naturalWidths.emplace(key, natural);
-                    }
-                    colWidth[c] = std::max(colWidth[c], natural + 2 * std::int64_t(cellpadding));
-                }
+                if (cell.colspan == 1 && isAuto(c))
+                    colWidth[c] = std::max(colWidth[c], measuredWidth(cell, 10000) + 2 * std::int64_t(cellpadding));
                 c += static_cast<std::size_t>(cell.colspan);
             }
         }
@@ -215,7 +220,31 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
             if (colPixels[c] >= 1) colWidth[c] = std::max(colWidth[c], colPixels[c]);
             sum += colWidth[c];
         }
+        // Too wide for the room: no auto column narrower than its widest
+        // word when the least widths fit; the room above them is shared in
+        // proportion to what each column wants beyond its least.
+        std::vector<std::int64_t> least(numCols, minW + 6);
+        std::int64_t leastSum = 0;
         if (room < sum) {
+            for (const auto& row : rows) {
+                std::size_t c = 0;
+                for (const auto& cell : row.cells) {
+                    if (c >= numCols) break;
+                    if (cell.colspan == 1 && isAuto(c))
+                        least[c] = std::min(colWidth[c],
+                                            std::max(least[c], measuredWidth(cell, 1) + 2 * std::int64_t(cellpadding)));
+                    c += static_cast<std::size_t>(cell.colspan);
+                }
+            }
+            for (const std::int64_t w : least) leastSum += w;
+        }
+        if (room < sum && leastSum < room) {
+            std::int64_t wants = 0;
+            for (std::size_t c = 0; c < numCols; ++c) wants += std::max<std::int64_t>(0, colWidth[c] - least[c]);
+            for (std::size_t c = 0; c < numCols; ++c)
+                colWidth[c] = least[c] + (room - leastSum) * std::max<std::int64_t>(0, colWidth[c] - least[c]) /
+                                             std::max<std::int64_t>(1, wants);
+        } else if (room < sum) {
             for (auto& w : colWidth) w = std::max(room * w / sum, minW + 6);
         } else if (sum < room && !widthAttr.empty()) {
             for (auto& w : colWidth) w += (room - sum) / n;

@@ -77,7 +77,7 @@ TEST_F(TerminalTest, BuiltInCommandsAndTheBanner) {
     typeLine("?");
     EXPECT_EQ(screen(*t->terminal),
               "$ ?|Built-in commands:|  clear / cls    Clear the screen|  echo [text]    Print text|"
-              "  help           This message|$");
+              "  exit           Leave a command's own prompt|  help           This message|$");
 }
 
 TEST_F(TerminalTest, WithAnEngineHelpListsSystemCommandsAndContextsTakeEveryLine) {
@@ -90,11 +90,11 @@ TEST_F(TerminalTest, WithAnEngineHelpListsSystemCommandsAndContextsTakeEveryLine
 
     engine.contexts.push_back({"remote> ", nullptr, {}});
     typeLine("cls");
-    EXPECT_EQ(row(*t->terminal, 7), "cls: command not found");
-    EXPECT_EQ(row(*t->terminal, 8), "remote>");
-    key(7, 0x0040);  // Ctrl+D on the empty line goes to the context as "exit"
-    EXPECT_EQ(row(*t->terminal, 8), "remote> exit: command not found");
+    EXPECT_EQ(row(*t->terminal, 8), "cls: command not found");
     EXPECT_EQ(row(*t->terminal, 9), "remote>");
+    key(7, 0x0040);  // Ctrl+D on the empty line goes to the context as "exit"
+    EXPECT_EQ(row(*t->terminal, 9), "remote> exit: command not found");
+    EXPECT_EQ(row(*t->terminal, 10), "remote>");
     EXPECT_TRUE(t->window->visible);
 
     engine.contexts.clear();
@@ -161,10 +161,14 @@ TEST_F(TerminalTest, FullScreenModeNamesKeysAndComesBackToAPrompt) {
     t->update();
     EXPECT_EQ(t->lastTuiTick, 5000u);
     t->terminal->setStatus("LINK UP");
+    t->terminal->clear();                  // the mode draws a screen of its own
+    t->terminal->putStringAt(2, 0, "LIVE INPUTS");
     engine.tuiActive = false;
     t->update();
     EXPECT_EQ(t->lastTuiTick, 0u);
-    EXPECT_EQ(row(*t->terminal, 3), "$");  // row 3 below a status line
+    // The lines from before the mode are back, with a new prompt where the old one was.
+    EXPECT_EQ(row(*t->terminal, 2), "KOR-NET Shell v1.0  [Nov  8 1999]");
+    EXPECT_EQ(row(*t->terminal, 5), "$");
     EXPECT_TRUE(t->terminal->inputMode);
 
     wm.onTextInput("x");

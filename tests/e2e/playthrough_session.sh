@@ -1,19 +1,37 @@
 #!/usr/bin/env bash
 # Plays the shipped three-night story in a real X window from the title
-# screen; run under xvfb-run with a 1280x960 screen, the game's path (an
-# installation of the shipped scripts whose common.wren also switches the
-# webcam renderer's profiling on) and a data folder holding a file "phase":
+# screen, as a new player would: every name the session uses (a link it
+# clicks, a favorite, a command it types) is first checked to have been
+# shown by the game, in a delivered mail, a released forum thread or board,
+# a blog article or a page of the in-game web; a name that was not shown
+# stops the session. Run under xvfb-run with a 1280x960 screen, the game's
+# path (an installation of the shipped scripts whose common.wren also
+# switches the webcam renderer's profiling on) and a data folder holding a
+# file "phase":
 #   play   New Game, then each night's work with the mouse and keyboard:
 #          night 1 reads the handover mail, follows its link to the camera
-#          page, posts the forum reply, reboots and views camera 3 from the
-#          terminal; night 2 reads the mail, lists the multiplexer's
-#          inputs in its console, watches its full-screen view until the
-#          fourth input comes up, views it, posts on the camera forum;
-#          night 3 reads the letter that opens the
-#          camera page by itself, watches it, and reboots camera 4, which
-#          shuts the machine down. Nights 1 and 2 end with the start menu's
-#          SHUT DOWN and Power On. A screenshot at each night's end.
+#          page, reboots camera 3 from the terminal, goes from DAVAZED's
+#          home page to the live cams and the Earth from orbit, opens The
+#          Late Shift from the favorites, its Gatehouse board and the camera
+#          thread and posts the reply; the night winds down and the machine
+#          shuts itself down; Power On. Night 2 is shut down at once from the
+#          start menu, too early; on Power On it starts again with the
+#          desk's mail of what is still open, which the session reads; the
+#          terminal's muxview shows the fourth input and q leaves it; the
+#          private message from NIGHTWATCH links the thread, where the reply
+#          is posted; the night ends as the first did. Night 3 reads the
+#          letter that opens the camera page by itself, follows its link to
+#          the blog and the article with the landing's feed, and reboots
+#          camera 4, which ends the story.
+#          Shots: 1 the camera page, 2 the Earth page, 3 night 1 winding
+#          down, 4 night 2 started again, 5 muxview, 6 the terminal after
+#          muxview, 7 night 2 winding down, 8 the camera page of night 3,
+#          9 the landing's article, 10 the end.
 #   day2, day3   `vornhaven --day N`: the day starts; a screenshot.
+#   midnight   `vornhaven --dev --fresh --url works.korvel/cams` with a first
+#          night that starts at 23:59 and a terminal command "clockstop"
+#          that stops the clock: once the date has turned, the clock is
+#          stopped, the camera page shown again (Go) and drawn: a screenshot.
 # The script waits on the game's log lines (the story logs each step), not
 # on fixed times. Screenshots are kept as <data>/<phase>-<n>.png; the
 # game's standard error goes to <data>/game-<phase>.log; the game is ended
@@ -25,21 +43,22 @@ game="$1"
 data="$2"
 phase=$(cat "$data/phase")
 log="$data/game-$phase.log"
+save="$data/Vornhaven/saves/save_0.db"
+www="$(dirname "$game")/assets/www"
 
 session="playthrough session ($phase)"
 . "$(dirname "$0")/../support/session_common.sh"
 
 click_pause=0.3
 shot() { move 799 599; take_shot; }
-# Watching the feeds: every scene renders once when a day starts and then
-# about once a minute. Waits until the garage feed has been rendered after
-# the log line holding the text (the installation switches the renderer's
-# profiling on, which logs every finished scene), then a screenshot.
-watch_after() { # text
+# Waits until the scene's feed has been rendered after the log line holding
+# the text (the installation switches the renderer's profiling on, which
+# logs every finished scene), then a screenshot.
+watch_after() { # text scene
     local at
-    at=$(grep -nF "$1" "$log" | tail -n 1 | cut -d: -f1)
+    at=$(grep -anF "$1" "$log" | tail -n 1 | cut -d: -f1)
     for _ in $(seq 1 600); do
-        tail -n +"$at" "$log" | grep -qF '(parking_lot) complete' && break
+        tail -n +"$at" "$log" | grep -aqF "($2) complete" && break
         kill -0 "$pid" 2>/dev/null || stop "game ended while the feeds rendered" 92
         sleep 0.1
     done
@@ -53,38 +72,72 @@ need() {
     take_shot 2>/dev/null && mv "$data/$phase-$shot_count.png" "$data/$phase-failed.png"
     stop "$3" "$4"
 }
-# The start menu's rows are 32 high from y 339.
-mail() { start_item 355; click 785 586; sleep 0.3; }
-terminal() { start_item 419; }
-run() { xdotool type --delay 20 "$1"; xdotool key Return; sleep 0.3; }
-# Types an address into DAVAZED's address field (at the given height).
-open_address() {
-    click 400 "$2"
-    xdotool key End
-    xdotool key --repeat 80 --delay 5 BackSpace
-    xdotool type --delay 20 "$1"
-    xdotool key Return
-    sleep 1
-}
 # The n-th line holding the text in the log.
 wait_count() { # text n seconds
     for _ in $(seq 1 $(( $3 * 10 ))); do
-        [ "$(grep -cF "$1" "$log")" -ge "$2" ] && return 0
+        [ "$(grep -acF "$1" "$log")" -ge "$2" ] && return 0
         kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.1
     done
     return 1
 }
-shut_down_and_power_on() { # the next night's first log line
-    start_item 553                     # SHUT DOWN, the last row
-    click 366 314                      # the question's "Shut Down"
-    need "[shutdown] windingDown=1" 10 "no shutdown" 97
+# Whether the game has shown the text: in a delivered mail, a released
+# forum board or thread, a blog article, or a page of the in-game web.
+shown_py="$data/shown.py"
+cat >"$shown_py" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect("file:" + sys.argv[1] + "?mode=ro", uri=True, timeout=10)
+where, text = sys.argv[2], sys.argv[3]
+queries = {
+    "mail": "SELECT body FROM mail_messages WHERE delivered = 1",
+    "forum": "SELECT name FROM forum_boards UNION ALL SELECT title FROM forum_threads WHERE posted = 1",
+    "blog": "SELECT title FROM blog_articles WHERE posted = 1",
+}
+print(1 if any(text in (row[0] or "") for row in db.execute(queries[where])) else 0)
+PY
+shown() { # text where (mail, forum, blog or page:<file below assets/www>)
+    local found=0
+    if [ "${2#page:}" != "$2" ]; then
+        grep -qF "$1" "$www/${2#page:}" && found=1
+    else
+        found=$(python3 "$shown_py" "$save" "$2" "$1")
+    fi
+    [ "$found" = 1 ] || stop "\"$1\" was never shown ($2)" 120
+}
+# The start menu's rows are 32 high from y 339; the mail window opens at
+# the top when its tray icon is clicked, its newest mail first (y 48).
+mail() { start_item 355; click 785 586; sleep 0.3; }
+terminal() { start_item 419; }
+run() { xdotool type --delay 20 "$1"; xdotool key Return; sleep 0.3; }
+# Scrolls a thread to its end and clicks its form's "Post Reply" button.
+post_reply() {
+    move 400 300
+    xdotool click --repeat 30 --delay 15 5
+    sleep 0.4
+    click 89 517
+}
+power_on() { # the next night's first log line
     sleep 7                            # the power-off, then the choice
     click 400 333                      # Power On
-    need "$1" 20 "the next night did not start" 98
+    need "$1" 30 "the night did not start" 98
 }
 
 case "$phase" in
+midnight)
+    "$game" --dev --fresh --url works.korvel/cams 2>"$log" &
+    pid=$!
+    await_dev_start
+    need "the date turns" 60 "the date did not turn" 95
+    terminal
+    run "clockstop"
+    need "clock stopped at" 10 "the clock did not stop" 96
+    click 104 586                      # DAVAZED, the first button on the taskbar
+    click 740 58                       # Go: the camera page again
+    watch_after "clock stopped at" parking_lot
+    kill -TERM "$pid"
+    wait "$pid"
+    exit $?
+    ;;
 day2 | day3)
     "$game" --day "${phase#day}" 2>"$log" &
     pid=$!
@@ -111,61 +164,94 @@ need "[steam] timeline mode: 1" 30 "no desktop" 95
 mail
 click 300 48                           # the handover, the newest mail
 need "desk: read_handover" 10 "the handover was not read" 100
+shown "building cameras" mail
 click 350 296                          # its link to the camera page
 need "desk: camera page seen" 10 "the camera page did not open" 101
-watch_after "New game created"         # 1: the camera page
-open_address lateshift/thread/ls_camera3 58
-open_address lateshift/reply/1 58      # the reply form's address
-need "grey porter answered" 15 "no answer on the forum" 102
+watch_after "New game created" parking_lot # 1: the camera page
+shown "camctl reboot 3" mail
 terminal
 run "camctl reboot 3"
-run "camctl view 3"                    # the feed beside the terminal takes the keyboard
-need "desk: viewed_cam3" 10 "camera 3 was not shown" 103
-need "[nightowl] Fired reminder for 23:30" 20 "no reminder" 104
-need "[session] Advanced to session 2" 20 "the first night did not end" 105
+need "desk: rebooted_cam3" 10 "camera 3 was not rebooted" 103
+start_item 387                         # DAVAZED, at the home page
+shown "Live Cams" page:home.korvel/index.html
+click 108 332                          # Live Cams
+shown "the Earth, live from orbit" page:home.korvel/webcams.html
+click 137 407
+need "(earth) complete" 60 "the Earth was not drawn" 104
+sleep 0.3
+shot                                   # 2: the Earth from orbit
+shown "The Late Shift" mail
+click 222 33                           # Favs
+click 87 118                           # The Late Shift
+click 222 33                           # the favorites put away
+shown "Gatehouse" forum
+click 117 249
+shown "Camera that drops out at the same time every night" forum
+click 200 191
+post_reply
+need "grey porter answered" 15 "no answer on the forum" 102
+need "night 1 winds down" 20 "the first night did not end" 105
 sleep 0.5
-shot                                   # 2: the end of night 1
-shut_down_and_power_on "day 2 begins"
+shot                                   # 3: the end of night 1, on the desktop
+need "[shutdown] windingDown=1" 20 "the machine did not shut down" 97
+power_on "day 2 begins"
 wait_count "[steam] timeline mode: 1" 2 30 || stop "no second desktop" 106
 
 # ---- Night 2 ----
+start_item 553                         # SHUT DOWN, the last row: too early
+click 366 314                          # the question's "Shut Down"
+need "[shutdown] windingDown=0" 10 "no shutdown" 96
+power_on "night 2 starts again"
+need "still open:" 20 "the desk did not say what is still open" 107
+sleep 0.5
+shot                                   # 4: night 2 again, with the desk's word
 mail
-click 300 48                           # "About last night"
+click 300 48                           # "Shift not signed off", the newest
+shown "muxview" mail
 terminal
-run "mux"                              # the multiplexer's console, a prompt of its own
-run "inputs"
-run "exit"
-need "mux console closed" 10 "the mux console did not close" 117
 run "muxview"
-need "desk: saw_cam4" 20 "input 4 did not come up" 107
+need "desk: saw_cam4" 20 "input 4 did not come up" 108
 sleep 0.5
-shot                                   # 3: the multiplexer's view
+shot                                   # 5: the multiplexer's view
 xdotool key q
-need "muxview closed" 10 "muxview did not close" 108
-run "camctl view 4"
-need "desk: viewed_cam4" 10 "camera 4 was not shown" 109
-start_item 387                         # DAVAZED
-open_address nightwatch/thread/nw_desk3 58
-open_address nightwatch/reply/3 58
-need "multiplex answered" 15 "no answer on nightwatch" 110
-need "[session] Advanced to session 3" 20 "the second night did not end" 111
+need "muxview closed" 10 "muxview did not close" 109
 sleep 0.5
-shot                                   # 4: the end of night 2
-shut_down_and_power_on "day 3 begins"
-wait_count "[steam] timeline mode: 1" 3 30 || stop "no third desktop" 112
+shot                                   # 6: the terminal as it was
+need "multiplex writes" 20 "no message from NIGHTWATCH" 110
+mail
+click 300 48                           # the private message, the newest
+shown "new here - stairwell cam logs" mail
+click 400 366                          # its link to the thread
+post_reply
+need "multiplex answered" 15 "no answer on nightwatch" 111
+need "night 2 winds down" 20 "the second night did not end" 112
+sleep 0.5
+shot                                   # 7: the end of night 2
+wait_count "[shutdown] windingDown=1" 2 20 || stop "the machine did not shut down" 113
+power_on "day 3 begins"
+wait_count "[steam] timeline mode: 1" 4 30 || stop "no third desktop" 114
 
 # ---- Night 3 ----
-need "day3_vance" 10 "the last letter did not come" 113
+need "day3_vance" 10 "the last letter did not come" 115
 mail
 click 300 48                           # "About L."
-need "the camera page opens by itself" 10 "the camera page did not open" 114
-need "motion on the landing" 15 "nothing moved" 115
-watch_after "day 3 begins"             # 5: the camera page on the third night
+need "the camera page opens by itself" 10 "the camera page did not open" 116
+watch_after "day 3 begins" parking_lot # 8: the camera page on the third night
+click 104 586                          # MAIL, the first button on the taskbar
+shown "halogen" mail
+click 453 393                          # the letter's link to the blog
+shown "Eighty-nine" blog
+click 86 195
+need "(portal_test) complete" 60 "the landing was not drawn" 117
+sleep 0.3
+shot                                   # 9: the landing
+shown "camctl reboot" mail
 terminal
 run "camctl reboot 4"
-need "[shutdown] windingDown=1" 20 "the machine did not shut itself down" 116
+need "night 3 winds down" 20 "the last night did not end" 118
+wait_count "[shutdown] windingDown=1" 3 20 || stop "the machine did not shut itself down" 119
 sleep 7
-shot                                   # 6: the end
+shot                                   # 10: the end
 kill -TERM "$pid"
 wait "$pid"
 exit $?

@@ -389,8 +389,11 @@ TEST_F(GameFlowTest, ShippedScriptsRunWithoutErrors)
     EXPECT_TRUE(shell.mailStore.findMessage("day3_vance"));
 }
 
-// The story's nights end when the player has done each night's work: the
-// session advances after nights one and two, and the third ends in a shut-down.
+// The story's nights end when the player has done each night's work: each
+// winds down on the desktop, then the machine shuts itself down and only
+// then does the save move on; the third ends the story. A night shut down
+// too early starts again at its own time with a mail of what is still
+// open, and the date turns when a night passes midnight.
 TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
 {
     fs::remove_all(dir / "work/assets/scripts");
@@ -405,23 +408,52 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
             scripts.update(0.25f);
         }
     };
+    clock.setTime(23, 59);
+    frames(40);
+    EXPECT_EQ(clock.date, "1999-11-09");
+    EXPECT_EQ(clock.hour, 0);
+
     const struct {
         std::vector<const char*> flags;
-        const char* session;
-    } nights[] = {{{"rebooted_cam3", "posted_camera3"}, "2"}, {{"saw_cam4", "posted_cam4"}, "3"}};
+        const char *session, *date;
+    } nights[] = {{{"read_handover", "rebooted_cam3", "posted_camera3"}, "2", "1999-11-09"},
+                  {{"saw_cam4", "posted_cam4"}, "3", "1999-11-10"}};
     for (const auto& night : nights) {
+        if (std::string(night.session) == "3") {
+            // Shut down before the night's work: it starts again at 22:15,
+            // and the desk mails what is still open.
+            shell.registry.set("PlayerActions", "saw_cam4", "true");
+            clock.setTime(23, 40);
+            frames(4);
+            shell.shutdownHandler(Shell::ShutDown);
+            flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+            frames(24);
+            EXPECT_EQ(shell.database->getGameState("session", ""), "2");
+            EXPECT_EQ(clock.date, "1999-11-09");
+            EXPECT_EQ(clock.hour, 22);
+            EXPECT_LT(clock.minute, 20);
+            const Email* open = shell.mailStore.findMessage("night2_open");
+            ASSERT_NE(open, nullptr);
+            EXPECT_NE(open->body.find("NIGHTWATCH"), std::string::npos) << open->body;
+            EXPECT_EQ(open->body.find("muxview"), std::string::npos) << open->body; // seen already
+        }
         for (const char* flag : night.flags) shell.registry.set("PlayerActions", flag, "true");
-        frames(60);
+        frames(8);
         EXPECT_TRUE(shell.windingDown);
+        EXPECT_FALSE(shell.sessionEnded); // the wind-down is seen on the desktop
+        EXPECT_NE(shell.database->getGameState("session", ""), night.session);
+        frames(40);
+        EXPECT_TRUE(shell.sessionEnded);
+        EXPECT_TRUE(top<ShutdownScreen>());
         EXPECT_EQ(shell.database->getGameState("session", ""), night.session);
-        shell.shutdownHandler(Shell::ShutDown);
         flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
         ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+        EXPECT_EQ(clock.date, night.date);
     }
     shell.checkMailGates();
     EXPECT_TRUE(shell.mailStore.findMessage("day3_vance"));
     shell.registry.set("PlayerActions", "rebooted_cam4", "true");
-    frames(40);
+    frames(60);
     EXPECT_TRUE(shell.sessionEnded);
     EXPECT_TRUE(top<ShutdownScreen>());
     EXPECT_EQ(shell.database->getGameState("current_day", ""), "3");

@@ -340,7 +340,9 @@ TEST_F(ScriptTest, MailThroughTheScripts)
     int notices = 0;
     shell->mailStore.onNewMail = [&] { ++notices; };
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(run("var a = Mail.send(\"f\", \"t\", \"s\", \"b\")\n"
+    ASSERT_TRUE(run("Game.setDate(\"1999-11-08\")\n"
+                    "Game.setClock(23, 4)\n"
+                    "var a = Mail.send(\"f\", \"t\", \"s\", \"b\")\n"
                     "var b = Mail.sendFile(\"assets/mail/welcome.txt\", \"Work\")\n"
                     "var c = Mail.sendFile(\"assets/mail/missing.txt\")\n"
                     "Mail.add(\"g1\", \"Inbox\", \"f\", \"t\", \"gated\", \"\", \"b\", \"day>=9\")\n"
@@ -359,6 +361,10 @@ TEST_F(ScriptTest, MailThroughTheScripts)
     EXPECT_EQ(m->subject, "Welcome aboard");
     EXPECT_EQ(m->body, "Hello,\n\nyour account is ready.\n");
     EXPECT_EQ(ids.back(), '|'); // the missing file gave no mail
+    // A sent mail carries the machine's date and time.
+    const Email* sent = shell->mailStore.findMessage(ids.substr(0, ids.find('|')));
+    ASSERT_NE(sent, nullptr) << ids;
+    EXPECT_EQ(sent->date, "1999-11-08 23:04");
 }
 
 TEST(ScriptMailFile, ParsesHeaderAndBody)

@@ -147,6 +147,18 @@ TEST_F(ScriptTest, TimersFireWhenTheirSecondsRunOut)
         EXPECT_EQ(reg("Test", "log"), c.log) << c.setup;
         EXPECT_TRUE(engine->timers.empty());
     }
+    // A function that sets itself again runs once a frame, however long the
+    // frame was: its new timer starts with the next one.
+    engine->resetVM();
+    shell->registry.set("Test", "log", "");
+    ASSERT_TRUE(run("var Log = Fn.new {|s| Registry.set(\"Test\", \"log\", Registry.get(\"Test\", \"log\") + s) }\n"
+                    "class Tick {\n  static go() {\n    Game.after(1) {\n      Log.call(\"t\")\n      go()\n    }\n  }\n}\n"
+                    "Tick.go()\n"))
+        << engine->errorText;
+    frame(30.f);
+    EXPECT_EQ(reg("Test", "log"), "t");
+    frame(30.f);
+    EXPECT_EQ(reg("Test", "log"), "tt");
 }
 
 TEST_F(ScriptTest, AtElapsedCountsFromThePlayTime)

@@ -124,6 +124,7 @@ TEST_F(ForumStoreTest, ReplyPromptsOpenInOrderAndClose) {
     ASSERT_EQ(posts.size(), 4u);
     EXPECT_EQ(posts.back().post.author, "nightcrawler"); // the site's player name
     EXPECT_EQ(posts.back().post.body, "<p>answer said_first</p>");
+    EXPECT_EQ(posts.back().post.posted_at, "1999-11-08 20:00"); // no date known: the prompt's own
 
     registry.set("PlayerActions", "said_first", "true");
     EXPECT_EQ(store.postPlayerReply(open.id, ctx), ""); // answered: nothing posted
@@ -153,6 +154,14 @@ TEST_F(ForumStoreTest, ReplyAuthorComesFromThePromptOrTheBoardsSite) {
     for (const auto& p : store.replyPrompts("t_tech")) store.postPlayerReply(p.id, ctx);
     EXPECT_EQ(store.visiblePosts("t_odd", "korvnet").back().post.author, ""); // board id without '_'
     EXPECT_EQ(store.visiblePosts("t_tech", "korvnet").back().post.author, "guest");
+    // A reply is dated when the player posts it, on the machine's clock.
+    store.addReplyPrompt(prompt("t_old", "said_late", ""));
+    GateContext now = ctx;
+    now.date = "1999-11-09";
+    now.hour = 0;
+    now.minute = 7;
+    EXPECT_EQ(store.postPlayerReply(store.findOpenReplyPrompt("t_old", now).id, now), "said_late");
+    EXPECT_EQ(store.visiblePosts("t_old", "korvnet").back().post.posted_at, "1999-11-09 00:07");
 }
 
 TEST_F(ForumStoreTest, ThreadMarks) {

@@ -183,7 +183,7 @@ TEST_F(ForumSite, RowStylesBySite)
     EXPECT_NE(lp.find("<small><i>Member since </i><br>\n<i>Posts: 1</i><br>\nLocation: </small>"), std::string::npos);
 
     EXPECT_EQ(pages.renderThreadRows("falsememory", "falsememory_a"),
-              "<tr>\n<td>\n<a href=\"falsememory/thread/f1\">F1</a><br>\n<small>Started by a - 1 replies</small>\n"
+              "<tr>\n<td>\n<a href=\"falsememory/thread/f1\">F1</a><br>\n<small>Started by a - 1 reply</small>\n"
               "</td>\n</tr>\n\n");
     const std::string fp = pages.renderPostRows("falsememory", "f1");
     EXPECT_NE(fp.find("<i>Member since May 1999</i><br>\n<i>Posts: 1</i></small>"), std::string::npos);

@@ -92,7 +92,7 @@ TEST_F(HomeSite, IndexPage)
     EXPECT_EQ(link->href, "news.html");
     EXPECT_TRUE(link->underline);
     EXPECT_EQ(link->color, 0xffdd6688u); // cells do not inherit the body's link colour
-    EXPECT_EQ(all(r, Kind::Disc).size(), 4u);
+    EXPECT_EQ(all(r, Kind::Disc).size(), 5u);
     const DrawCommand* count = find(r, Kind::Text, "1,204");
     EXPECT_EQ(count->font, font(HtmlLayout::Regular, 6));
     EXPECT_EQ(count->color, 0xff000080u);

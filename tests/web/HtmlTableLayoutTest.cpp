@@ -26,14 +26,23 @@ TEST_F(TableLayout, ColumnWidths)
     EXPECT_EQ(find(r, Kind::Text, "a")->x, 2);
     EXPECT_EQ(find(r, Kind::Text, sentence)->x, c0 + 2);
 
-    // Too wide for 100 pixels: both shrink in proportion, never below 14.
+    // Too wide for 100 pixels: no column narrower than its widest word; the
+    // room above that goes to the column that wants more, which wraps.
     r = lay(html, 100);
-    const std::int64_t sum = c0 + width(sentence) + 4;
-    const int n0 = int(std::max<std::int64_t>(100 * c0 / sum, 14));
     EXPECT_EQ(find(r, Kind::Text, "a")->x, 2);
-    EXPECT_GE(n0, 14);
     const auto texts = all(r, Kind::Text);
-    EXPECT_EQ(texts[1]->x, n0 + 2);
+    EXPECT_EQ(texts[1]->x, c0 + 2);
+    EXPECT_GT(texts.size(), 2u);
+    // A header's bold word keeps its width however much the notes want.
+    const std::string notes = "Doors bricked up on every floor during the refit, eighty-eight steps from B1 to the fourth";
+    r = lay("<table border=1 cellpadding=4><tr><th>Place</th><th>Camera</th><th>Notes</th></tr>"
+            "<tr><td>Hall B, third floor</td><td>CAM03</td><td>" + notes + "</td></tr></table>",
+            300);
+    EXPECT_NE(find(r, Kind::Text, "Camera"), nullptr);
+    EXPECT_NE(find(r, Kind::Text, "CAM03"), nullptr);
+    // Least widths that do not fit: every column shrinks in proportion, never below 14.
+    r = lay("<table cellpadding=2><tr><td>a</td><td>" + sentence + "</td></tr></table>", 20);
+    EXPECT_EQ(all(r, Kind::Text)[1]->x, 14 + 2);
 
     struct WidthCase {
         const char* attr;

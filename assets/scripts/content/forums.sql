@@ -39,7 +39,7 @@ INSERT OR REPLACE INTO forum_threads (id, board_id, title, author, created_at, p
  ('ls_camera3', 'lateshift_gatehouse', 'Camera that drops out at the same time every night', 'grey_porter', '1999-11-08 21:40', 0, NULL, 1, 0, 0),
  ('ls_firstnight', 'lateshift_gatehouse', 'First night on a new desk - tips?', 'kettlehead', '1999-11-07 23:05', 0, NULL, 1, 0, 0),
  ('ls_y2k', 'lateshift_rollover', 'Who else drew the short straw for Dec 31?', 'vendomatic', '1999-11-04 02:30', 0, NULL, 1, 0, 0),
- ('ls_stairwell', 'lateshift_gatehouse', 'Relays that click when nothing is switched', 'kettlehead', '1999-11-09 22:31', 0, NULL, 2, 0, 0),
+ ('ls_stairwell', 'lateshift_gatehouse', 'Relays that click when nothing is switched', 'kettlehead', '1999-11-09 21:31', 0, NULL, 2, 0, 0),
  ('ls_spout', 'lateshift_breakroom', 'Coffee machines with one good spout', 'vendomatic', '1999-11-09 21:58', 0, NULL, 2, 0, 0);
 
 INSERT INTO forum_posts (thread_id, author, posted_at, body, gate, min_day, max_day, posted) VALUES
@@ -59,7 +59,7 @@ INSERT INTO forum_posts (thread_id, author, posted_at, body, gate, min_day, max_
   '<p>Ours did that. It was the multiplexer resetting itself. The manual called it a <i>maintenance cycle</i>. Nobody had ever read the manual.</p>', NULL, 1, 0, 0),
  ('ls_camera3', 'grey_porter', '1999-11-09 02:16',
   '<p>No polisher, no timer. I checked. It went at 02:10 again. When it came back the stairwell door was open and I had locked it at midnight.</p>', NULL, 2, 0, 0),
- ('ls_camera3', 'grey_porter', '1999-11-09 23:50',
+ ('ls_camera3', 'grey_porter', '1999-11-09 21:50',
   '<p>deskbird - third floor east? Ours is an east stairwell too. Probably nothing. Probably every building has one of those.</p>', 'flag:posted_camera3', 2, 0, 0),
  ('ls_firstnight', 'kettlehead', '1999-11-07 23:05',
   '<p>Starting on a new desk next week. Big empty office block, just me and the monitors. Anything you wish somebody had told you?</p>', NULL, 1, 0, 0),
@@ -71,18 +71,18 @@ INSERT INTO forum_posts (thread_id, author, posted_at, body, gate, min_day, max_
   '<p>Rota is out. I am on from 18:00 on the 31st to 06:00 on the 1st. They gave us a torch and a laminated sheet that says WHAT TO DO IF THE COMPUTERS STOP. The sheet is blank on the back.</p>', NULL, 1, 0, 0),
  ('ls_y2k', 'kettlehead', '1999-11-05 03:15',
   '<p>Hospital. We have been testing the generators every Sunday since June. The lifts still think it is 1980.</p>', NULL, 1, 0, 0),
- ('ls_stairwell', 'kettlehead', '1999-11-09 22:31',
+ ('ls_stairwell', 'kettlehead', '1999-11-09 21:31',
   '<p>Is it normal for a stairwell light relay to cycle fourteen times in two hours with nobody on the stairs? Asking for a building.</p>', NULL, 2, 0, 0),
  ('ls_spout', 'vendomatic', '1999-11-09 21:58',
   '<p>Ours has two spouts. The right one gives coffee. The left one gives something that is warm and brown and is not coffee. There is a handwritten sign. Nobody has ever found out who wrote it.</p>', NULL, 2, 0, 0),
- ('ls_spout', 'grey_porter', '1999-11-09 22:20',
+ ('ls_spout', 'grey_porter', '1999-11-09 22:09',
   '<p>Every building has the sign. I think they come with the machine.</p>', NULL, 2, 0, 0),
- ('ls_stairwell', 'sysop_ls', '1999-11-09 23:12',
+ ('ls_stairwell', 'sysop_ls', '1999-11-09 22:02',
   '<p>Motion sensor on the landing. Moths. Or draught from a door that should be shut.</p>', NULL, 2, 0, 0);
 
 INSERT INTO forum_reply_prompts (thread_id, gate, prompt, post_author, post_body, post_date, flag, min_day, max_day) VALUES
  ('ls_camera3', NULL, 'Tell them about camera 3.', '',
-  'Same here, more or less. Camera 3 on our east stairwell drops out most nights - 22:58 last night, back at 23:01. New cable, same thing. I am writing every one down.',
+  'Same here, more or less. Camera 3 on our east stairwell drops out most nights, three minutes at a time. New cable, same thing. I am writing every one down.',
   '1999-11-08 23:20', 'posted_camera3', 0, 0);
 
 -- ---- false memory -----------------------------------------------------------
@@ -111,7 +111,7 @@ INSERT INTO forum_posts (thread_id, author, posted_at, body, gate, min_day, max_
 INSERT OR REPLACE INTO forum_threads (id, board_id, title, author, created_at, pinned, gate, min_day, max_day, posted) VALUES
  ('nw_snow', 'nightwatch_feeds', 'snow on one channel, the rest fine', 'multiplex', '1999-11-07 01:22', 0, NULL, 1, 0, 0),
  ('nw_ir', 'nightwatch_gear', 'cheap IR illuminators: worth it?', 'ir_ghost', '1999-10-28 23:48', 0, NULL, 1, 0, 0),
- ('nw_desk3', 'nightwatch_feeds', 'new here - stairwell cam logs', 'desk_3', '1999-11-09 22:40', 0, 'flag:posted_camera3', 2, 0, 0);
+ ('nw_desk3', 'nightwatch_feeds', 'new here - stairwell cam logs', 'desk_3', '1999-11-09 03:40', 0, 'flag:posted_camera3', 2, 0, 0);
 
 INSERT INTO forum_posts (thread_id, author, posted_at, body, gate, min_day, max_day, posted) VALUES
  ('nw_snow', 'multiplex', '1999-11-07 01:22',
@@ -124,9 +124,9 @@ INSERT INTO forum_posts (thread_id, author, posted_at, body, gate, min_day, max_
   '<p>Looking at the 850nm boxes that mail-order place sells. They glow faint red. Anyone tried one on a stairwell?</p>', NULL, 1, 0, 0),
  ('nw_ir', 'bnc_joe', '1999-10-29 00:30',
   '<p>you will see every moth in the county. otherwise fine.</p>', NULL, 1, 0, 0),
- ('nw_desk3', 'desk_3', '1999-11-09 22:40',
+ ('nw_desk3', 'desk_3', '1999-11-09 03:40',
   '<p>night desk, office building. our stairwell cam drops most nights around 23:00, three minutes at a time. logging it here so there is a record somewhere that is not ours.</p>', NULL, 2, 0, 0),
- ('nw_desk3', 'multiplex', '1999-11-09 23:31',
+ ('nw_desk3', 'multiplex', '1999-11-09 04:12',
   '<p>three minutes is a reboot. something is power cycling it. find out what else is on that circuit.</p>', NULL, 2, 0, 0);
 
 INSERT INTO forum_reply_prompts (thread_id, gate, prompt, post_author, post_body, post_date, flag, min_day, max_day) VALUES

@@ -12,7 +12,8 @@ INSERT OR REPLACE INTO mail_messages (id, folder_id, from_addr, to_addr, subject
   'Counting', '1999-11-05 04:02',
   'Who do I talk to about the east stairs?' || char(10) || char(10) ||
   'I counted 88 steps at ten and 89 at four. Same stairs. I am not asking you to believe it, only to write it down somewhere that is not mine.' ||
-  char(10) || char(10) || '- L.',
+  char(10) || char(10) || '- L.' || char(10) || char(10) || '-- ' || char(10) ||
+  'halogen: notes from under a strip light - [halogen](halogen)',
   1, NULL, 1, 0, 0),
  ('day2_plans', 'inbox', 'Facilities <facilities@korvel-works.net>', 'night desk <desk@korvel-works.net>',
   'Re: Counting', '1999-11-09 09:40',
@@ -24,6 +25,7 @@ INSERT OR REPLACE INTO mail_messages (id, folder_id, from_addr, to_addr, subject
   'About L.', '1999-11-10 21:50',
   'I read your log. All of it.' || char(10) || char(10) ||
   'L. did not hand in his notice. His car has been in the garage since Friday and the barrier has no record of it leaving, because it has not left. If it is not there tonight, do not tell me. I did not tell you any of this because I did not want you to look.' ||
+  char(10) || char(10) || 'He kept a journal on the web, [halogen](halogen). He has not written in it since Friday.' ||
   char(10) || char(10) || 'If the fourth input comes up tonight, do not reboot it. Shut the machine down and go home.' ||
   char(10) || char(10) || '- M.',
   0, 'flag:saw_cam4', 0, 3, 0);

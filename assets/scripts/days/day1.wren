@@ -1,72 +1,83 @@
 // Day 1, Monday 8 November 1999: the first night on the desk. The handover
-// mail, the camera page, a question on the forum and camera 3's reboot.
+// mail, the camera page, camera 3's reboot and a question on the forum.
 import "game" for Forum, Game, Mail, NightOwl, Registry, Web, Webcam
-import "common" for Desk
+import "common" for Desk, Night
 
 // Everything of the first night is put in place once, so that a continued
 // game does not send it again.
-if (Desk.story("day1_seeded") != "true") {
+var again = Desk.story("day1_seeded") == "true"
+if (!again) {
   Desk.setStory("day1_seeded", "true")
   Mail.add("day1_handover", "inbox", "Marguerite Vance <mvance@korvel-works.net>",
     "night desk <desk@korvel-works.net>", "Your first night", "1999-11-08 22:35",
     "Open the [building cameras](works.korvel/cams) first: that is most of the job.\n\n" +
-    "Welcome to the night desk. The handover notes are on the desktop.\n" +
-    "If camera 3 goes quiet again, reboot it from the terminal, write it in the log\n" +
-    "and do not go up to Hall B alone.\n\n- M.", "")
-  // Once the handover has been read, the building sends its nightly report.
-  Mail.add("day1_report", "inbox", "Building Monitor <monitor@korvel-works.net>",
-    "night desk <desk@korvel-works.net>", "Nightly report: Hall B", "1999-11-08 23:05",
-    "EAST STAIRWELL RELAY: 14 cycles since 22:00\nCAMERA 3: signal lost 22:58, restored 23:01\n\n" +
-    "No action required.", "flag:read_handover")
-  // A little later in the shift, a note from the day staff.
+    "Welcome to the night desk. The handover notes are in My Documents.\n" +
+    "If camera 3 goes quiet again, reboot it from the terminal (camctl reboot 3),\n" +
+    "write it in the log and do not go up to Hall B alone.\n\n" +
+    "L. used to ask the night people on The Late Shift about that camera. The forum\n" +
+    "is in the favorites; they know more than Facilities do.\n\n- M.", "")
+  // A little later in the shift, a note from the day staff, and the home
+  // network's news letter.
   Game.after(90) {
     Mail.send("Tomas Reyl <treyl@korvel-works.net>", "night desk <desk@korvel-works.net>",
       "Coffee machine", "The coffee machine on three is fixed. Mostly. Do not use the left spout.\n\n- T.")
     Mail.notify()
   }
+  Game.after(150) {
+    Mail.add("day1_news", "inbox", "KORVEL Home Network <news@home.korvel>", "night desk <desk@korvel-works.net>",
+      "New on the Network: Live Cams", Desk.now,
+      "Can't sleep? Neither can we.\n\n" +
+      "KORVEL Live Cams are here: car parks, test labs and the whole Earth, turning\n" +
+      "live from orbit while you watch. Pictures refreshed as fast as your computer allows.\n\n" +
+      "See the Earth now: [Earth from orbit](home.korvel/earthcam.html)\n" +
+      "Or all of them: [KORVEL Live Cams](home.korvel/webcams.html)\n\n" +
+      "You receive this letter because you use the KORVEL Home Network.", "")
+  }
+}
+// The first night's reminders: a new game's seed sets them, and a night that
+// starts again sets them once more.
+if (again) {
+  NightOwl.setTimes(["23:30", "01:00", "02:00", "03:00"])
+  NightOwl.setMessage("23:30", "It is half past eleven. The night desk log is due at midnight.")
 }
 // The garage as it should be: every car in its own bay.
 Webcam.resetGroup("parking_lot", "cars")
 Webcam.showGroup("parking_lot", "cars")
 Mail.onRead("day1_handover") { Desk.noteRead("read_handover") }
 
+// Once the handover has been read, the building sends its report: camera 3
+// has just dropped out again.
+Game.afterFlag("read_handover", 20) {
+  if (Desk.story("day1_report") != "true") {
+    Desk.setStory("day1_report", "true")
+    Desk.setStory("cam3_lost", Desk.minutesAgo(4))
+    Desk.setStory("cam3_back", Desk.minutesAgo(1))
+    Mail.add("day1_report", "inbox", "Building Monitor <monitor@korvel-works.net>",
+      "night desk <desk@korvel-works.net>", "Nightly report: Hall B", Desk.now,
+      "EAST STAIRWELL RELAY: 14 cycles since 22:00\n" +
+      "CAMERA 3: signal lost %(Desk.story("cam3_lost")), restored %(Desk.story("cam3_back"))\n\n" +
+      "No action required.", "")
+  }
+}
+
 // Somebody on the forum answers the player's post a little later.
 Game.afterFlag("posted_camera3", 3) {
   if (Desk.story("day1_porter") != "true") {
     Desk.setStory("day1_porter", "true")
-    Forum.addPost("ls_camera3", "grey_porter", "1999-11-08 23:31",
+    Forum.addPost("ls_camera3", "grey_porter", Desk.now,
       "<p>deskbird: three minutes, new cable, same time every night. Ask whoever had the desk before you what " +
       "they did about it. If they are not around to ask, that is an answer too.</p>", "", true)
     Game.log("grey porter answered")
   }
 }
 
-// The night's work is done once the camera was rebooted and the forum asked:
-// the clock has run on, the log is due, and the next boot is the second night.
-class Night1 {
-  static check() {
-    if (!Desk.flag("rebooted_cam3") || !Desk.flag("posted_camera3")) return
-    end()
-  }
-  static end() {
-    if (Desk.story("day1_end") == "true") return
-    Desk.setStory("day1_end", "true")
-    Desk.runClockOn(23, 29)
-    Game.log("the first night runs late")
-    Game.after(8) {
-      NightOwl.windDown = true
-      Game.advanceSession("1999-11-09", 22, 15)
-      Game.log("the first night winds down")
-    }
-  }
+// The night's work: the handover read, camera 3 rebooted and the forum asked.
+Night.begin(1, "1999-11-08", 22, 40, again, [
+  ["read_handover", "Read Marguerite's mail, \"Your first night\"."],
+  ["rebooted_cam3", "Reboot camera 3 from the TERMINAL on the start menu: camctl reboot 3\n  (see \"shift notes.txt\" in My Documents)."],
+  ["posted_camera3", "Tell the night people on The Late Shift about camera 3 (DAVAZED, Favs):\n  the Gatehouse thread \"Camera that drops out at the same time every night\"."]
+], ["1999-11-09", 22, 15], "Camera 3 is back and written down. That is the shift: the desk shuts down in a moment. Go home.")
+for (flag in ["read_handover", "rebooted_cam3", "posted_camera3"]) {
+  Registry.onChange("PlayerActions", flag) {|v| Night.check() }
 }
-Registry.onChange("PlayerActions", "rebooted_cam3") {|v| Night1.check() }
-Registry.onChange("PlayerActions", "posted_camera3") {|v| Night1.check() }
-// A player who wanders off is sent home all the same, a quarter of an hour in.
-Game.atElapsed(900) { Night1.end() }
-if (Desk.story("day1_end") == "true" && Game.session() == 1) {
-  Game.after(1) {
-    NightOwl.windDown = true
-    Game.advanceSession("1999-11-09", 22, 15)
-  }
-}
+Game.log("day 1 begins")

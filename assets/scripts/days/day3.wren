@@ -2,9 +2,10 @@
 // Marguerite writes about L., the machine opens the camera page by itself,
 // and rebooting the fourth camera ends the shift for good.
 import "game" for Blog, FS, Game, Mail, NightOwl, Registry, Web, Webcam
-import "common" for Desk
+import "common" for Desk, Night
 
-if (Desk.story("day3_seeded") != "true") {
+var again = Desk.story("day3_seeded") == "true"
+if (!again) {
   Desk.setStory("day3_seeded", "true")
   Game.setDate("1999-11-10")
   Game.setClock(22, 5)
@@ -14,6 +15,7 @@ if (Desk.story("day3_seeded") != "true") {
   Desk.logEvent("CAM01 no vehicles in B1 (first time this month)")
   Blog.addArticle("eighty_nine", "halogen", "Eighty-nine", "L.", "1999-11-10",
     "Posted from the landing.",
+    "<p><img src=\"webcam:portal_test\" width=\"320\" height=\"240\" alt=\"[the landing]\"></p>" +
     "<p>The door at the top is open. There is a desk on the other side with a lamp on, and a terminal, " +
     "and the camera is looking at me instead of at the stairs.</p><p>If you are reading this at the " +
     "night desk: do not reboot it. That is how it gets a new operator.</p>",
@@ -45,22 +47,20 @@ Game.afterFlag("read_vance", 8) {
 }
 
 // The end: the fourth camera rebooted, the desk gets its new operator.
-class Night3 {
-  static end() {
-    if (Desk.story("ended") == "true") return
+Registry.onChange("PlayerActions", "rebooted_cam4") {|v|
+  if (v == "true" && Desk.story("ended") != "true") {
     Desk.setStory("ended", "true")
     Desk.logEvent("CAM04 rebooted from the desk. Operator: new")
-    NightOwl.windDown = true
-    NightOwl.fire("Someone is coming up the east stairs.")
     Game.log("the last night ends")
-    Game.after(6) { Game.shutdown() }
+    Night.check()
   }
-}
-Registry.onChange("PlayerActions", "rebooted_cam4") {|v|
-  if (v == "true") Night3.end()
 }
 if (Desk.story("ended") == "true") {
   NightOwl.windDown = true
   NightOwl.fire("The night desk is closed.")
+} else {
+  Night.begin(3, "1999-11-10", 22, 5, again, [
+    ["rebooted_cam4", "CAM04 is waiting for the desk to reboot it: camctl reboot 4"]
+  ], null, "Someone is coming up the east stairs.")
 }
 Game.log("day 3 begins")

@@ -4,16 +4,20 @@ import "days/skip_to_day2"
 
 Game.setDate("1999-11-10")
 Game.setClock(22, 5)
-for (key in ["day2_seeded", "day2_multiplex", "day2_end"]) Registry.set("Story", key, "true")
+for (key in ["day2_seeded", "day2_asked", "day2_multiplex", "day2_end"]) Registry.set("Story", key, "true")
 Registry.set("Story", "cam_log", Registry.get("Story", "cam_log") +
   "\n1999-11-09 22:15  CAM01 every vehicle one bay along; no barrier events" +
   "\n1999-11-09 22:58  input 4 came up: STAIRWELL")
 Registry.set("PlayerActions", "saw_cam4", "true")
 Mail.add("day2_camera", "inbox", "Marguerite Vance <mvance@korvel-works.net>",
-  "night desk <desk@korvel-works.net>", "About last night", "1999-11-09 22:20",
+  "night desk <desk@korvel-works.net>", "About last night", "1999-11-09 22:10",
   "Hello again,\n\nKeep an eye on camera 3 for me.\n\n- M.", "")
 Mail.markRead("day2_camera")
-Mail.markRead(Mail.sendFile("assets/scripts/mail/day2_monitor.txt"))
+Mail.add("day2_monitor", "inbox", "Building Monitor <monitor@korvel-works.net>",
+  "night desk <desk@korvel-works.net>", "Nightly report: MX-16 inputs", "1999-11-09 06:00",
+  "CAMERA 3: signal lost 22:58, restored 23:01 (rebooted from desk 23:12)\n" +
+  "INPUT 4: signal present 22:58 to 23:01 (input not configured)\n\nNo action required.", "")
+Mail.markRead("day2_monitor")
 FS.createFolder("My Documents/Old desk")
 FS.writeFile("My Documents/Old desk/stairs.txt", "east stairs\n\nfri  89. door at the top. there is no door at the top.\n")
 // The reply the player posted on the second night (sets posted_cam4).
