@@ -232,6 +232,11 @@ static void collectGarbage(WrenVM* vm)
   graySymbols(vm, &vm->methodNames);
   for (ForeignSnapshot* snap = vm->snapshots; snap; snap = snap->next)
     for (int i = 0; i < snap->count; i++) wrenGrayValue(vm, snap->values[i]);
+  for (HostCall* call = vm->hostCalls; call; call = call->outer)
+  {
+    wrenGrayObj(vm, (Obj*)call->waiting);
+    wrenGrayObj(vm, (Obj*)call->running);
+  }
   if (vm->compiler) wrenMarkCompiler(vm, vm->compiler);
   wrenGrayObj(vm, (Obj*)vm->lastModule);
   wrenBlackenObjects(vm);

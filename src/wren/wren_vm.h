@@ -33,6 +33,12 @@
 #endif
 /* Calls one fiber may have in progress before "Stack overflow.". */
 #define MAX_CALL_DEPTH 65536
+/* Host calls (wrenCall, wrenInterpret) that may be nested inside foreign
+   methods before the innermost fails with "Stack overflow."; each level
+   costs C stack in the host and the interpreter. */
+#define MAX_HOST_CALL_DEPTH 100
+/* The most slots the host may ask for with wrenEnsureSlots. */
+#define MAX_API_SLOTS (1 << 20)
 
 /* ---- Values: NaN-boxed 64-bit words ---- */
 
@@ -329,6 +335,16 @@ typedef struct ForeignSnapshot
   struct ForeignSnapshot* next;
 } ForeignSnapshot;
 
+/* A host call made while a script runs (from a foreign method): the fiber
+   that waits for it and the one that runs it stay reachable through this
+   record, which lives in the C frame of the call. */
+typedef struct HostCall
+{
+  struct ObjFiber* waiting;
+  struct ObjFiber* running;
+  struct HostCall* outer;
+} HostCall;
+
 #define MAX_TEMP_ROOTS 256
 
 struct WrenVM
@@ -393,6 +409,11 @@ struct WrenVM
 
   /* Nesting depth of interpreter runs (re-entrant calls). */
   int runDepth;
+
+  /* Host calls in progress inside foreign methods, innermost first, and
+     how many there are. */
+  HostCall* hostCalls;
+  int hostCallDepth;
 };
 
 /* ---- memory ---- */
