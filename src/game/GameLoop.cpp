@@ -34,7 +34,7 @@ void GameLoop::run()
 {
     while (running) {
         handleEvents();
-        runFrame();
+        if (running) runFrame();
     }
 }
 
@@ -132,6 +132,7 @@ void GameLoop::runFrame()
     systems.shell->update(dt);
     if (systems.scheduler && !systems.shell->sessionEnded) systems.scheduler->update();
     systems.scripts->update(dt);
+    if (!running) return; // a script was stopped because the game is closing
     systems.scenes->update(dt);
 
     if (mouseX != lastCursorX || mouseY != lastCursorY) {

@@ -300,11 +300,33 @@ void wrenPrintStackTrace(WrenVM* vm)
     vm->config.errorFn(vm, WREN_ERROR_RUNTIME, NULL, -1, AS_CSTRING(fiber->error));
   else
     vm->config.errorFn(vm, WREN_ERROR_RUNTIME, NULL, -1, "[error object]");
+  /* Frames of the core module are not shown. A trace longer than twice
+     TRACE_KEPT_FRAMES keeps that many innermost and outermost frames and
+     one entry, with no module, that says how many it left out. */
+  int shown = 0;
+  for (int i = 0; i < fiber->numFrames; i++)
+  {
+    ObjFn* fn = fiber->frames[i].closure->fn;
+    if (fn->module != NULL && fn->module->name != NULL) shown++;
+  }
+  int leftOut = shown > 2 * TRACE_KEPT_FRAMES ? shown - 2 * TRACE_KEPT_FRAMES : 0;
+  int position = 0;
   for (int i = fiber->numFrames - 1; i >= 0; i--)
   {
     CallFrame* frame = &fiber->frames[i];
     ObjFn* fn = frame->closure->fn;
     if (fn->module == NULL || fn->module->name == NULL) continue;
+    position++;
+    if (leftOut > 0 && position > TRACE_KEPT_FRAMES && position <= TRACE_KEPT_FRAMES + leftOut)
+    {
+      if (position == TRACE_KEPT_FRAMES + 1)
+      {
+        char message[64];
+        snprintf(message, sizeof message, "(%d frames left out)", leftOut);
+        vm->config.errorFn(vm, WREN_ERROR_STACK_TRACE, NULL, -1, message);
+      }
+      continue;
+    }
     /* A fiber that has not started yet stands at its first instruction. */
     ptrdiff_t offset = frame->ip - fn->code - 1;
     if (offset < 0) offset = 0;
@@ -323,7 +345,7 @@ static bool runtimeError(WrenVM* vm)
   while (current != NULL)
   {
     current->error = error;
-    if (current->state == FIBER_TRY)
+    if (current->state == FIBER_TRY && vm->stopMessage == NULL)
     {
       current->caller->stackTop[-1] = vm->fiber->error;
       vm->fiber = current->caller;
@@ -520,6 +542,38 @@ static void callForeign(WrenVM* vm, ObjFiber* fiber, WrenForeignMethodFn foreign
   }
 }
 
+#if defined(__GNUC__) || defined(__clang__)
+#define INTERRUPT_LOAD(vm) __atomic_load_n(&(vm)->interruptRequested, __ATOMIC_RELAXED)
+#define INTERRUPT_STORE(vm, value) __atomic_store_n(&(vm)->interruptRequested, (value), __ATOMIC_RELAXED)
+#define UNLIKELY(condition) __builtin_expect(!!(condition), 0)
+#else
+#define INTERRUPT_LOAD(vm) (*(volatile int*)&(vm)->interruptRequested)
+#define INTERRUPT_STORE(vm, value) (*(volatile int*)&(vm)->interruptRequested = (value))
+#define UNLIKELY(condition) (condition)
+#endif
+
+void wrenInterrupt(WrenVM* vm) { INTERRUPT_STORE(vm, 1); }
+
+void wrenSetInterruptFn(WrenVM* vm, WrenInterruptFn fn) { vm->interruptFn = fn; }
+
+/* At a backward jump or call after wrenInterrupt: asks the interrupt
+   function whether the script may go on. False, with the fiber's error set,
+   when the host call must end; the request then stays set, so that every
+   fiber the error reaches stops at its next jump or call as well. */
+static bool serviceInterrupt(WrenVM* vm, ObjFiber* fiber)
+{
+  if (vm->stopMessage == NULL)
+  {
+    INTERRUPT_STORE(vm, 0);
+    vm->interruptTicks++;
+    if (vm->interruptFn != NULL) vm->stopMessage = vm->interruptFn(vm, vm->interruptTicks);
+    if (vm->stopMessage == NULL) return true;
+    INTERRUPT_STORE(vm, 1);
+  }
+  fiber->error = wrenNewString(vm, vm->stopMessage);
+  return false;
+}
+
 void wrenSetLimits(WrenVM* vm, size_t maxHeap, uint64_t stepLimit)
 {
   vm->maxHeap = maxHeap;
@@ -532,6 +586,7 @@ void wrenSetLimits(WrenVM* vm, size_t maxHeap, uint64_t stepLimit)
    top must be stored. */
 static inline bool callFunction(WrenVM* vm, ObjFiber* fiber, ObjClosure* closure, int numArgs)
 {
+  if (UNLIKELY(INTERRUPT_LOAD(vm)) && !serviceInterrupt(vm, fiber)) return false;
 #ifdef WREN_STEP_LIMIT
   if (vm->stepLimit != 0 && ++vm->steps > vm->stepLimit)
   {
@@ -573,6 +628,14 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
 {
   vm->fiber = fiber;
   fiber->state = FIBER_ROOT;
+  if (vm->runDepth == 0)
+  {
+    /* A new outermost host call: interrupts asked for before it began do
+       not count, and an earlier call's stop is over. */
+    INTERRUPT_STORE(vm, 0);
+    vm->interruptTicks = 0;
+    vm->stopMessage = NULL;
+  }
   vm->runDepth++;
 
   CallFrame* frame;
@@ -1000,6 +1063,11 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
     {
       uint16_t offset = READ_SHORT();
       ip -= offset;
+      if (UNLIKELY(INTERRUPT_LOAD(vm)))
+      {
+        STORE_FRAME();
+        if (!serviceInterrupt(vm, fiber)) UNWIND();
+      }
 #ifdef WREN_STEP_LIMIT
       if (vm->stepLimit != 0 && ++vm->steps > vm->stepLimit)
       {

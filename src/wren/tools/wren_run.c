@@ -16,6 +16,7 @@
  * System output goes to standard output, errors to standard error:
  *   [module line N] Error at 'x': message        (compile errors)
  *   message / [module line N] in method          (runtime error and trace)
+ *   (N frames left out)                          (the middle of a long trace)
  *
  * Exit status: 0 on success, 65 after a compile error, 70 after a runtime
  * error, 64 for bad usage, 66 when FILE cannot be read.
@@ -208,8 +209,11 @@ static void reportError(WrenVM* vm, WrenErrorType type, const char* module,
       break;
 
     case WREN_ERROR_STACK_TRACE:
-      fprintf(stderr, "[%s line %d] in %s\n", module ? module : "?", line,
-              message);
+      /* Without a module: how many frames a long trace left out. */
+      if (module == NULL)
+        fprintf(stderr, "%s\n", message);
+      else
+        fprintf(stderr, "[%s line %d] in %s\n", module, line, message);
       break;
   }
 }
