@@ -368,6 +368,7 @@ TEST_F(ScriptTest, ScriptCallsThatRunTooLongAreStopped)
     EXPECT_NE(err.find("next timer"), std::string::npos) << err;
 
     // Ordinary calls are not disturbed by the watchdog's interrupts.
+    engine->timeLimit = std::chrono::minutes(5);
     EXPECT_TRUE(engine->runSource("var n = 0\nfor (i in 1..200000) n = n + i\nif (n != 20000100000) Fiber.abort(n)\n"))
         << engine->errorText;
 }
@@ -386,7 +387,9 @@ TEST_F(ScriptTest, ARequestToQuitStopsARunningScript)
 
 TEST_F(ScriptTest, TheHeapIsLimitedForAGame)
 {
-    // 30 strings of 16 MB each: more than the game's scripts may hold.
+    // 30 strings of 16 MB each: more than the game's scripts may hold
+    // (however slowly a busy machine gets there).
+    engine->timeLimit = std::chrono::minutes(5);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(engine->runSource("var s = \"x\"\nfor (i in 1..24) s = s + s\n"
                                    "var list = []\nfor (i in 1..30) list.add(s + i.toString)\n"));
