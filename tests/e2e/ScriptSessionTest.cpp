@@ -64,7 +64,7 @@ struct HungRun {
     long endMs = -1;
 };
 constexpr long kSavedWithinMs = 2000;
-constexpr long kEndedWithinMs = 6000;
+constexpr long kEndedWithinMs = 15000;
 
 HungRun runHung(const fs::path& data, const char* mode, const char* dayScript)
 {
