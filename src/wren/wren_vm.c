@@ -1062,12 +1062,13 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
     CASE_CODE(LOOP):
     {
       uint16_t offset = READ_SHORT();
-      ip -= offset;
+      /* Before the jump, so that a stop names the loop's own line. */
       if (UNLIKELY(INTERRUPT_LOAD(vm)))
       {
         STORE_FRAME();
         if (!serviceInterrupt(vm, fiber)) UNWIND();
       }
+      ip -= offset;
 #ifdef WREN_STEP_LIMIT
       if (vm->stepLimit != 0 && ++vm->steps > vm->stepLimit)
       {

@@ -345,16 +345,17 @@ TEST_F(ScriptTest, WithoutAVMEverythingIsInert)
 TEST_F(ScriptTest, ScriptCallsThatRunTooLongAreStopped)
 {
     engine->timeLimit = std::chrono::milliseconds(300);
-    const char* hung[] = {
-        "while (true) {}",
+    // The trace names the loop that was running.
+    const std::pair<const char*, const char*> hung[] = {
+        {"var a = 1\nwhile (true) {}", "  at main:2 in (script)\n"},
         // try() cannot hold the stop back.
-        "while (true) {\n  Fiber.new {\n    while (true) {}\n  }.try()\n}\n",
+        {"while (true) {\n  Fiber.new {\n    while (true) {}\n  }.try()\n}\n", "  at main:3 in new(_) block argument\n"},
     };
-    for (const char* source : hung) {
+    for (const auto& [source, trace] : hung) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(engine->runSource(source)) << source;
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(engine->errorText.rfind("[runtime error] Script took too long.\n", 0), 0u) << engine->errorText;
+        EXPECT_EQ(engine->errorText, std::string("[runtime error] Script took too long.\n") + trace);
     }
 
     // A timer function that hangs is stopped the same way; the next one runs.
