@@ -35,7 +35,7 @@ void GameLoop::run()
 {
     while (running) {
         handleEvents();
-        runFrame();
+        if (running) runFrame();
     }
 }
 
@@ -156,6 +156,7 @@ void GameLoop::runFrame()
     if (timeRuns) {
         if (systems.scheduler && !shell.sessionEnded) systems.scheduler->update();
         systems.scripts->update(dt);
+        if (!running) return; // a script was stopped because the game is closing
     }
     systems.scenes->update(timeRuns ? dt : 0.f);
 

@@ -96,6 +96,14 @@ int SDL_main(int argc, char* argv[])
     systems.scheduler = &scheduler;
     systems.display = &display;
     GameLoop loop(systems);
+    // SIGTERM and a closed window become SDL_QUIT: a script that runs long
+    // is stopped when one is waiting, and the loop ends without another frame.
+    scripts.quitRequested = [&loop] {
+        SDL_PumpEvents();
+        if (SDL_HasEvent(SDL_QUIT) != SDL_TRUE) return false;
+        loop.running = false;
+        return true;
+    };
 
     // The game's course: the title screen, or the developer start at the
     // desktop; the flow installs the shell's shutdown handler.

@@ -13,6 +13,9 @@
 #include "shell/Shell.h"
 #include "state/Registry.h"
 #include "wren.h"
+extern "C" {
+#include "wren_vm.h" // the interrupt and heap limit
+}
 
 namespace {
 
@@ -52,11 +55,24 @@ void onScriptWrite(WrenVM*, const char* text)
     std::fprintf(stderr, "[wren] %s", text);
 }
 
+const char* onScriptInterrupt(WrenVM* vm, int ticks)
+{
+    ScriptEngine* engine = engineOf(vm);
+    return engine ? engine->checkRunningScript(ticks) : nullptr;
+}
+
 void onScriptError(WrenVM* vm, WrenErrorType type, const char* module, int line, const char* message)
 {
-    if (!module) module = "";
     if (!message) message = "";
     char buffer[512];
+    if (type == WREN_ERROR_STACK_TRACE && !module) {
+        // How many frames of a long trace the VM left out.
+        std::snprintf(buffer, sizeof buffer, "  %s\n", message);
+        std::fprintf(stderr, "%s", buffer);
+        if (ScriptEngine* engine = engineOf(vm)) engine->appendError(buffer);
+        return;
+    }
+    if (!module) module = "";
     switch (type) {
     case WREN_ERROR_COMPILE:
         std::snprintf(buffer, sizeof buffer, "[compile error] %s:%d: %s\n", module, line, message);
@@ -85,11 +101,38 @@ void onScriptError(WrenVM* vm, WrenErrorType type, const char* module, int line,
 ScriptEngine::ScriptEngine(Shell& shell_) : shell(&shell_)
 {
     createVM();
+    watchdog_ = std::thread([this] { watch(); });
 }
 
 ScriptEngine::~ScriptEngine()
 {
     destroyVM();
+    {
+        std::lock_guard<std::mutex> lock(watchMutex_);
+        watchStop_ = true;
+    }
+    watchWake_.notify_all();
+    watchdog_.join();
+}
+
+void ScriptEngine::watch()
+{
+    std::unique_lock<std::mutex> lock(watchMutex_);
+    while (!watchStop_) {
+        watchWake_.wait_for(lock, kWatchdogTick);
+        // Without a script running, the VM forgets the request when the
+        // next call begins.
+        if (!watchStop_ && watchedVm_) wrenInterrupt(watchedVm_);
+    }
+}
+
+const char* ScriptEngine::checkRunningScript(int ticks)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (ticks == 1) callSeenAt_ = now;
+    if (quitRequested && quitRequested()) return "Script stopped: the game is closing.";
+    if (now - callSeenAt_ >= timeLimit) return "Script took too long.";
+    return nullptr;
 }
 
 void ScriptEngine::createVM()
@@ -109,6 +152,12 @@ void ScriptEngine::createVM()
     call0 = wrenMakeCallHandle(vm, "call()");
     call1 = wrenMakeCallHandle(vm, "call(_)");
     call2 = wrenMakeCallHandle(vm, "call(_,_)");
+    wrenSetLimits(vm, kMaxHeapBytes, 0);
+    wrenSetInterruptFn(vm, onScriptInterrupt);
+    {
+        std::lock_guard<std::mutex> lock(watchMutex_);
+        watchedVm_ = vm;
+    }
     vmLife_ = std::make_unique<LifetimeAnchor<ScriptEngine>>(this);
     ++vmGeneration_;
     // Pages are asked of this VM's routes for as long as it lives.
@@ -148,6 +197,10 @@ void ScriptEngine::destroyVM()
         for (WrenHandle** h : {&call0, &call1, &call2}) {
             if (*h) wrenReleaseHandle(vm, *h);
             *h = nullptr;
+        }
+        {
+            std::lock_guard<std::mutex> lock(watchMutex_);
+            watchedVm_ = nullptr;
         }
         wrenFreeVM(vm);
         vm = nullptr;

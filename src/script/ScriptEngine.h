@@ -1,10 +1,15 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/WeakRef.h"
@@ -34,7 +39,16 @@ class TerminalApp;
 // with Game.after(0, ...) therefore never lets the walk end and hangs the
 // frame: scripts must not do that.
 //
-// Main thread only; script code runs inside runFile, runSource and update.
+// A script call that runs longer than timeLimit (a loop that never ends)
+// is stopped with the runtime error "Script took too long."; one that runs
+// while quitRequested() says the game is to end is stopped at once. A
+// watchdog thread interrupts the VM ten times a second; the script notices
+// at its next backward jump or call and the engine decides there, on the
+// main thread. The VM's heap is limited to kMaxHeapBytes, so runaway
+// allocation ends in "Out of memory.".
+//
+// Main thread only (but for the watchdog); script code runs inside runFile,
+// runSource and update.
 class ScriptEngine : public StoryHooks {
 public:
     struct Timer {
@@ -65,6 +79,9 @@ public:
         float delay = 0.f;
         WrenHandle* fn = nullptr;
     };
+
+    static constexpr std::size_t kMaxHeapBytes = std::size_t(256) << 20;
+    static constexpr std::chrono::milliseconds kWatchdogTick{100};
 
     explicit ScriptEngine(Shell& shell);
     ScriptEngine(const ScriptEngine&) = delete;
@@ -112,6 +129,11 @@ public:
     // The same for a compile error of `module`: only the first of a file
     // is kept, the compiler's later complaints mostly follow from it.
     void appendCompileError(const std::string& module, const char* text);
+
+    // From the VM, on the main thread, while a script call runs: the error
+    // that stops it, or null to let it go on. `ticks` counts the watchdog's
+    // interrupts seen since the call began.
+    const char* checkRunningScript(int ticks);
 
     // --- the web's side ---
     // The HTML of the first script route whose prefix matches the address
@@ -171,6 +193,11 @@ public:
     std::set<std::string> compileFailed;       // modules with a compile error in errorText
     ContentScheduler* contentScheduler = nullptr;
     bool shutdownRequested = false;
+    // How long one script call may run.
+    std::chrono::milliseconds timeLimit{5000};
+    // Set by the game: whether the game has been asked to end (checked while
+    // a script call runs long, so that it can be stopped).
+    std::function<bool()> quitRequested;
 
     // Terminals hold the engine through this: they may outlive it.
     LifetimeAnchor<ScriptEngine> anchor{this};
@@ -184,4 +211,14 @@ private:
     std::unique_ptr<LifetimeAnchor<ScriptEngine>> vmLife_;
     // Changes whenever a VM is made or freed.
     std::uint64_t vmGeneration_ = 0;
+
+    // The watchdog interrupts watchedVm_ every kWatchdogTick until stopped.
+    void watch();
+    std::mutex watchMutex_;
+    std::condition_variable watchWake_;
+    WrenVM* watchedVm_ = nullptr;
+    bool watchStop_ = false;
+    std::thread watchdog_;
+    // When the running call was first seen by the watchdog.
+    std::chrono::steady_clock::time_point callSeenAt_;
 };

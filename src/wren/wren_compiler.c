@@ -1932,8 +1932,7 @@ static void loopBody(Compiler* c)
 
 static void endLoop(Compiler* c)
 {
-  int loopOffset = c->fn->codeCount - c->loop->start + 2;
-  emitShortArg(c, CODE_LOOP, loopOffset);
+  emitLoop(c);
   if (c->loop->exitJump >= 0) patchJump(c, c->loop->exitJump);
   patchBreaks(c);
   c->loop = c->loop->enclosing;

@@ -266,7 +266,10 @@ DEF_PRIMITIVE(fiber_transferError)
 {
   ObjFiber* current = vm->fiber;
   runFiber(vm, AS_FIBER(args[0]), args, false, true, "transfer to");
-  if (vm->fiber != current) vm->fiber->error = args[1];
+  /* The error is raised in the fiber that now runs, even when that is the
+     current one (a transfer to itself); a refused transfer has already set
+     the current fiber's own error. */
+  if (vm->fiber != current || IS_NULL(current->error)) vm->fiber->error = args[1];
   return false;
 }
 
@@ -583,13 +586,15 @@ DEF_PRIMITIVE(string_indexOf2)
   RETURN_NUM(index == UINT32_MAX ? -1 : (int)index);
 }
 
-/* The bytes of the code point at [index]: a whole valid UTF-8 sequence, or
-   one byte that does not start one. */
+/* The bytes from [index] to the start of the next code point: the byte at
+   [index] and the continuation bytes after it, so that a sequence cut short
+   counts as one (invalid) code point. */
 static uint32_t codePointLength(ObjString* string, uint32_t index)
 {
-  const uint8_t* bytes = (const uint8_t*)string->value + index;
-  if (wrenUtf8Decode(bytes, string->length - index) == -1) return 1;
-  return (uint32_t)wrenUtf8DecodeNumBytes(bytes[0]);
+  const uint8_t* bytes = (const uint8_t*)string->value;
+  uint32_t next = index + 1;
+  while (next < string->length && (bytes[next] & 0xc0) == 0x80) next++;
+  return next - index;
 }
 
 DEF_PRIMITIVE(string_iterate)
@@ -724,7 +729,7 @@ DEF_PRIMITIVE(string_joinList)
   size_t total = 0;
   for (int i = 0; i < list->elements.count; i++)
   {
-    if (!IS_STRING(list->elements.data[i])) RETURN_ERROR("Element must be a string.");
+    if (!IS_STRING(list->elements.data[i])) RETURN_ERROR("Right operand must be a string.");
     total += AS_STRING(list->elements.data[i])->length;
   }
   if (list->elements.count > 1) total += (size_t)sep->length * (size_t)(list->elements.count - 1);
@@ -1240,9 +1245,9 @@ static const char* coreSource =
   "  }\n"
   "  join() { join(\"\") }\n"
   "  join(sep) {\n"
-  "    if (!(sep is String)) Fiber.abort(\"Separator must be a string.\")\n"
   "    var parts = []\n"
   "    for (element in this) {\n"
+  "      if (parts.count == 1 && !(sep is String)) Fiber.abort(\"Right operand must be a string.\")\n"
   "      parts.add(element.toString)\n"
   "    }\n"
   "    return String.joinList_(parts, sep)\n"

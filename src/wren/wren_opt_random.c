@@ -107,6 +107,13 @@ static void randomFloat(WrenVM* vm)
   wrenSetSlotDouble(vm, 0, result / 9007199254740992.0);
 }
 
+/* A whole number from 0 up to, not including, 2^32. */
+static void randomInt(WrenVM* vm)
+{
+  Well512* w = (Well512*)wrenGetSlotForeign(vm, 0);
+  wrenSetSlotDouble(vm, 0, (double)wellNext(w));
+}
+
 static const char* randomModuleSource =
 "foreign class Random {\n"
 "  construct new() {\n"
@@ -145,6 +152,7 @@ static const char* randomModuleSource =
 "  float(end) { float() * end }\n"
 "  float(start, end) { float() * (end - start) + start }\n"
 "\n"
+"  foreign int()\n"
 "  int(end) { (float() * end).floor }\n"
 "  int(start, end) { (float() * (end - start)).floor + start }\n"
 "\n"
@@ -218,5 +226,6 @@ WrenForeignMethodFn wrenRandomBindForeignMethod(WrenVM* vm,
     return randomSeed16;
   }
   if (strcmp(signature, "float()") == 0) return randomFloat;
+  if (strcmp(signature, "int()") == 0) return randomInt;
   return NULL;
 }

@@ -232,6 +232,11 @@ static void collectGarbage(WrenVM* vm)
   graySymbols(vm, &vm->methodNames);
   for (ForeignSnapshot* snap = vm->snapshots; snap; snap = snap->next)
     for (int i = 0; i < snap->count; i++) wrenGrayValue(vm, snap->values[i]);
+  for (HostCall* call = vm->hostCalls; call; call = call->outer)
+  {
+    wrenGrayObj(vm, (Obj*)call->waiting);
+    wrenGrayObj(vm, (Obj*)call->running);
+  }
   if (vm->compiler) wrenMarkCompiler(vm, vm->compiler);
   wrenGrayObj(vm, (Obj*)vm->lastModule);
   wrenBlackenObjects(vm);
@@ -719,25 +724,20 @@ static uint32_t hashValue(Value v)
   }
   if (IS_NUM(v))
   {
-    double d = AS_NUM(v);
-    if (d == 0) d = 0; /* -0 and 0 hash alike */
-    if (isnan(d)) return hashBits(QNAN); /* every NaN is one key */
-    return hashBits(NUM_VAL(d));
+    /* 0 and -0 are different keys; every NaN is one key. */
+    if (isnan(AS_NUM(v))) return hashBits(QNAN);
+    return hashBits(v);
   }
   return hashBits(v);
 }
 
-/* Map keys are equal when they are equal values; a NaN key also equals
-   any other NaN, so it can be found again once stored. */
+/* Map keys are equal when they are equal values, except that numbers must
+   be the same number (0 and -0 are two keys) and a NaN key equals any other
+   NaN, so it can be found again once stored. */
 static inline bool keysEqual(Value a, Value b)
 {
   if (a == b) return true;
-  if (IS_NUM(a) && IS_NUM(b))
-  {
-    double x = AS_NUM(a);
-    double y = AS_NUM(b);
-    return x == y || (isnan(x) && isnan(y));
-  }
+  if (IS_NUM(a) && IS_NUM(b)) return isnan(AS_NUM(a)) && isnan(AS_NUM(b));
   return wrenValuesEqual(a, b);
 }
 

@@ -2,6 +2,7 @@
 #include "wren_vm.h"
 
 #include <math.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -299,11 +300,33 @@ void wrenPrintStackTrace(WrenVM* vm)
     vm->config.errorFn(vm, WREN_ERROR_RUNTIME, NULL, -1, AS_CSTRING(fiber->error));
   else
     vm->config.errorFn(vm, WREN_ERROR_RUNTIME, NULL, -1, "[error object]");
+  /* Frames of the core module are not shown. A trace longer than twice
+     TRACE_KEPT_FRAMES keeps that many innermost and outermost frames and
+     one entry, with no module, that says how many it left out. */
+  int shown = 0;
+  for (int i = 0; i < fiber->numFrames; i++)
+  {
+    ObjFn* fn = fiber->frames[i].closure->fn;
+    if (fn->module != NULL && fn->module->name != NULL) shown++;
+  }
+  int leftOut = shown > 2 * TRACE_KEPT_FRAMES ? shown - 2 * TRACE_KEPT_FRAMES : 0;
+  int position = 0;
   for (int i = fiber->numFrames - 1; i >= 0; i--)
   {
     CallFrame* frame = &fiber->frames[i];
     ObjFn* fn = frame->closure->fn;
     if (fn->module == NULL || fn->module->name == NULL) continue;
+    position++;
+    if (leftOut > 0 && position > TRACE_KEPT_FRAMES && position <= TRACE_KEPT_FRAMES + leftOut)
+    {
+      if (position == TRACE_KEPT_FRAMES + 1)
+      {
+        char message[64];
+        snprintf(message, sizeof message, "(%d frames left out)", leftOut);
+        vm->config.errorFn(vm, WREN_ERROR_STACK_TRACE, NULL, -1, message);
+      }
+      continue;
+    }
     /* A fiber that has not started yet stands at its first instruction. */
     ptrdiff_t offset = frame->ip - fn->code - 1;
     if (offset < 0) offset = 0;
@@ -322,7 +345,7 @@ static bool runtimeError(WrenVM* vm)
   while (current != NULL)
   {
     current->error = error;
-    if (current->state == FIBER_TRY)
+    if (current->state == FIBER_TRY && vm->stopMessage == NULL)
     {
       current->caller->stackTop[-1] = vm->fiber->error;
       vm->fiber = current->caller;
@@ -519,6 +542,38 @@ static void callForeign(WrenVM* vm, ObjFiber* fiber, WrenForeignMethodFn foreign
   }
 }
 
+#if defined(__GNUC__) || defined(__clang__)
+#define INTERRUPT_LOAD(vm) __atomic_load_n(&(vm)->interruptRequested, __ATOMIC_RELAXED)
+#define INTERRUPT_STORE(vm, value) __atomic_store_n(&(vm)->interruptRequested, (value), __ATOMIC_RELAXED)
+#define UNLIKELY(condition) __builtin_expect(!!(condition), 0)
+#else
+#define INTERRUPT_LOAD(vm) (*(volatile int*)&(vm)->interruptRequested)
+#define INTERRUPT_STORE(vm, value) (*(volatile int*)&(vm)->interruptRequested = (value))
+#define UNLIKELY(condition) (condition)
+#endif
+
+void wrenInterrupt(WrenVM* vm) { INTERRUPT_STORE(vm, 1); }
+
+void wrenSetInterruptFn(WrenVM* vm, WrenInterruptFn fn) { vm->interruptFn = fn; }
+
+/* At a backward jump or call after wrenInterrupt: asks the interrupt
+   function whether the script may go on. False, with the fiber's error set,
+   when the host call must end; the request then stays set, so that every
+   fiber the error reaches stops at its next jump or call as well. */
+static bool serviceInterrupt(WrenVM* vm, ObjFiber* fiber)
+{
+  if (vm->stopMessage == NULL)
+  {
+    INTERRUPT_STORE(vm, 0);
+    vm->interruptTicks++;
+    if (vm->interruptFn != NULL) vm->stopMessage = vm->interruptFn(vm, vm->interruptTicks);
+    if (vm->stopMessage == NULL) return true;
+    INTERRUPT_STORE(vm, 1);
+  }
+  fiber->error = wrenNewString(vm, vm->stopMessage);
+  return false;
+}
+
 void wrenSetLimits(WrenVM* vm, size_t maxHeap, uint64_t stepLimit)
 {
   vm->maxHeap = maxHeap;
@@ -531,6 +586,7 @@ void wrenSetLimits(WrenVM* vm, size_t maxHeap, uint64_t stepLimit)
    top must be stored. */
 static inline bool callFunction(WrenVM* vm, ObjFiber* fiber, ObjClosure* closure, int numArgs)
 {
+  if (UNLIKELY(INTERRUPT_LOAD(vm)) && !serviceInterrupt(vm, fiber)) return false;
 #ifdef WREN_STEP_LIMIT
   if (vm->stepLimit != 0 && ++vm->steps > vm->stepLimit)
   {
@@ -572,6 +628,14 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
 {
   vm->fiber = fiber;
   fiber->state = FIBER_ROOT;
+  if (vm->runDepth == 0)
+  {
+    /* A new outermost host call: interrupts asked for before it began do
+       not count, and an earlier call's stop is over. */
+    INTERRUPT_STORE(vm, 0);
+    vm->interruptTicks = 0;
+    vm->stopMessage = NULL;
+  }
   vm->runDepth++;
 
   CallFrame* frame;
@@ -998,6 +1062,12 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
     CASE_CODE(LOOP):
     {
       uint16_t offset = READ_SHORT();
+      /* Before the jump, so that a stop names the loop's own line. */
+      if (UNLIKELY(INTERRUPT_LOAD(vm)))
+      {
+        STORE_FRAME();
+        if (!serviceInterrupt(vm, fiber)) UNWIND();
+      }
       ip -= offset;
 #ifdef WREN_STEP_LIMIT
       if (vm->stepLimit != 0 && ++vm->steps > vm->stepLimit)
@@ -1208,8 +1278,76 @@ WrenInterpretResult wrenRunFiberToEnd(WrenVM* vm, ObjFiber* fiber) { return runI
 
 /* ---------------- the embedding API ---------------- */
 
+/* ---------------- checks on the host's use of the API ---------------- */
+
+/* A host that misuses the API (a slot that does not exist or holds another
+   type, an impossible count or signature) ends the program here with a
+   message that names the call: going on would read or write out of bounds. */
+static void apiMisuse(const char* call, const char* format, ...)
+{
+  fprintf(stderr, "%s: ", call);
+  va_list args;
+  va_start(args, format);
+  vfprintf(stderr, format, args);
+  va_end(args);
+  fputc('\n', stderr);
+  fflush(stderr);
+  abort();
+}
+
+static int slotCount(WrenVM* vm)
+{
+  if (vm->apiStack == NULL) return 0;
+  ObjFiber* owner = vm->fiber != NULL ? vm->fiber : vm->apiFiber;
+  return (int)(owner->stackTop - vm->apiStack);
+}
+
+/* The slot [slot] after checking that it exists. */
+static inline Value* apiSlot(WrenVM* vm, int slot, const char* call)
+{
+  int count = slotCount(vm);
+  if (slot < 0 || slot >= count) apiMisuse(call, "slot %d does not exist (%d slots).", slot, count);
+  return &vm->apiStack[slot];
+}
+
+static inline Value apiChecked(WrenVM* vm, int slot, const char* call, bool hasType, const char* what)
+{
+  if (!hasType) apiMisuse(call, "slot %d does not hold %s.", slot, what);
+  return vm->apiStack[slot];
+}
+
+/* The value in [slot] after checking that it exists and passes [test]. */
+#define API_SLOT_OF(vm, slot, call, test, what) \
+  apiChecked(vm, slot, call, test(*apiSlot(vm, slot, call)), what)
+
+/* Runs nested host calls through [call] until leaveHostCall. */
+static void enterHostCall(WrenVM* vm, HostCall* call, ObjFiber* waiting, ObjFiber* running)
+{
+  call->waiting = waiting;
+  call->running = running;
+  call->outer = vm->hostCalls;
+  vm->hostCalls = call;
+  vm->hostCallDepth++;
+}
+
+static void leaveHostCall(WrenVM* vm, HostCall* call)
+{
+  vm->hostCalls = call->outer;
+  vm->hostCallDepth--;
+}
+
+/* A host call nested too deeply inside foreign methods fails before it
+   starts, as a runtime error of its own. */
+static bool hostCallTooDeep(WrenVM* vm)
+{
+  if (vm->hostCallDepth < MAX_HOST_CALL_DEPTH) return false;
+  if (vm->config.errorFn != NULL) vm->config.errorFn(vm, WREN_ERROR_RUNTIME, NULL, -1, "Stack overflow.");
+  return true;
+}
+
 WrenInterpretResult wrenInterpret(WrenVM* vm, const char* module, const char* source)
 {
+  if (vm->fiber != NULL && hostCallTooDeep(vm)) return WREN_RESULT_RUNTIME_ERROR;
   ObjClosure* closure = wrenCompileSource(vm, module, source, false, true);
   if (closure == NULL) return WREN_RESULT_COMPILE_ERROR;
   wrenPushRoot(vm, (Obj*)closure);
@@ -1217,10 +1355,11 @@ WrenInterpretResult wrenInterpret(WrenVM* vm, const char* module, const char* so
   wrenPopRoot(vm);
   ObjFiber* saved = vm->fiber;
   Value* savedApi = vm->apiStack;
+  HostCall call;
+  if (saved != NULL) enterHostCall(vm, &call, saved, fiber);
   vm->apiStack = NULL;
-  if (saved) wrenPushRoot(vm, (Obj*)saved);
   WrenInterpretResult result = runInterpreter(vm, fiber);
-  if (saved) wrenPopRoot(vm);
+  if (saved != NULL) leaveHostCall(vm, &call);
   vm->fiber = saved;
   vm->apiStack = savedApi;
   return result;
@@ -1241,6 +1380,7 @@ static WrenHandle* newHandle(WrenVM* vm, Value value)
 
 WrenHandle* wrenMakeCallHandle(WrenVM* vm, const char* signature)
 {
+  if (signature == NULL || signature[0] == '\0') apiMisuse("wrenMakeCallHandle", "the signature is empty.");
   int signatureLength = (int)strlen(signature);
   int numParams = 0;
   if (signature[signatureLength - 1] == ')')
@@ -1276,32 +1416,42 @@ WrenHandle* wrenMakeCallHandle(WrenVM* vm, const char* signature)
 
 WrenInterpretResult wrenCall(WrenVM* vm, WrenHandle* method)
 {
+  if (method == NULL || !IS_CLOSURE(method->value))
+    apiMisuse("wrenCall", "the handle is not a call handle.");
   ObjClosure* closure = AS_CLOSURE(method->value);
   int numArgs = closure->fn->maxSlots;
   if (vm->apiStack == NULL) return WREN_RESULT_RUNTIME_ERROR;
+  int slots = slotCount(vm);
+  if (slots < numArgs)
+    apiMisuse("wrenCall", "the method takes %d slots (receiver and arguments), only %d are set.", numArgs, slots);
 
   ObjFiber* callerFiber = vm->fiber;
   if (callerFiber != NULL)
   {
     /* Re-entrant call from a foreign method: run on a fresh fiber and put
        the caller's slot window back afterwards. */
-    ObjFiber* fiber = wrenNewFiber(vm, NULL);
-    wrenPushRoot(vm, (Obj*)fiber);
-    Value* callerSlots = vm->apiStack;
-    ptrdiff_t callerOffset = callerSlots - callerFiber->stack;
-    Value* callerTop = callerFiber->stackTop;
-    ptrdiff_t topOffset = callerTop - callerFiber->stack;
-    wrenEnsureStack(vm, fiber, closure->fn->maxSlots + numArgs + 1);
-    for (int i = 0; i < numArgs; i++) fiber->stack[i] = vm->apiStack[i];
-    fiber->stackTop = fiber->stack + numArgs;
-    wrenAppendCallFrame(vm, fiber, closure, fiber->stack);
-    wrenPushRoot(vm, (Obj*)callerFiber);
-    vm->apiStack = NULL;
-    bool wasWaiting = callerFiber->waitingForHost;
-    callerFiber->waitingForHost = true;
-    WrenInterpretResult result = runInterpreter(vm, fiber);
-    callerFiber->waitingForHost = wasWaiting;
-    wrenPopRoot(vm);
+    WrenInterpretResult result = WREN_RESULT_RUNTIME_ERROR;
+    Value returned = NULL_VAL;
+    ptrdiff_t callerOffset = vm->apiStack - callerFiber->stack;
+    ptrdiff_t topOffset = callerFiber->stackTop - callerFiber->stack;
+    if (!hostCallTooDeep(vm))
+    {
+      HostCall call;
+      enterHostCall(vm, &call, callerFiber, NULL);
+      ObjFiber* fiber = wrenNewFiber(vm, NULL);
+      call.running = fiber;
+      wrenEnsureStack(vm, fiber, closure->fn->maxSlots + numArgs + 1);
+      for (int i = 0; i < numArgs; i++) fiber->stack[i] = vm->apiStack[i];
+      fiber->stackTop = fiber->stack + numArgs;
+      wrenAppendCallFrame(vm, fiber, closure, fiber->stack);
+      vm->apiStack = NULL;
+      bool wasWaiting = callerFiber->waitingForHost;
+      callerFiber->waitingForHost = true;
+      result = runInterpreter(vm, fiber);
+      callerFiber->waitingForHost = wasWaiting;
+      if (result == WREN_RESULT_SUCCESS) returned = fiber->stack[0];
+      leaveHostCall(vm, &call);
+    }
     vm->fiber = callerFiber;
     callerFiber->stackTop = callerFiber->stack + topOffset;
     vm->apiStack = callerFiber->stack + callerOffset;
@@ -1310,12 +1460,11 @@ WrenInterpretResult wrenCall(WrenVM* vm, WrenHandle* method)
     ForeignSnapshot* snap = vm->snapshots;
     if (snap != NULL)
     {
-      int slots = (int)(callerFiber->stackTop - vm->apiStack);
-      for (int i = 1; i < snap->count && i < slots; i++) vm->apiStack[i] = snap->values[i];
-      if (slots > snap->count) callerFiber->stackTop = vm->apiStack + snap->count;
+      int callerSlots = (int)(callerFiber->stackTop - vm->apiStack);
+      for (int i = 1; i < snap->count && i < callerSlots; i++) vm->apiStack[i] = snap->values[i];
+      if (callerSlots > snap->count) callerFiber->stackTop = vm->apiStack + snap->count;
     }
-    vm->apiStack[0] = result == WREN_RESULT_SUCCESS ? fiber->stack[0] : NULL_VAL;
-    wrenPopRoot(vm);
+    vm->apiStack[0] = returned;
     return result;
   }
 
@@ -1345,7 +1494,10 @@ WrenInterpretResult wrenCall(WrenVM* vm, WrenHandle* method)
   return result;
 }
 
-WrenHandle* wrenGetSlotHandle(WrenVM* vm, int slot) { return newHandle(vm, vm->apiStack[slot]); }
+WrenHandle* wrenGetSlotHandle(WrenVM* vm, int slot)
+{
+  return newHandle(vm, *apiSlot(vm, slot, "wrenGetSlotHandle"));
+}
 
 void wrenReleaseHandle(WrenVM* vm, WrenHandle* handle)
 {
@@ -1359,15 +1511,12 @@ void wrenReleaseHandle(WrenVM* vm, WrenHandle* handle)
 
 /* ---------------- slots ---------------- */
 
-int wrenGetSlotCount(WrenVM* vm)
-{
-  if (vm->apiStack == NULL) return 0;
-  ObjFiber* owner = vm->fiber != NULL ? vm->fiber : vm->apiFiber;
-  return (int)(owner->stackTop - vm->apiStack);
-}
+int wrenGetSlotCount(WrenVM* vm) { return slotCount(vm); }
 
 void wrenEnsureSlots(WrenVM* vm, int numSlots)
 {
+  if (numSlots < 0 || numSlots > MAX_API_SLOTS)
+    apiMisuse("wrenEnsureSlots", "%d slots asked for; at most %d are possible.", numSlots, MAX_API_SLOTS);
   if (vm->apiStack == NULL)
   {
     vm->apiFiber = wrenNewFiber(vm, NULL);
@@ -1383,16 +1532,9 @@ void wrenEnsureSlots(WrenVM* vm, int numSlots)
   owner->stackTop = newTop;
 }
 
-static void validateApiSlot(WrenVM* vm, int slot)
-{
-  (void)vm;
-  (void)slot;
-}
-
 WrenType wrenGetSlotType(WrenVM* vm, int slot)
 {
-  validateApiSlot(vm, slot);
-  Value v = vm->apiStack[slot];
+  Value v = *apiSlot(vm, slot, "wrenGetSlotType");
   if (IS_BOOL(v)) return WREN_TYPE_BOOL;
   if (IS_NUM(v)) return WREN_TYPE_NUM;
   if (IS_FOREIGN(v)) return WREN_TYPE_FOREIGN;
@@ -1403,109 +1545,167 @@ WrenType wrenGetSlotType(WrenVM* vm, int slot)
   return WREN_TYPE_UNKNOWN;
 }
 
-bool wrenGetSlotBool(WrenVM* vm, int slot) { return AS_BOOL(vm->apiStack[slot]); }
+bool wrenGetSlotBool(WrenVM* vm, int slot)
+{
+  return AS_BOOL(API_SLOT_OF(vm, slot, "wrenGetSlotBool", IS_BOOL, "a bool"));
+}
 
 const char* wrenGetSlotBytes(WrenVM* vm, int slot, int* length)
 {
-  ObjString* s = AS_STRING(vm->apiStack[slot]);
+  ObjString* s = AS_STRING(API_SLOT_OF(vm, slot, "wrenGetSlotBytes", IS_STRING, "a string"));
   if (length) *length = (int)s->length;
   return s->value;
 }
 
-double wrenGetSlotDouble(WrenVM* vm, int slot) { return AS_NUM(vm->apiStack[slot]); }
+double wrenGetSlotDouble(WrenVM* vm, int slot)
+{
+  return AS_NUM(API_SLOT_OF(vm, slot, "wrenGetSlotDouble", IS_NUM, "a number"));
+}
 
-void* wrenGetSlotForeign(WrenVM* vm, int slot) { return AS_FOREIGN(vm->apiStack[slot])->data; }
+void* wrenGetSlotForeign(WrenVM* vm, int slot)
+{
+  return AS_FOREIGN(API_SLOT_OF(vm, slot, "wrenGetSlotForeign", IS_FOREIGN, "a foreign object"))->data;
+}
 
-const char* wrenGetSlotString(WrenVM* vm, int slot) { return AS_CSTRING(vm->apiStack[slot]); }
+const char* wrenGetSlotString(WrenVM* vm, int slot)
+{
+  return AS_CSTRING(API_SLOT_OF(vm, slot, "wrenGetSlotString", IS_STRING, "a string"));
+}
 
-static void setSlot(WrenVM* vm, int slot, Value value) { vm->apiStack[slot] = value; }
-
-void wrenSetSlotBool(WrenVM* vm, int slot, bool value) { setSlot(vm, slot, BOOL_VAL(value)); }
+void wrenSetSlotBool(WrenVM* vm, int slot, bool value) { *apiSlot(vm, slot, "wrenSetSlotBool") = BOOL_VAL(value); }
 
 void wrenSetSlotBytes(WrenVM* vm, int slot, const char* bytes, size_t length)
 {
-  setSlot(vm, slot, wrenNewStringLength(vm, bytes, length));
+  apiSlot(vm, slot, "wrenSetSlotBytes");
+  Value string = wrenNewStringLength(vm, bytes, length);
+  vm->apiStack[slot] = string;
 }
 
-void wrenSetSlotDouble(WrenVM* vm, int slot, double value) { setSlot(vm, slot, NUM_VAL(value)); }
+void wrenSetSlotDouble(WrenVM* vm, int slot, double value)
+{
+  *apiSlot(vm, slot, "wrenSetSlotDouble") = NUM_VAL(value);
+}
 
 void* wrenSetSlotNewForeign(WrenVM* vm, int slot, int classSlot, size_t size)
 {
-  ObjClass* classObj = AS_CLASS(vm->apiStack[classSlot]);
+  apiSlot(vm, slot, "wrenSetSlotNewForeign");
+  Value classValue = API_SLOT_OF(vm, classSlot, "wrenSetSlotNewForeign", IS_CLASS, "a class");
+  ObjClass* classObj = AS_CLASS(classValue);
+  if (classObj->numFields != -1)
+    apiMisuse("wrenSetSlotNewForeign", "slot %d does not hold a foreign class.", classSlot);
   ObjForeign* foreign = wrenNewForeign(vm, classObj, size);
   vm->apiStack[slot] = OBJ_VAL(foreign);
   return foreign->data;
 }
 
-void wrenSetSlotNewList(WrenVM* vm, int slot) { setSlot(vm, slot, OBJ_VAL(wrenNewList(vm, 0))); }
+void wrenSetSlotNewList(WrenVM* vm, int slot)
+{
+  apiSlot(vm, slot, "wrenSetSlotNewList");
+  Value list = OBJ_VAL(wrenNewList(vm, 0));
+  vm->apiStack[slot] = list;
+}
 
-void wrenSetSlotNewMap(WrenVM* vm, int slot) { setSlot(vm, slot, OBJ_VAL(wrenNewMap(vm))); }
+void wrenSetSlotNewMap(WrenVM* vm, int slot)
+{
+  apiSlot(vm, slot, "wrenSetSlotNewMap");
+  Value map = OBJ_VAL(wrenNewMap(vm));
+  vm->apiStack[slot] = map;
+}
 
-void wrenSetSlotNull(WrenVM* vm, int slot) { setSlot(vm, slot, NULL_VAL); }
+void wrenSetSlotNull(WrenVM* vm, int slot) { *apiSlot(vm, slot, "wrenSetSlotNull") = NULL_VAL; }
 
 void wrenSetSlotString(WrenVM* vm, int slot, const char* text)
 {
-  setSlot(vm, slot, wrenNewString(vm, text));
+  apiSlot(vm, slot, "wrenSetSlotString");
+  Value string = wrenNewString(vm, text);
+  vm->apiStack[slot] = string;
 }
 
-void wrenSetSlotHandle(WrenVM* vm, int slot, WrenHandle* handle) { setSlot(vm, slot, handle->value); }
+void wrenSetSlotHandle(WrenVM* vm, int slot, WrenHandle* handle)
+{
+  if (handle == NULL) apiMisuse("wrenSetSlotHandle", "the handle is null.");
+  *apiSlot(vm, slot, "wrenSetSlotHandle") = handle->value;
+}
 
-int wrenGetListCount(WrenVM* vm, int slot) { return AS_LIST(vm->apiStack[slot])->elements.count; }
+static ObjList* apiList(WrenVM* vm, int slot, const char* call)
+{
+  return AS_LIST(API_SLOT_OF(vm, slot, call, IS_LIST, "a list"));
+}
 
-static int listIndex(ObjList* list, int index, bool forInsert)
+int wrenGetListCount(WrenVM* vm, int slot) { return apiList(vm, slot, "wrenGetListCount")->elements.count; }
+
+/* A list index counted from the end when negative, checked against the
+   list's elements (and the place after the last one, for an insert). */
+static int listIndex(ObjList* list, int index, bool forInsert, const char* call)
 {
   int count = list->elements.count + (forInsert ? 1 : 0);
-  if (index < 0) index += count;
-  return index;
+  int resolved = index < 0 ? index + count : index;
+  if (resolved < 0 || resolved >= count)
+    apiMisuse(call, "index %d is out of bounds (%d elements).", index, list->elements.count);
+  return resolved;
 }
 
 void wrenGetListElement(WrenVM* vm, int listSlot, int index, int elementSlot)
 {
-  ObjList* list = AS_LIST(vm->apiStack[listSlot]);
-  index = listIndex(list, index, false);
-  vm->apiStack[elementSlot] = list->elements.data[index];
+  ObjList* list = apiList(vm, listSlot, "wrenGetListElement");
+  index = listIndex(list, index, false, "wrenGetListElement");
+  *apiSlot(vm, elementSlot, "wrenGetListElement") = list->elements.data[index];
 }
 
 void wrenSetListElement(WrenVM* vm, int listSlot, int index, int elementSlot)
 {
-  ObjList* list = AS_LIST(vm->apiStack[listSlot]);
-  index = listIndex(list, index, false);
-  list->elements.data[index] = vm->apiStack[elementSlot];
+  ObjList* list = apiList(vm, listSlot, "wrenSetListElement");
+  index = listIndex(list, index, false, "wrenSetListElement");
+  list->elements.data[index] = *apiSlot(vm, elementSlot, "wrenSetListElement");
 }
 
 void wrenInsertInList(WrenVM* vm, int listSlot, int index, int elementSlot)
 {
-  ObjList* list = AS_LIST(vm->apiStack[listSlot]);
-  index = listIndex(list, index, true);
-  wrenListInsert(vm, list, vm->apiStack[elementSlot], index);
+  ObjList* list = apiList(vm, listSlot, "wrenInsertInList");
+  index = listIndex(list, index, true, "wrenInsertInList");
+  wrenListInsert(vm, list, *apiSlot(vm, elementSlot, "wrenInsertInList"), index);
 }
 
-int wrenGetMapCount(WrenVM* vm, int slot) { return (int)AS_MAP(vm->apiStack[slot])->count; }
+static ObjMap* apiMap(WrenVM* vm, int slot, const char* call)
+{
+  return AS_MAP(API_SLOT_OF(vm, slot, call, IS_MAP, "a map"));
+}
+
+int wrenGetMapCount(WrenVM* vm, int slot) { return (int)apiMap(vm, slot, "wrenGetMapCount")->count; }
 
 bool wrenGetMapContainsKey(WrenVM* vm, int mapSlot, int keySlot)
 {
-  return !IS_UNDEFINED(wrenMapGet(AS_MAP(vm->apiStack[mapSlot]), vm->apiStack[keySlot]));
+  ObjMap* map = apiMap(vm, mapSlot, "wrenGetMapContainsKey");
+  return !IS_UNDEFINED(wrenMapGet(map, *apiSlot(vm, keySlot, "wrenGetMapContainsKey")));
 }
 
 void wrenGetMapValue(WrenVM* vm, int mapSlot, int keySlot, int valueSlot)
 {
-  Value v = wrenMapGet(AS_MAP(vm->apiStack[mapSlot]), vm->apiStack[keySlot]);
-  vm->apiStack[valueSlot] = IS_UNDEFINED(v) ? NULL_VAL : v;
+  ObjMap* map = apiMap(vm, mapSlot, "wrenGetMapValue");
+  Value v = wrenMapGet(map, *apiSlot(vm, keySlot, "wrenGetMapValue"));
+  *apiSlot(vm, valueSlot, "wrenGetMapValue") = IS_UNDEFINED(v) ? NULL_VAL : v;
 }
 
 void wrenSetMapValue(WrenVM* vm, int mapSlot, int keySlot, int valueSlot)
 {
-  wrenMapSet(vm, AS_MAP(vm->apiStack[mapSlot]), vm->apiStack[keySlot], vm->apiStack[valueSlot]);
+  ObjMap* map = apiMap(vm, mapSlot, "wrenSetMapValue");
+  Value key = *apiSlot(vm, keySlot, "wrenSetMapValue");
+  Value value = *apiSlot(vm, valueSlot, "wrenSetMapValue");
+  wrenMapSet(vm, map, key, value);
 }
 
 void wrenRemoveMapValue(WrenVM* vm, int mapSlot, int keySlot, int removedValueSlot)
 {
-  Value removed = wrenMapRemoveKey(vm, AS_MAP(vm->apiStack[mapSlot]), vm->apiStack[keySlot]);
+  ObjMap* map = apiMap(vm, mapSlot, "wrenRemoveMapValue");
+  Value key = *apiSlot(vm, keySlot, "wrenRemoveMapValue");
+  apiSlot(vm, removedValueSlot, "wrenRemoveMapValue");
+  Value removed = wrenMapRemoveKey(vm, map, key);
   vm->apiStack[removedValueSlot] = removed;
 }
 
 void wrenGetVariable(WrenVM* vm, const char* module, const char* name, int slot)
 {
+  apiSlot(vm, slot, "wrenGetVariable");
   Value moduleName = wrenNewString(vm, module);
   ObjModule* m = wrenGetModule(vm, moduleName);
   if (m == NULL) return;
@@ -1529,7 +1729,8 @@ bool wrenHasModule(WrenVM* vm, const char* module)
 
 void wrenAbortFiber(WrenVM* vm, int slot)
 {
-  if (vm->fiber != NULL) vm->fiber->error = vm->apiStack[slot];
+  Value error = *apiSlot(vm, slot, "wrenAbortFiber");
+  if (vm->fiber != NULL) vm->fiber->error = error;
 }
 
 void* wrenGetUserData(WrenVM* vm) { return vm->config.userData; }

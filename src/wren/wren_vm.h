@@ -33,6 +33,15 @@
 #endif
 /* Calls one fiber may have in progress before "Stack overflow.". */
 #define MAX_CALL_DEPTH 65536
+/* Host calls (wrenCall, wrenInterpret) that may be nested inside foreign
+   methods before the innermost fails with "Stack overflow."; each level
+   costs C stack in the host and the interpreter. */
+#define MAX_HOST_CALL_DEPTH 100
+/* A runtime error's stack trace shows at most this many innermost and
+   this many outermost frames. */
+#define TRACE_KEPT_FRAMES 20
+/* The most slots the host may ask for with wrenEnsureSlots. */
+#define MAX_API_SLOTS (1 << 20)
 
 /* ---- Values: NaN-boxed 64-bit words ---- */
 
@@ -329,6 +338,23 @@ typedef struct ForeignSnapshot
   struct ForeignSnapshot* next;
 } ForeignSnapshot;
 
+/* A host call made while a script runs (from a foreign method): the fiber
+   that waits for it and the one that runs it stay reachable through this
+   record, which lives in the C frame of the call. */
+typedef struct HostCall
+{
+  struct ObjFiber* waiting;
+  struct ObjFiber* running;
+  struct HostCall* outer;
+} HostCall;
+
+/* Runs on the VM's thread after wrenInterrupt, with the number of
+   interrupts seen since the outermost host call (wrenInterpret or wrenCall)
+   began, 1 for the first. Returns NULL to let the script go on, or the text
+   of a runtime error (a string that outlives the call) that ends the whole
+   host call in progress: try() cannot catch it. */
+typedef const char* (*WrenInterruptFn)(WrenVM* vm, int ticks);
+
 #define MAX_TEMP_ROOTS 256
 
 struct WrenVM
@@ -367,6 +393,17 @@ struct WrenVM
   uint64_t steps;
   bool gcBusy;
 
+  /* Set by wrenInterrupt from any thread or a signal handler, read with
+     relaxed atomic loads at every backward jump and call. */
+  int interruptRequested;
+  WrenInterruptFn interruptFn;
+  /* Interrupts seen since the outermost host call began. */
+  int interruptTicks;
+  /* The text of the error that ends the host call in progress, once the
+     interrupt function asked for it (NULL otherwise): try() cannot catch
+     it and every backward jump or call raises it again. */
+  const char* stopMessage;
+
   Obj* tempRoots[MAX_TEMP_ROOTS];
   int numTempRoots;
   /* Freed fibers of the usual size, kept for reuse by the next new fiber
@@ -393,6 +430,11 @@ struct WrenVM
 
   /* Nesting depth of interpreter runs (re-entrant calls). */
   int runDepth;
+
+  /* Host calls in progress inside foreign methods, innermost first, and
+     how many there are. */
+  HostCall* hostCalls;
+  int hostCallDepth;
 };
 
 /* ---- memory ---- */
@@ -411,6 +453,12 @@ bool wrenHasRoom(WrenVM* vm, size_t bytes);
 /* For harnesses that run arbitrary scripts: a lower heap limit and a step
    limit (see WrenVM; the step limit needs a WREN_STEP_LIMIT build). */
 void wrenSetLimits(WrenVM* vm, size_t maxHeap, uint64_t stepLimit);
+/* Asks the running script to stop at its next backward jump or call and
+   run the interrupt function there, on the VM's thread. Safe from any
+   thread and from a signal handler; without a running script it takes
+   effect in the next host call only if it comes after that call began. */
+void wrenInterrupt(WrenVM* vm);
+void wrenSetInterruptFn(WrenVM* vm, WrenInterruptFn fn);
 void wrenPopRoot(WrenVM* vm);
 
 void wrenValueBufferWrite(WrenVM* vm, ValueBuffer* buf, Value v);

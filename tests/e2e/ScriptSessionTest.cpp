@@ -7,7 +7,9 @@
 
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "SessionSupport.h"
@@ -33,7 +35,89 @@ Registry.onChange("Taskbar", "StartEverOpened") {|v|
 }
 )wren";
 
+// Hangs at the developer start.
+const char* kHungDayScript = R"wren(
+import "game" for Game
+Game.log("hang begins")
+while (true) {}
+)wren";
+
+// Hangs in a timer, in the main loop.
+const char* kHungTimerScript = R"wren(
+import "game" for Game
+Game.after(0.5) {
+  Game.log("hang begins")
+  while (true) {}
+}
+)wren";
+
+// Runs hung_script_session.sh in `mode` over an installation whose day
+// script is `dayScript`; returns the game's log, the status and how many
+// milliseconds after SIGTERM the game had saved and had ended. The end
+// itself (GL, audio, the sanitizers) takes about as long as after a quit
+// with no script running, and more on a busy machine in the sanitizer
+// build: the limit for the whole end is looser than for the save.
+struct HungRun {
+    int status = -1;
+    std::string log;
+    long savedMs = -1;
+    long endMs = -1;
+};
+constexpr long kSavedWithinMs = 2000;
+constexpr long kEndedWithinMs = 15000;
+
+HungRun runHung(const fs::path& data, const char* mode, const char* dayScript)
+{
+    const fs::path game =
+        e2e::installWithScripts(data / "install", {{"seed.wren", ""}, {"common.wren", ""}, {"days/day1.wren", dayScript}});
+    setenv("HUNG_SCRIPT_MODE", mode, 1);
+    HungRun run;
+    run.status = e2e::runXvfbSession("e2e/hung_script_session.sh", game.string(), data, data / "game-hung.log", 150);
+    unsetenv("HUNG_SCRIPT_MODE");
+    run.log = e2e::readFile(data / "game-hung.log");
+    std::istringstream(e2e::readFile(data / "term-ms")) >> run.savedMs >> run.endMs;
+    return run;
+}
+
+// The game ended normally and in time after SIGTERM.
+void expectEndedAfterSigterm(const HungRun& run)
+{
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.log;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.log;
+    EXPECT_GE(run.savedMs, 0) << run.log;
+    EXPECT_LE(run.savedMs, kSavedWithinMs);
+    EXPECT_LE(run.endMs, kEndedWithinMs);
+}
+
 } // namespace
+
+TEST(ScriptSession, HungDayScriptIsStoppedAndShownAsAScriptError)
+{
+    ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
+    const fs::path data = e2e::freshDataFolder("vh-hung-day-session");
+    const HungRun run = runHung(data, "limit", kHungDayScript);
+    expectEndedAfterSigterm(run);
+    EXPECT_NE(run.log.find("[wren runtime error] Script took too long.\n"), std::string::npos) << run.log;
+    EXPECT_NE(e2e::readFile(data / "Vornhaven/script_error.log").find("Script took too long."), std::string::npos);
+    EXPECT_EQ(e2e::load(data / "hung-1.png").w, 800);
+    if (!HasFailure()) fs::remove_all(data);
+}
+
+TEST(ScriptSession, SigtermEndsTheGameWhileAScriptHangs)
+{
+    ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
+    const fs::path data = e2e::freshDataFolder("vh-hung-timer-session");
+    const HungRun run = runHung(data, "term", kHungTimerScript);
+    expectEndedAfterSigterm(run);
+    EXPECT_NE(run.log.find("Script stopped: the game is closing."), std::string::npos) << run.log;
+
+    // The save was written at the end and opens.
+    SaveDatabase db;
+    ASSERT_TRUE(db.open((data / "Vornhaven/saves/save_0.db").string()));
+    EXPECT_EQ(db.getGameState("current_day", ""), "1");
+    db.close();
+    if (!HasFailure()) fs::remove_all(data);
+}
 
 TEST(ScriptSession, DayScriptTimersWatchersAndShutdown)
 {

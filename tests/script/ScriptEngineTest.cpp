@@ -362,3 +362,74 @@ TEST_F(ScriptTest, WithoutAVMEverythingIsInert)
     engine->createVM();
     EXPECT_TRUE(engine->runSource("var a = 1"));
 }
+
+TEST_F(ScriptTest, ScriptCallsThatRunTooLongAreStopped)
+{
+    engine->timeLimit = std::chrono::milliseconds(300);
+    // The trace names the loop that was running.
+    const std::pair<const char*, const char*> hung[] = {
+        {"var a = 1\nwhile (true) {}", "  at main:2 in (script)\n"},
+        // try() cannot hold the stop back.
+        {"while (true) {\n  Fiber.new {\n    while (true) {}\n  }.try()\n}\n", "  at main:3 in new(_) block argument\n"},
+    };
+    for (const auto& [source, trace] : hung) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(engine->runSource(source)) << source;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(engine->errorText, std::string("[runtime error] Script took too long.\n") + trace);
+    }
+
+    // A timer function that hangs is stopped the same way; the next one runs.
+    ASSERT_TRUE(engine->runSource("import \"game\" for Game\n"
+                                  "Game.after(0) {\n  while (true) {}\n}\n"
+                                  "Game.after(0) { Game.log(\"next timer\") }\n"));
+    testing::internal::CaptureStderr();
+    engine->update(0.f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[wren runtime error] Script took too long.\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("next timer"), std::string::npos) << err;
+
+    // Ordinary calls are not disturbed by the watchdog's interrupts.
+    engine->timeLimit = std::chrono::minutes(5);
+    EXPECT_TRUE(engine->runSource("var n = 0\nfor (i in 1..200000) n = n + i\nif (n != 20000100000) Fiber.abort(n)\n"))
+        << engine->errorText;
+}
+
+TEST_F(ScriptTest, ARequestToQuitStopsARunningScript)
+{
+    int asked = 0;
+    engine->quitRequested = [&asked] { return ++asked >= 2; };
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(engine->runSource("while (true) {}"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(engine->errorText.rfind("[runtime error] Script stopped: the game is closing.\n", 0), 0u)
+        << engine->errorText;
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(ScriptTest, TheHeapIsLimitedForAGame)
+{
+    // 30 strings of 16 MB each: more than the game's scripts may hold
+    // (however slowly a busy machine gets there).
+    engine->timeLimit = std::chrono::minutes(5);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(engine->runSource("var s = \"x\"\nfor (i in 1..24) s = s + s\n"
+                                   "var list = []\nfor (i in 1..30) list.add(s + i.toString)\n"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(engine->errorText.rfind("[runtime error] Out of memory.\n", 0), 0u) << engine->errorText;
+}
+
+TEST_F(ScriptTest, EndlessRecursionKeepsTheEndsOfItsTrace)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(engine->runSource("var f\nf = Fn.new { f.call() }\nf.call()\n"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string& text = engine->errorText;
+    // The error, 20 innermost frames, the count of those left out, 20
+    // outermost frames (the last is the script itself).
+    EXPECT_EQ(text.rfind("[runtime error] Stack overflow.\n  at main:2 in ", 0), 0u) << text.substr(0, 200);
+    EXPECT_EQ(countLines(text), 42) << text;
+    EXPECT_NE(text.find("\n  (65496 frames left out)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  at main:3 in (script)\n"), std::string::npos) << text;
+    EXPECT_EQ(countLines(err), 42);
+}

@@ -2,14 +2,21 @@
  * wren_run FILE
  *
  * Runs a Wren script from the command line. FILE is run as a module named
- * by its path without the ".wren" extension, exactly as given. An import
- * keeps the name it is written with ("./lib/a" stays "./lib/a"); its source
- * is read from NAME.wren in the folder of FILE. "meta" and "random" are the
- * VM's own modules.
+ * by its path without the ".wren" extension, exactly as given. Imported
+ * modules are named by their paths, which are also where their sources are
+ * read from (NAME.wren):
+ *   - a name that starts with "./" or "../" is relative to the folder of the
+ *     module that imports it ("./b" imported by "tests/lib/a" is
+ *     "tests/lib/b");
+ *   - any other name is relative to the folder of FILE;
+ * in both cases "." and ".." steps are taken out of the path, so two
+ * spellings of one file are one module. "meta" and "random" are the VM's
+ * own modules.
  *
  * System output goes to standard output, errors to standard error:
  *   [module line N] Error at 'x': message        (compile errors)
  *   message / [module line N] in method          (runtime error and trace)
+ *   (N frames left out)                          (the middle of a long trace)
  *
  * Exit status: 0 on success, 65 after a compile error, 70 after a runtime
  * error, 64 for bad usage, 66 when FILE cannot be read.
@@ -48,13 +55,103 @@ static char* copyString(const char* text, size_t length)
   return result;
 }
 
-/* The folder of the script being run: imported modules are read from
-   there, by their names as written. */
+/* The folder of the script being run, with its trailing "/" (empty for the
+   current folder): names that are not relative start from there. */
 static char* scriptFolder = NULL;
 
 static int isBuiltInModule(const char* name)
 {
   return strcmp(name, "meta") == 0 || strcmp(name, "random") == 0;
+}
+
+static int isRelative(const char* name)
+{
+  return strncmp(name, "./", 2) == 0 || strncmp(name, "../", 3) == 0;
+}
+
+static int isParentStep(const char* step, size_t length)
+{
+  return length == 2 && step[0] == '.' && step[1] == '.';
+}
+
+/* [path] with its "." and empty steps left out and each ".." step taking
+   back the step before it (kept when there is none to take back, dropped
+   at the root); a leading "/" stays. Returns a new string. */
+static char* normalisePath(const char* path)
+{
+  size_t length = strlen(path);
+  /* Every step is at least one byte followed by a "/", so there are at
+     most length / 2 + 1 of them. */
+  size_t maxSteps = length / 2 + 1;
+  const char** starts = (const char**)malloc(sizeof(char*) * maxSteps);
+  size_t* lengths = (size_t*)malloc(sizeof(size_t) * maxSteps);
+  char* result = (char*)malloc(length + 2);
+  if (starts == NULL || lengths == NULL || result == NULL)
+  {
+    free(starts);
+    free(lengths);
+    free(result);
+    return NULL;
+  }
+  int absolute = path[0] == '/';
+  size_t count = 0;
+  const char* p = path;
+  while (*p != '\0')
+  {
+    while (*p == '/') p++;
+    const char* step = p;
+    while (*p != '\0' && *p != '/') p++;
+    size_t stepLength = (size_t)(p - step);
+    if (stepLength == 0 || (stepLength == 1 && step[0] == '.')) continue;
+    if (isParentStep(step, stepLength))
+    {
+      if (count > 0 && !isParentStep(starts[count - 1], lengths[count - 1]))
+      {
+        count--;
+        continue;
+      }
+      if (absolute) continue;
+    }
+    starts[count] = step;
+    lengths[count] = stepLength;
+    count++;
+  }
+  size_t out = 0;
+  if (absolute) result[out++] = '/';
+  for (size_t i = 0; i < count; i++)
+  {
+    if (i > 0) result[out++] = '/';
+    memcpy(result + out, starts[i], lengths[i]);
+    out += lengths[i];
+  }
+  if (out == 0) result[out++] = '.';
+  result[out] = '\0';
+  free(starts);
+  free(lengths);
+  return result;
+}
+
+/* Names an imported module by its path; see the top of this file. */
+static const char* resolveModule(WrenVM* vm, const char* importer, const char* name)
+{
+  (void)vm;
+  if (isBuiltInModule(name)) return name;
+  const char* base = scriptFolder;
+  size_t baseLength = strlen(scriptFolder);
+  if (isRelative(name) && importer != NULL)
+  {
+    const char* slash = strrchr(importer, '/');
+    base = importer;
+    baseLength = slash == NULL ? 0 : (size_t)(slash - importer) + 1;
+  }
+  size_t nameLength = strlen(name);
+  char* joined = (char*)malloc(baseLength + nameLength + 1);
+  if (joined == NULL) return NULL;
+  memcpy(joined, base, baseLength);
+  memcpy(joined + baseLength, name, nameLength + 1);
+  char* resolved = normalisePath(joined);
+  free(joined);
+  return resolved;
 }
 
 static void freeLoadedSource(WrenVM* vm, const char* name,
@@ -76,13 +173,12 @@ static WrenLoadModuleResult loadModule(WrenVM* vm, const char* name)
   /* The VM serves its own optional modules. */
   if (isBuiltInModule(name)) return result;
 
-  size_t folderLength = strlen(scriptFolder);
+  /* The name is the module's path. */
   size_t length = strlen(name);
-  char* path = (char*)malloc(folderLength + length + 6);
+  char* path = (char*)malloc(length + 6);
   if (path == NULL) return result;
-  memcpy(path, scriptFolder, folderLength);
-  memcpy(path + folderLength, name, length);
-  memcpy(path + folderLength + length, ".wren", 6);
+  memcpy(path, name, length);
+  memcpy(path + length, ".wren", 6);
   result.source = readFile(path);
   free(path);
   if (result.source != NULL) result.onComplete = freeLoadedSource;
@@ -113,8 +209,11 @@ static void reportError(WrenVM* vm, WrenErrorType type, const char* module,
       break;
 
     case WREN_ERROR_STACK_TRACE:
-      fprintf(stderr, "[%s line %d] in %s\n", module ? module : "?", line,
-              message);
+      /* Without a module: how many frames a long trace left out. */
+      if (module == NULL)
+        fprintf(stderr, "%s\n", message);
+      else
+        fprintf(stderr, "[%s line %d] in %s\n", module, line, message);
       break;
   }
 }
@@ -160,6 +259,7 @@ int main(int argc, const char* argv[])
 
   WrenConfiguration config;
   wrenInitConfiguration(&config);
+  config.resolveModuleFn = resolveModule;
   config.loadModuleFn = loadModule;
   config.writeFn = writeOutput;
   config.errorFn = reportError;

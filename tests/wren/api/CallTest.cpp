@@ -45,6 +45,8 @@ TEST_F(CallTest, CallsEveryKindOfMethod)
   ASSERT_EQ(wrenCall(vm_, value), WREN_RESULT_SUCCESS);
   EXPECT_DOUBLE_EQ(wrenGetSlotDouble(vm_, 0), 10);
 
+  // A call leaves one slot, its result: more are asked for again.
+  wrenEnsureSlots(vm_, 2);
   wrenSetSlotHandle(vm_, 0, calc);
   wrenSetSlotDouble(vm_, 1, 4);
   ASSERT_EQ(wrenCall(vm_, setValue), WREN_RESULT_SUCCESS);
@@ -62,6 +64,7 @@ TEST_F(CallTest, CallsEveryKindOfMethod)
   ASSERT_EQ(wrenCall(vm_, subscript), WREN_RESULT_SUCCESS);
   EXPECT_DOUBLE_EQ(wrenGetSlotDouble(vm_, 0), 12);
 
+  wrenEnsureSlots(vm_, 2);
   wrenSetSlotHandle(vm_, 0, calc);
   wrenSetSlotDouble(vm_, 1, 100);
   ASSERT_EQ(wrenCall(vm_, plus), WREN_RESULT_SUCCESS);

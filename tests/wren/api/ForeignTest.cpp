@@ -302,6 +302,40 @@ TEST_F(ReentrantTest, ErrorInNestedCallStaysInIt)
   EXPECT_EQ(errors_[0].message, "Num does not implement 'explode'.");
 }
 
+TEST_F(ReentrantTest, EndlessReentryEndsTheInnermostCallWithAnError)
+{
+  // The handler calls back into the host for ever: far beyond the depth at
+  // which the temporary roots of the nested calls once ran out. The
+  // innermost call fails; every level above it returns normally.
+  ASSERT_EQ(run("var depth = 0\n"
+                "var deepest = 0\n"
+                "Host.setHandler(Fn.new {|x|\n"
+                "  depth = depth + 1\n"
+                "  if (depth > deepest) deepest = depth\n"
+                "  var result = Host.dispatchAndSum(1, 1)\n"
+                "  depth = depth - 1\n"
+                "  return result\n"
+                "})\n"
+                "System.print(Host.dispatchAndSum(0, 0))\n"
+                "System.print(depth)\n"
+                "System.print(deepest >= 50)\n"),
+            WREN_RESULT_SUCCESS)
+      << errorText();
+  ASSERT_EQ(errors_.size(), 1u) << errorText();
+  EXPECT_EQ(errors_[0].type, WREN_ERROR_RUNTIME);
+  EXPECT_EQ(errors_[0].message, "Stack overflow.");
+  // Each level adds 2 to what the level below gave; the failed call gave -1.
+  const std::string lines = output_;
+  EXPECT_NE(lines.find("\n0\ntrue\n"), std::string::npos) << lines;
+
+  // The VM is usable afterwards, and the same again works.
+  output_.clear();
+  errors_.clear();
+  ASSERT_EQ(run("depth = 0\nSystem.print(Host.dispatchAndSum(0, 0) > 0)\n"), WREN_RESULT_SUCCESS) << errorText();
+  EXPECT_EQ(output_, "true\n");
+  EXPECT_EQ(errors_.size(), 1u);
+}
+
 TEST_F(ReentrantTest, NestedCallMayUseFibers)
 {
   ASSERT_EQ(run("Host.setHandler(Fn.new {|x|\n"
@@ -419,10 +453,20 @@ TEST_F(GcStressTest, ReentrantCallUnderStress)
                 "  foreign static setHandler(fn)\n"
                 "}\n"
                 "Host.setHandler(Fn.new {|x| [x, x].reduce {|a, b| a + b } })\n"
-                "System.print(Host.dispatchAndSum(1, 2))\n"),
+                "System.print(Host.dispatchAndSum(1, 2))\n"
+                // Thirty nested calls: every waiting fiber must survive the
+                // collections the inner ones run.
+                "var depth = 0\n"
+                "Host.setHandler(Fn.new {|x|\n"
+                "  depth = depth + 1\n"
+                "  if (depth < 30) return Host.dispatchAndSum(depth, [x].count)\n"
+                "  return x\n"
+                "})\n"
+                "System.print(Host.dispatchAndSum(0, 0))\n"),
             WREN_RESULT_SUCCESS)
       << errorText();
-  EXPECT_EQ(output_, "23\n");
+  // Level d (1..29) adds d + 1 to the level below; the last gives 10.
+  EXPECT_EQ(output_, "23\n474\n");
   wrenReleaseHandle(vm_, gHandler);
   gHandler = nullptr;
   wrenReleaseHandle(vm_, gCallHandle);

@@ -31,8 +31,8 @@ System.print(text[3].bytes.toList) // expect: [255]
 System.print(text[4].bytes.toList) // expect: [226]
 var parts = []
 for (c in text) parts.add(c.bytes.toList)
-System.print(parts) // expect: [[97], [195, 169], [255], [226], [130]]
-System.print(text.count) // expect: 5
+System.print(parts) // expect: [[97], [195, 169], [255], [226]]
+System.print(text.count) // expect: 4
 
 // A NaN map key can be read back and removed, and is one key.
 var nan = 0 / 0

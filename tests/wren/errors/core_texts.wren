@@ -11,7 +11,7 @@ aborted.try()
 var cases = [
   [Fn.new { Num.fromString("1e400") }, "Number literal is too large."],
   [Fn.new { Num.fromString("-1e400") }, "Number literal is too large."],
-  [Fn.new { [1, 2].join(3) }, "Separator must be a string."],
+  [Fn.new { [1, 2].join(3) }, "Right operand must be a string."],
   [Fn.new { [2, 1].sort(3) }, "Comparer must be a function."],
   [Fn.new { "abc".iterate("x") }, "Iterator must be a number."],
   [Fn.new { [1].iterate(0.5) }, "Iterator must be an integer."],

@@ -18,13 +18,13 @@ m["k"] = null
 System.print(m.containsKey("k")) // expect: true
 System.print(m.count) // expect: 1
 
-// Numbers compare by value: 1 and 1.0 are one key; -0 and 0 too.
+// Numbers compare by value: 1 and 1.0 are one key; -0 and 0 are two.
 var nums = {1: "a"}
 nums[1.0] = "b"
 System.print(nums.count) // expect: 1
 System.print(nums[1]) // expect: b
 nums[0] = "zero"
-System.print(nums[-0]) // expect: zero
+System.print(nums[-0]) // expect: null
 
 // Ranges and strings as keys compare by value.
 var rk = {}

@@ -8,7 +8,8 @@ System.print(Shape.new().name) // expect: shape from a
 import "./lib/a" for A as Again
 System.print(Again == A) // expect: true
 
-// A module is named by its import as written and loaded once per name.
+// A module is named by its path and loaded once per path; a relative
+// import starts from the folder of the module that makes it.
 import "./lib/uses_sibling" for Combined
 // expect: loading b
 System.print(Combined) // expect: hello from b/true
@@ -18,11 +19,11 @@ System.print(C) // expect: c sees value of A
 // An import with no variable list just runs the module.
 import "./lib/b"
 
-// Names are not normalised: another spelling of a path is another module.
+// Other spellings of the same path are the same module: a name that is not
+// relative starts from the folder of the script being run.
 import "lib/b" for Helper as Other
-// expect: loading b
-import "./lib/b" for Helper
-System.print(Other == Helper) // expect: false
+import "./lib/../lib/./b" for Helper
+System.print(Other == Helper) // expect: true
 
 // A cycle: the second module sees what the first defined before the import.
 import "./lib/cycle_x" for X

@@ -1,4 +1,4 @@
 System.print("x start")
 var X = "x"
-import "./lib/cycle_y" for Y
+import "./cycle_y" for Y
 System.print("x sees %(Y)")

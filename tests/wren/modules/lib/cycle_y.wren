@@ -1,4 +1,4 @@
 System.print("y start")
-import "./lib/cycle_x" for X
+import "./cycle_x" for X
 var Y = "y"
 System.print("y sees %(X)")

@@ -1,4 +1,4 @@
-// Imports name modules as written, from the folder of the script being run.
-import "./lib/b" for Helper
-import "./lib/b" for Helper as SameHelper
+// Relative imports start from the folder of the importing module.
+import "./b" for Helper
+import "./b" for Helper as SameHelper
 var Combined = Helper.greet() + "/" + (SameHelper == Helper).toString

@@ -1,2 +1,2 @@
-import "./lib/a" for A
+import "../a" for A
 var C = "c sees " + A

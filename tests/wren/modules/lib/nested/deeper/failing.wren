@@ -1,0 +1,3 @@
+// Fails on import: the trace names this module by its path.
+var Ready = "ready"
+Ready.missing

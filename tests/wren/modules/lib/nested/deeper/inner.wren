@@ -1,0 +1,2 @@
+import "../sibling" for Sibling
+var Inner = "inner with " + Sibling
