@@ -701,10 +701,11 @@ void HtmlLayout::applySides(Sides& defaults, const Sides& read, const HtmlNode& 
     if (given("left")) defaults.left = read.left;
 }
 
-void HtmlLayout::insertBackground(std::vector<DrawCommand>& list, std::int32_t x, std::int32_t y, std::int32_t w,
-                                  std::int32_t h, Pixel color)
+void HtmlLayout::insertBackground(std::vector<DrawCommand>& list, std::size_t from, std::int32_t x, std::int32_t y,
+                                  std::int32_t w, std::int32_t h, Pixel color)
 {
-    auto at = std::find_if(list.begin(), list.end(), [y](const DrawCommand& c) { return c.y >= y; });
+    const auto begin = list.begin() + static_cast<std::ptrdiff_t>(std::min(from, list.size()));
+    auto at = std::find_if(begin, list.end(), [y](const DrawCommand& c) { return c.y >= y; });
     list.insert(at, boxCommand(x, y, w, h, color));
 }
 
@@ -733,6 +734,10 @@ HtmlLayout::Sides defaultPadding(Tag tag)
 void HtmlLayout::layoutBlock(LayoutContext& ctx, const HtmlNode& el)
 {
     ctx.flushLine();
+    // A background goes under this block's own commands only: looking for its
+    // place among everything before them would make a page of many such
+    // blocks quadratic in its length.
+    const std::size_t firstIndex = ctx.commands.size();
     const std::int32_t savedAlign = ctx.align;
     const std::int32_t savedLeft = ctx.leftIndent;
     const std::int32_t savedRight = ctx.rightIndent;
@@ -783,7 +788,7 @@ void HtmlLayout::layoutBlock(LayoutContext& ctx, const HtmlNode& el)
     };
     // The padding box of this block from bgTop down to `bottom`.
     auto background = [&](std::int32_t bottom, Pixel color) {
-        insertBackground(ctx.commands, sat(std::int64_t(ctx.leftIndent) - padding.left), bgTop,
+        insertBackground(ctx.commands, firstIndex, sat(std::int64_t(ctx.leftIndent) - padding.left), bgTop,
                          sat(std::int64_t(ctx.avail()) + padding.left + padding.right),
                          sat(std::int64_t(bottom) - bgTop), color);
     };

@@ -143,8 +143,10 @@ public:
     static Sides readSides(const HtmlNode& element, const std::string& name);
     static void applySides(Sides& defaults, const Sides& read, const HtmlNode& element,
                            const std::string& name);
-    static void insertBackground(std::vector<DrawCommand>& list, std::int32_t x, std::int32_t y,
-                                 std::int32_t w, std::int32_t h, Pixel color);
+    // Inserts a filled box before the first command from index `from` on
+    // whose top is at or below y (at the end when there is none).
+    static void insertBackground(std::vector<DrawCommand>& list, std::size_t from, std::int32_t x,
+                                 std::int32_t y, std::int32_t w, std::int32_t h, Pixel color);
 
     // The font of a face at size 1..7 (clamped), from the pass's table.
     static Font* fontFor(LayoutContext& ctx, Face face, std::int32_t size);

@@ -77,6 +77,18 @@ DrawCommand frame(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h
     return c;
 }
 
+// Keeps only the command with the largest right edge (the first of equals).
+void keepRightmost(std::vector<DrawCommand>& commands)
+{
+    if (commands.size() < 2) return;
+    auto edge = [](const DrawCommand& c) { return std::int64_t(c.x) + c.w; };
+    auto best = std::max_element(commands.begin(), commands.end(),
+                                 [&](const DrawCommand& a, const DrawCommand& b) { return edge(a) < edge(b); });
+    DrawCommand kept = std::move(*best);
+    commands.clear();
+    commands.push_back(std::move(kept));
+}
+
 } // namespace
 
 void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
@@ -276,6 +288,10 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
                                               cell.align == 1 || cell.align == 2 ? cell.align : 0, false);
             CellResult r;
             r.commands = std::move(inner.commands);
+            // A measuring pass reads only right edges: the rightmost command
+            // stands for the cell, so the levels above do not carry every
+            // command of the levels below.
+            if (inner.measuring) keepRightmost(r.commands);
             r.height = std::int64_t(inner.cursorY) + 2 * std::int64_t(pad);
             r.column = c;
             r.width = width;

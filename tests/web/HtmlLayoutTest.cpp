@@ -384,6 +384,23 @@ TEST_F(HostileLayout, DeepNestingIsLaidOutFlatAndQuickly)
     EXPECT_FALSE(r.commands.empty());
 }
 
+TEST_F(HostileLayout, ManyBlocksWithBackgroundsStayLinear)
+{
+    // Each background goes in front of its own block's commands; finding its
+    // place among all earlier commands made this page quadratic in length.
+    std::string page;
+    for (int i = 0; i < 50000; ++i) page += "<div bgcolor=red>x</div>";
+    const auto start = std::chrono::steady_clock::now();
+    auto r = lay(page);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    ASSERT_EQ(r.commands.size(), 100000u);
+    for (std::size_t i = 0; i < r.commands.size(); i += 2) {
+        ASSERT_EQ(r.commands[i].kind, Kind::Box) << i;
+        ASSERT_EQ(r.commands[i + 1].text, "x") << i;
+        ASSERT_EQ(r.commands[i].y, r.commands[i + 1].y) << i;
+    }
+}
+
 TEST(DrawCommandTest, CopiesAreDeepAndFreeingNeverRecurses)
 {
     DrawCommand outer;
