@@ -4,6 +4,8 @@
 # over the kept corpus.
 #   bash fuzz/web_fuzz.sh                          build only
 #   bash fuzz/web_fuzz.sh -max_total_time=600      build, then fuzz for 10 minutes
+# Inputs may reach 1 MB from the start (-max_len, -len_control=0): the target
+# builds long pages of repeated constructs itself. Later arguments override.
 # New interesting inputs go to build/fuzz/web_corpus; fuzz/corpus/web is the
 # kept corpus, which the web tests lay out on every CI build.
 set -euo pipefail
@@ -25,5 +27,5 @@ clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
     -Isrc fuzz/web_fuzz.cpp "$out/libweb_deps.a" $(pkg-config --libs sdl2) -lstb -o "$out/web_fuzz"
 if [ "$#" -gt 0 ]; then
     mkdir -p "$out/web_corpus"
-    "$out/web_fuzz" "$out/web_corpus" fuzz/corpus/web -dict=fuzz/web.dict -max_len=8192 "$@"
+    "$out/web_fuzz" "$out/web_corpus" fuzz/corpus/web -dict=fuzz/web.dict -max_len=1048576 -len_control=0 "$@"
 fi
