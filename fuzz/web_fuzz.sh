@@ -16,7 +16,7 @@ mkdir -p "$objs"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
        -Isrc $(pkg-config --cflags sdl2))
 rm -f "$out/libweb_deps.a"
-for src in src/web/HtmlNode.cpp src/web/HtmlParser.cpp src/web/HtmlLayout.cpp src/web/DrawCommand.cpp \
+for src in src/web/HtmlNode.cpp src/web/HtmlParser.cpp src/web/HtmlLayout.cpp src/web/HtmlTableLayout.cpp src/web/DrawCommand.cpp \
            src/web/BrowserImageCache.cpp src/web/DisplayListPainter.cpp src/web/WebResolver.cpp \
            src/core/Font.cpp src/core/ResourceManager.cpp src/core/IconStore.cpp src/core/Framebuffer.cpp \
            src/core/ConfinedRoot.cpp; do
