@@ -79,13 +79,16 @@ HungRun runHung(const fs::path& data, const char* mode, const char* dayScript)
     return run;
 }
 
-// The game ended normally and in time after SIGTERM.
-void expectEndedAfterSigterm(const HungRun& run)
+// The game ended normally and in time after SIGTERM; with a day still
+// open (`dayOpen`), the end wrote the save in time.
+void expectEndedAfterSigterm(const HungRun& run, bool dayOpen)
 {
     ASSERT_TRUE(WIFEXITED(run.status)) << run.log;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.log;
-    EXPECT_GE(run.savedMs, 0) << run.log;
-    EXPECT_LE(run.savedMs, kSavedWithinMs);
+    if (dayOpen) {
+        EXPECT_GE(run.savedMs, 0) << run.log;
+        EXPECT_LE(run.savedMs, kSavedWithinMs);
+    }
     EXPECT_LE(run.endMs, kEndedWithinMs);
 }
 
@@ -96,7 +99,10 @@ TEST(ScriptSession, HungDayScriptIsStoppedAndShownAsAScriptError)
     ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
     const fs::path data = e2e::freshDataFolder("vh-hung-day-session");
     const HungRun run = runHung(data, "limit", kHungDayScript);
-    expectEndedAfterSigterm(run);
+    // The error screen stopped the day and closed its save: the end has
+    // nothing to write.
+    expectEndedAfterSigterm(run, false);
+    EXPECT_NE(run.log.find("[save] Save closed\n"), std::string::npos) << run.log;
     EXPECT_NE(run.log.find("[wren runtime error] Script took too long.\n"), std::string::npos) << run.log;
     EXPECT_NE(e2e::readFile(data / "Vornhaven/script_error.log").find("Script took too long."), std::string::npos);
     EXPECT_EQ(e2e::load(data / "hung-1.png").w, 800);
@@ -108,7 +114,7 @@ TEST(ScriptSession, SigtermEndsTheGameWhileAScriptHangs)
     ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
     const fs::path data = e2e::freshDataFolder("vh-hung-timer-session");
     const HungRun run = runHung(data, "term", kHungTimerScript);
-    expectEndedAfterSigterm(run);
+    expectEndedAfterSigterm(run, true);
     EXPECT_NE(run.log.find("Script stopped: the game is closing."), std::string::npos) << run.log;
 
     // The save was written at the end and opens.
