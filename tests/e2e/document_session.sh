@@ -3,11 +3,11 @@
 # window; run under xvfb-run with a 1280x960 screen, the game's path and a
 # data folder that already holds the save to continue. Three runs of
 # `--dev`, each ended with SIGTERM (which saves):
-#   mail1  MAIL from the start menu (unread mail: the window starts
-#          minimised), the tray icon brings it up (shot mail1-1), a click
+#   mail1  MAIL from the start menu: its window at once, unread mail or
+#          not; the tray icon keeps it in front (shot mail1-1), a click
 #          reads the top message (mail1-2).
-#   mail2  MAIL again: no unread mail, so only the tray icon; the tray
-#          icon opens the window, the message is still read (mail2-1).
+#   mail2  MAIL again, then the tray icon: the message is still read
+#          (mail2-1).
 #   files  The Documents icon opens a folder window; todo.txt opens in EDIT,
 #          gets a line, is saved through the dialog as Documents/notes.txt;
 #          EDIT exits and the folder window shows notes.txt (files-1). Then
