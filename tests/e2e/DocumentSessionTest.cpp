@@ -113,8 +113,15 @@ TEST(DocumentSession, MailFolderWindowAndEditorFromTheDesktop)
 
     SaveDatabase db;
     ASSERT_TRUE(db.open(savePath));
+    // The letter read in the first run is still read after the second start
+    // (a night started again brings the monitor's mail of what is still open).
+    bool welcome = false;
     for (const SaveDatabase::MailRow& row : db.getDeliveredMail())
-        EXPECT_TRUE(row.read) << row.id;
+        if (row.id == "welcome") {
+            welcome = true;
+            EXPECT_TRUE(row.read);
+        }
+    EXPECT_TRUE(welcome);
     EXPECT_NE(db.getGameState("email_read_at:welcome", ""), "");
     EXPECT_EQ(vfsContent(db, "Documents/todo.txt"), "buy milk");
     EXPECT_EQ(vfsContent(db, "Documents/notes.txt"), "Hello buy milk");
