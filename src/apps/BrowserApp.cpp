@@ -344,7 +344,24 @@ void BrowserApp::update()
     lastRegistryReload = now;
     lastRegistryChange = shell->registry.changeCounter;
     const int scroll = pageWidget->scrollY();
+    // The same page shown again: the address field stays as the player left
+    // it, who may be typing another address into it.
+    std::string typed;
+    std::int32_t caret = 0, anchor = 0, scrollX = 0;
+    if (addressBar) {
+        typed = addressBar->text;
+        caret = addressBar->caret;
+        anchor = addressBar->anchor;
+        scrollX = addressBar->scrollX;
+    }
     loadAndDisplay(currentUrl, false);
+    if (addressBar) {
+        addressBar->text = std::move(typed);
+        addressBar->caret = caret;
+        addressBar->anchor = anchor;
+        addressBar->scrollX = scrollX;
+        addressBar->invalidate();
+    }
     pageWidget->setScrollY(scroll);
     pageWidget->clampScroll();
 }

@@ -153,6 +153,13 @@ TEST_F(BrowserFixture, AHandlerThatChangesASettingReloadsAFewTimesASecondNotEver
     shell->registry.set("Story", "flag", "late");
     for (int i = 0; i < 20; ++i) step();
     EXPECT_EQ(b->pageTitle, "Quiet");
+    // An address being typed is left alone by such a reload.
+    b->addressBar->text = "elsewh";
+    b->addressBar->caret = b->addressBar->anchor = 6;
+    shell->registry.set("Story", "flag", "later");
+    for (int i = 0; i < 20; ++i) step();
+    EXPECT_EQ(b->addressBar->text, "elsewh");
+    EXPECT_EQ(b->addressBar->caret, 6);
 }
 
 TEST_F(BrowserFixture, ASubmitButtonPostsAfterItsClickHasReturned)
