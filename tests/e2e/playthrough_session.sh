@@ -72,15 +72,6 @@ need() {
     take_shot 2>/dev/null && mv "$data/$phase-$shot_count.png" "$data/$phase-failed.png"
     stop "$3" "$4"
 }
-# The n-th line holding the text in the log.
-wait_count() { # text n seconds
-    for _ in $(seq 1 $(( $3 * 10 ))); do
-        [ "$(grep -acF "$1" "$log")" -ge "$2" ] && return 0
-        kill -0 "$pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
 # Whether the game has shown the text: in a delivered mail, a released
 # forum board or thread, a blog article, or a page of the in-game web.
 shown_py="$data/shown.py"

@@ -74,7 +74,7 @@ wait_log() { # text seconds
 # least `count` lines; fails early when the game has gone.
 wait_count() { # text count seconds
     for _ in $(seq 1 $(( $3 * 10 ))); do
-        [ "$(grep -cF "$1" "$log")" -ge "$2" ] && return 0
+        [ "$(grep -acF "$1" "$log")" -ge "$2" ] && return 0
         kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.1
     done
