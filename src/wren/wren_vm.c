@@ -34,6 +34,8 @@ void wrenInitConfiguration(WrenConfiguration* config)
   config->userData = NULL;
 }
 
+static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber);
+
 WrenVM* wrenNewVM(WrenConfiguration* config)
 {
   WrenReallocateFn reallocate = defaultReallocate;
@@ -64,6 +66,7 @@ WrenVM* wrenNewVM(WrenConfiguration* config)
   const char* stress = getenv("WREN_GC_STRESS");
   if (stress != NULL && stress[0] != '\0' && strcmp(stress, "0") != 0) vm->gcStress = true;
   wrenSymbolTableInit(&vm->methodNames);
+  runInterpreter(vm, NULL); /* hands out its dispatch tables */
   vm->gcBusy = true; /* no collections until the core exists */
   vm->modules = NULL;
   vm->gcBusy = false;
@@ -543,32 +546,42 @@ static void callForeign(WrenVM* vm, ObjFiber* fiber, WrenForeignMethodFn foreign
 }
 
 #if defined(__GNUC__) || defined(__clang__)
-#define INTERRUPT_LOAD(vm) __atomic_load_n(&(vm)->interruptRequested, __ATOMIC_RELAXED)
-#define INTERRUPT_STORE(vm, value) __atomic_store_n(&(vm)->interruptRequested, (value), __ATOMIC_RELAXED)
-#define UNLIKELY(condition) __builtin_expect(!!(condition), 0)
-#else
-#define INTERRUPT_LOAD(vm) (*(volatile int*)&(vm)->interruptRequested)
-#define INTERRUPT_STORE(vm, value) (*(volatile int*)&(vm)->interruptRequested = (value))
-#define UNLIKELY(condition) (condition)
+#define COMPUTED_GOTO 1
 #endif
 
-void wrenInterrupt(WrenVM* vm) { INTERRUPT_STORE(vm, 1); }
+/* Backward jumps and calls are the interpreter's safepoints: a script that
+   runs on and on passes one again and again. With computed gotos an
+   interrupt costs them nothing until it is asked for: they dispatch through
+   vm->safepointTable, which is the interpreter's own table or, after
+   wrenInterrupt, one whose every entry services the interrupt before the
+   instruction runs. Otherwise they check vm->interruptRequested. Either is
+   written with single (relaxed atomic or volatile) stores, from any thread
+   or a signal handler. */
+#ifdef COMPUTED_GOTO
+#define SET_INTERRUPT(vm, on)                                                              \
+  __atomic_store_n(&(vm)->safepointTable, (on) ? (vm)->interruptTable : (vm)->dispatchTable, \
+                   __ATOMIC_RELAXED)
+#else
+#define SET_INTERRUPT(vm, on) (*(volatile int*)&(vm)->interruptRequested = (on) ? 1 : 0)
+#endif
+
+void wrenInterrupt(WrenVM* vm) { SET_INTERRUPT(vm, true); }
 
 void wrenSetInterruptFn(WrenVM* vm, WrenInterruptFn fn) { vm->interruptFn = fn; }
 
-/* At a backward jump or call after wrenInterrupt: asks the interrupt
-   function whether the script may go on. False, with the fiber's error set,
-   when the host call must end; the request then stays set, so that every
-   fiber the error reaches stops at its next jump or call as well. */
+/* At a safepoint after wrenInterrupt: asks the interrupt function whether
+   the script may go on. False, with the fiber's error set, when the host
+   call must end; the request then stays set, so that every fiber the error
+   reaches stops at its next safepoint as well. */
 static bool serviceInterrupt(WrenVM* vm, ObjFiber* fiber)
 {
   if (vm->stopMessage == NULL)
   {
-    INTERRUPT_STORE(vm, 0);
+    SET_INTERRUPT(vm, false);
     vm->interruptTicks++;
     if (vm->interruptFn != NULL) vm->stopMessage = vm->interruptFn(vm, vm->interruptTicks);
     if (vm->stopMessage == NULL) return true;
-    INTERRUPT_STORE(vm, 1);
+    SET_INTERRUPT(vm, true);
   }
   fiber->error = wrenNewString(vm, vm->stopMessage);
   return false;
@@ -586,7 +599,6 @@ void wrenSetLimits(WrenVM* vm, size_t maxHeap, uint64_t stepLimit)
    top must be stored. */
 static inline bool callFunction(WrenVM* vm, ObjFiber* fiber, ObjClosure* closure, int numArgs)
 {
-  if (UNLIKELY(INTERRUPT_LOAD(vm)) && !serviceInterrupt(vm, fiber)) return false;
 #ifdef WREN_STEP_LIMIT
   if (vm->stepLimit != 0 && ++vm->steps > vm->stepLimit)
   {
@@ -626,13 +638,35 @@ static bool checkArity(WrenVM* vm, Value value, int numArgs)
 
 static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
 {
+#ifdef COMPUTED_GOTO
+  static void* dispatchTable[] = {
+#define X(name) &&code_##name,
+    OPCODES(X)
+#undef X
+  };
+  static void* interruptTable[] = {
+#define X(name) &&interrupted,
+    OPCODES(X)
+#undef X
+  };
+  if (fiber == NULL)
+  {
+    vm->dispatchTable = dispatchTable;
+    vm->interruptTable = interruptTable;
+    vm->safepointTable = dispatchTable;
+    return WREN_RESULT_SUCCESS;
+  }
+#else
+  if (fiber == NULL) return WREN_RESULT_SUCCESS;
+#endif
+
   vm->fiber = fiber;
   fiber->state = FIBER_ROOT;
   if (vm->runDepth == 0)
   {
     /* A new outermost host call: interrupts asked for before it began do
        not count, and an earlier call's stop is over. */
-    INTERRUPT_STORE(vm, 0);
+    SET_INTERRUPT(vm, false);
     vm->interruptTicks = 0;
     vm->stopMessage = NULL;
   }
@@ -689,25 +723,29 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
     UNWIND();                                     \
   } while (false)
 
-#if defined(__GNUC__) || defined(__clang__)
-#define COMPUTED_GOTO 1
-#endif
-
 #ifdef COMPUTED_GOTO
-  static void* dispatchTable[] = {
-#define X(name) &&code_##name,
-    OPCODES(X)
-#undef X
-  };
 #define INTERPRET_LOOP DISPATCH();
 #define CASE_CODE(name) code_##name
 #define DISPATCH() goto* dispatchTable[READ_BYTE()]
+/* Dispatch at a safepoint (see SET_INTERRUPT). */
+#define SAFEPOINT_DISPATCH() \
+  goto* __atomic_load_n(&vm->safepointTable, __ATOMIC_RELAXED)[READ_BYTE()]
 #else
 #define INTERPRET_LOOP \
   loop:                \
   switch ((Code)READ_BYTE())
 #define CASE_CODE(name) case CODE_##name
 #define DISPATCH() goto loop
+#define SAFEPOINT_DISPATCH()                                   \
+  do                                                           \
+  {                                                            \
+    if (*(volatile int*)&vm->interruptRequested)               \
+    {                                                          \
+      ip++;                                                    \
+      goto interrupted;                                        \
+    }                                                          \
+    DISPATCH();                                                \
+  } while (false)
 #endif
 
   /* The instruction being run, for the few that need their own code: the
@@ -985,7 +1023,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
             if (!callFunction(vm, fiber, closure, closure->fn->arity + 1)) UNWIND();
           }
           LOAD_FRAME();
-          break;
+          SAFEPOINT_DISPATCH();
 
         case METHOD_FOREIGN:
           STORE_FRAME();
@@ -998,7 +1036,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
           STORE_FRAME();
           if (!callFunction(vm, fiber, method->as.closure, numArgs)) UNWIND();
           LOAD_FRAME();
-          break;
+          SAFEPOINT_DISPATCH();
 
       }
       DISPATCH();
@@ -1062,12 +1100,6 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
     CASE_CODE(LOOP):
     {
       uint16_t offset = READ_SHORT();
-      /* Before the jump, so that a stop names the loop's own line. */
-      if (UNLIKELY(INTERRUPT_LOAD(vm)))
-      {
-        STORE_FRAME();
-        if (!serviceInterrupt(vm, fiber)) UNWIND();
-      }
       ip -= offset;
 #ifdef WREN_STEP_LIMIT
       if (vm->stepLimit != 0 && ++vm->steps > vm->stepLimit)
@@ -1077,7 +1109,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
         UNWIND();
       }
 #endif
-      DISPATCH();
+      SAFEPOINT_DISPATCH();
     }
 
     CASE_CODE(JUMP_IF):
@@ -1243,6 +1275,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
         fiber->stackTop = sp;
         if (!callFunction(vm, fiber, AS_CLOSURE(imported), 1)) UNWIND();
         LOAD_FRAME();
+        SAFEPOINT_DISPATCH();
       }
       DISPATCH();
     }
@@ -1260,6 +1293,14 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
     CASE_CODE(END):
       abort();
   }
+
+interrupted:
+  /* A safepoint after wrenInterrupt. [ip] is past the opcode of the
+     instruction about to run, so a stop names that instruction's line. */
+  STORE_FRAME();
+  if (!serviceInterrupt(vm, fiber)) UNWIND();
+  ip--;
+  DISPATCH();
 
 suspended:
   vm->runDepth--;

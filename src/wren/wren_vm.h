@@ -393,8 +393,13 @@ struct WrenVM
   uint64_t steps;
   bool gcBusy;
 
-  /* Set by wrenInterrupt from any thread or a signal handler, read with
-     relaxed atomic loads at every backward jump and call. */
+  /* What wrenInterrupt sets, from any thread or a signal handler, and
+     every backward jump and call reads (see SET_INTERRUPT in wren_vm.c):
+     the dispatch table those go through, one of the interpreter's two
+     tables, or where there are no tables a flag. */
+  void* const* safepointTable;
+  void* const* dispatchTable;
+  void* const* interruptTable;
   int interruptRequested;
   WrenInterruptFn interruptFn;
   /* Interrupts seen since the outermost host call began. */

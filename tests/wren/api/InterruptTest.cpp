@@ -50,6 +50,7 @@ TEST_F(InterruptTest, EndlessScriptsEndWithTheInterruptError)
       "Host.poke()\nfor (i in 1..1e300) {}\n",
       // Recursion that would run long stops at a call.
       "var f\nf = Fn.new {|n| n == 0 ? 0 : f.call(n - 1) + 1 }\nHost.poke()\nf.call(10000)\n",
+      "class R {\n  static f(n) { n == 0 ? 0 : f(n - 1) + 1 }\n}\nHost.poke()\nR.f(10000)\n",
       // try() cannot catch the stop, however deeply nested.
       "Host.poke()\nwhile (true) {\n  Fiber.new {\n    Fiber.new {\n      while (true) {}\n    }.try()\n  }.try()\n}\n",
       // Nor can a fiber reached by transfer carry on.
