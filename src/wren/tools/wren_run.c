@@ -79,22 +79,13 @@ static int isParentStep(const char* step, size_t length)
    at the root); a leading "/" stays. Returns a new string. */
 static char* normalisePath(const char* path)
 {
-  size_t length = strlen(path);
-  /* Every step is at least one byte followed by a "/", so there are at
-     most length / 2 + 1 of them. */
-  size_t maxSteps = length / 2 + 1;
-  const char** starts = (const char**)malloc(sizeof(char*) * maxSteps);
-  size_t* lengths = (size_t*)malloc(sizeof(size_t) * maxSteps);
-  char* result = (char*)malloc(length + 2);
-  if (starts == NULL || lengths == NULL || result == NULL)
-  {
-    free(starts);
-    free(lengths);
-    free(result);
-    return NULL;
-  }
-  int absolute = path[0] == '/';
-  size_t count = 0;
+  char* result = (char*)malloc(strlen(path) + 2);
+  if (result == NULL) return NULL;
+  size_t out = 0;
+  if (path[0] == '/') result[out++] = '/';
+  const size_t first = out;
+  /* Steps written that a ".." can take back: they follow any ".." kept. */
+  size_t named = 0;
   const char* p = path;
   while (*p != '\0')
   {
@@ -105,29 +96,25 @@ static char* normalisePath(const char* path)
     if (stepLength == 0 || (stepLength == 1 && step[0] == '.')) continue;
     if (isParentStep(step, stepLength))
     {
-      if (count > 0 && !isParentStep(starts[count - 1], lengths[count - 1]))
+      if (named > 0)
       {
-        count--;
+        while (out > first && result[out - 1] != '/') out--;
+        if (out > first) out--;
+        named--;
         continue;
       }
-      if (absolute) continue;
+      if (first > 0) continue;
     }
-    starts[count] = step;
-    lengths[count] = stepLength;
-    count++;
-  }
-  size_t out = 0;
-  if (absolute) result[out++] = '/';
-  for (size_t i = 0; i < count; i++)
-  {
-    if (i > 0) result[out++] = '/';
-    memcpy(result + out, starts[i], lengths[i]);
-    out += lengths[i];
+    else
+    {
+      named++;
+    }
+    if (out > first) result[out++] = '/';
+    memcpy(result + out, step, stepLength);
+    out += stepLength;
   }
   if (out == 0) result[out++] = '.';
   result[out] = '\0';
-  free(starts);
-  free(lengths);
   return result;
 }
 
