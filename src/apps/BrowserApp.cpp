@@ -244,7 +244,7 @@ void BrowserApp::recordVisit(const std::string& url)
                                       std::to_string(static_cast<long long>(shell->elapsedSeconds())));
 }
 
-void BrowserApp::loadAndDisplay(const std::string& requested, bool addHistory)
+void BrowserApp::loadAndDisplay(const std::string& requested, bool addHistory, bool keepAddress)
 {
     if (!pageWidget) return;
     WebResolver& web = WebResolver::instance();
@@ -278,7 +278,7 @@ void BrowserApp::loadAndDisplay(const std::string& requested, bool addHistory)
         window->style.title = "DAVAZED";
         window->invalidate();
     }
-    if (addressBar) {
+    if (addressBar && !keepAddress) {
         addressBar->text = url;
         addressBar->caret = addressBar->anchor = 0;
         addressBar->scrollX = 0;
@@ -346,22 +346,7 @@ void BrowserApp::update()
     const int scroll = pageWidget->scrollY();
     // The same page shown again: the address field stays as the player left
     // it, who may be typing another address into it.
-    std::string typed;
-    std::int32_t caret = 0, anchor = 0, scrollX = 0;
-    if (addressBar) {
-        typed = addressBar->text;
-        caret = addressBar->caret;
-        anchor = addressBar->anchor;
-        scrollX = addressBar->scrollX;
-    }
-    loadAndDisplay(currentUrl, false);
-    if (addressBar) {
-        addressBar->text = std::move(typed);
-        addressBar->caret = caret;
-        addressBar->anchor = anchor;
-        addressBar->scrollX = scrollX;
-        addressBar->invalidate();
-    }
+    loadAndDisplay(currentUrl, false, true);
     pageWidget->setScrollY(scroll);
     pageWidget->clampScroll();
 }

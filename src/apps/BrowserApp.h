@@ -54,7 +54,9 @@ public:
 
     void update() override;
 
-    void loadAndDisplay(const std::string& url, bool addHistory);
+    // keepAddress leaves the address field as it is (the same page shown
+    // again).
+    void loadAndDisplay(const std::string& url, bool addHistory, bool keepAddress = false);
     void relayout();
     void queueNavigation(const std::string& url, bool addHistory);
     void followLink(const std::string& link);
