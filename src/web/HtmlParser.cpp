@@ -91,13 +91,13 @@ bool isVoid(const std::string& name)
            name == "link";
 }
 
-} // namespace
-
-bool skipMarkupDeclarations(TokenizerState& state)
+// Moves the read position past every comment ("<!--" to "-->") and
+// declaration ("<!" to ">") that starts there, one after the other. An
+// unclosed one runs to the end of the input.
+void skipMarkupDeclarations(TokenizerState& state)
 {
     const std::string& in = *state.input;
     const std::size_t n = in.size();
-    const std::size_t start = state.pos;
     // A loop, not a call per comment: a page may hold any number in a row.
     while (state.pos + 1 < n && in[state.pos] == '<' && in[state.pos + 1] == '!') {
         const std::size_t p = state.pos + 1;
@@ -109,8 +109,9 @@ bool skipMarkupDeclarations(TokenizerState& state)
             state.pos = close == std::string::npos ? n : close + 1;
         }
     }
-    return state.pos != start;
 }
+
+} // namespace
 
 const std::unordered_map<std::string, int>& namedEntities()
 {
@@ -164,7 +165,6 @@ Token readTag(TokenizerState& state)
 {
     const std::string& in = *state.input;
     const std::size_t n = in.size();
-    if (skipMarkupDeclarations(state)) return nextToken(state); // once: nextToken skips all of them
     std::size_t p = state.pos + 1; // past '<'
     Token token;
     bool endTag = false;

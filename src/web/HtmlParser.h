@@ -39,12 +39,9 @@ struct TokenizerState {
 
 // The next token; moves the read position past it.
 Token nextToken(TokenizerState& state);
-// The part of nextToken that runs on '<'.
+// The part of nextToken that runs on '<' once comments and declarations
+// there are skipped.
 Token readTag(TokenizerState& state);
-// Moves the read position past every comment ("<!--" to "-->") and
-// declaration ("<!" to ">") that starts there, one after the other; true when
-// it moved. An unclosed one runs to the end of the input.
-bool skipMarkupDeclarations(TokenizerState& state);
 // Entity name (case-sensitive, without '&' and ';') to code point.
 const std::unordered_map<std::string, int>& namedEntities();
 // The page's tree; the root element has the tag "_root".

@@ -51,10 +51,8 @@ struct CellResult {
     std::int64_t height = 0;
     std::size_t column = 0;
     std::int64_t width = 0;
-    std::int32_t span = 1;
     Pixel bgColor = 0;
     bool hasBackground = false;
-    std::int32_t align = 0;
     std::int32_t valign = 0;
     std::int32_t padding = 0;
     std::int32_t border = 0;
@@ -172,37 +170,39 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
         return inner;
     };
 
-    // A cell's content laid out in a box of the given width: how far right
-    // it reaches (10000: its natural width; 1: its widest word or picture).
-    // Kept per pass, by cell, font and bold flag.
-    auto measuredWidth = [&](const Cell& cell, std::int64_t boxWidth) {
+    // How far right a cell's content reaches: laid out in a box of 10000,
+    // its natural width, or (least) in a box of 1, its widest word or
+    // picture. Kept per pass, by cell, font and bold flag.
+    auto measuredWidth = [&](const Cell& cell, bool least) {
         const HtmlLayout::InlineStyle& st = ctx.style();
         const bool th = cell.element->tag == "th";
         const auto key = std::make_tuple(cell.element, th ? HtmlLayout::fontFor(ctx, HtmlLayout::Bold, st.size) : st.font,
                                          th || st.bold);
-        auto* known = ctx.pass ? (boxWidth > 1 ? &ctx.pass->naturalWidths : &ctx.pass->leastWidths) : nullptr;
+        auto* known = ctx.pass ? (least ? &ctx.pass->leastWidths : &ctx.pass->naturalWidths) : nullptr;
         if (known) {
             const auto it = known->find(key);
             if (it != known->end()) return it->second;
         }
-        LayoutContext measured = cellContext(cell, boxWidth, 0, true, boxWidth == 1);
+        LayoutContext measured = cellContext(cell, least ? 1 : 10000, 0, true, least);
         const std::int64_t width = HtmlLayout::rightEdge(measured.commands);
         if (known) known->emplace(key, width);
         return width;
     };
-    bool anyAuto = false;
-    for (std::size_t c = 0; c < numCols; ++c) anyAuto = anyAuto || isAuto(c);
-    if (anyAuto) {
+    // Calls visit(column, cell) for every cell that spans one column, an
+    // auto one.
+    auto forEachAutoCell = [&](const auto& visit) {
         for (const auto& row : rows) {
             std::size_t c = 0;
             for (const auto& cell : row.cells) {
                 if (c >= numCols) break;
-                if (cell.colspan == 1 && isAuto(c))
-                    colWidth[c] = std::max(colWidth[c], measuredWidth(cell, 10000) + 2 * std::int64_t(cellpadding));
+                if (cell.colspan == 1 && isAuto(c)) visit(c, cell);
                 c += static_cast<std::size_t>(cell.colspan);
             }
         }
-    }
+    };
+    forEachAutoCell([&](std::size_t c, const Cell& cell) {
+        colWidth[c] = std::max(colWidth[c], measuredWidth(cell, false) + 2 * std::int64_t(cellpadding));
+    });
 
     const std::int64_t n = static_cast<std::int64_t>(numCols);
     const std::int64_t room = std::max(tableW - 2 * std::int64_t(border) - std::int64_t(cellspacing) * (n + 1), n);
@@ -238,16 +238,10 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
         std::vector<std::int64_t> least(numCols, minW + 6);
         std::int64_t leastSum = 0;
         if (room < sum) {
-            for (const auto& row : rows) {
-                std::size_t c = 0;
-                for (const auto& cell : row.cells) {
-                    if (c >= numCols) break;
-                    if (cell.colspan == 1 && isAuto(c))
-                        least[c] = std::min(colWidth[c],
-                                            std::max(least[c], measuredWidth(cell, 1) + 2 * std::int64_t(cellpadding)));
-                    c += static_cast<std::size_t>(cell.colspan);
-                }
-            }
+            forEachAutoCell([&](std::size_t c, const Cell& cell) {
+                least[c] = std::min(colWidth[c],
+                                    std::max(least[c], measuredWidth(cell, true) + 2 * std::int64_t(cellpadding)));
+            });
             for (const std::int64_t w : least) leastSum += w;
         }
         if (room < sum && leastSum < room) {
@@ -285,7 +279,7 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
             for (std::int32_t k = 1; k < span; ++k) width += cellspacing + colWidth[c + std::size_t(k)];
             const std::int32_t pad = cell.padding < 0 ? cellpadding : cell.padding;
             LayoutContext inner = cellContext(cell, std::max<std::int64_t>(1, width - 2 * std::int64_t(pad)),
-                                              cell.align == 1 || cell.align == 2 ? cell.align : 0, false);
+                                              cell.align, false);
             CellResult r;
             r.commands = std::move(inner.commands);
             // A measuring pass reads only right edges: the rightmost command
@@ -295,7 +289,6 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
             r.height = std::int64_t(inner.cursorY) + 2 * std::int64_t(pad);
             r.column = c;
             r.width = width;
-            r.span = span;
             if (cell.hasBackground) {
                 r.hasBackground = true;
                 r.bgColor = cell.bgColor;
@@ -306,7 +299,6 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
                 r.hasBackground = true;
                 r.bgColor = tableBg;
             }
-            r.align = cell.align;
             r.valign = cell.valign;
             r.padding = pad;
             r.border = cell.border >= 0 ? cell.border : border;
