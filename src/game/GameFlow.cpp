@@ -52,8 +52,8 @@ void GameFlow::runScript(const std::string& path, const std::string& name, std::
 {
     if (scripts_.runFile(path)) return;
     errors += "--- " + name + " ---\n";
-    if (!scripts_.fileOpened) errors += "[file error] cannot open '" + path + "'\n";
-    errors += scripts_.errorText + "\n";
+    // A file that could not be opened leaves the last run's error text.
+    errors += (scripts_.fileOpened ? scripts_.errorText : "[file error] cannot open '" + path + "'\n") + "\n";
 }
 
 std::string GameFlow::runDayScripts()

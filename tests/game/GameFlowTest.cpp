@@ -326,6 +326,15 @@ TEST_F(GameFlowTest, AMissingDayScriptIsNamedInItsBlock)
     shell.database->setGameState("current_day", "4");
     EXPECT_EQ(flow.runDayScripts(), "--- assets/scripts/days/day4.wren ---\n"
                                     "[file error] cannot open 'assets/scripts/days/day4.wren'\n\n");
+    // After a broken common script the missing day's block names only the
+    // missing file.
+    script("common.wren", "Fiber.abort(\"common broke\")");
+    const std::string errors = flow.runDayScripts();
+    EXPECT_EQ(errors.find("common broke"), errors.rfind("common broke")) << errors;
+    EXPECT_NE(errors.find("--- assets/scripts/days/day4.wren ---\n"
+                          "[file error] cannot open 'assets/scripts/days/day4.wren'\n\n"),
+              std::string::npos)
+        << errors;
 }
 
 TEST_F(GameFlowTest, ANewGameThatCannotBeSavedStaysOnTheTitle)
