@@ -465,8 +465,10 @@ void Shell::closeWindows(const std::vector<std::int32_t>& ids)
 {
     WindowManager* wm = apps_->windowManager;
     std::vector<Window*> closing;
+    // Minimised ones too; not those already closed.
     for (const auto& window : wm->windows)
-        if (window->visible && std::find(ids.begin(), ids.end(), window->id) != ids.end())
+        if (std::find(ids.begin(), ids.end(), window->id) != ids.end() &&
+            std::find(wm->closeQueue.begin(), wm->closeQueue.end(), window.get()) == wm->closeQueue.end())
             closing.push_back(window.get());
     for (Window* window : closing) wm->closeWindow(window);
 }

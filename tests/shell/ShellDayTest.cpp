@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -168,4 +169,12 @@ TEST_F(ShellTest, ShutDownQuestionAsksOnceAndReportsTheChoice)
     EXPECT_EQ(choices[1], Shell::ShutDown);
     EXPECT_EQ(shell->clipboardMode, 0);
     EXPECT_EQ(shell->clipboardPath, "");
+
+    // A question minimised to the taskbar goes with its day as well.
+    shell->requestShutdown();
+    Window* minimised = wm->windows.back().get();
+    wm->minimizeWindow(minimised);
+    shell->closeShutdownQuestions();
+    EXPECT_NE(std::find(wm->closeQueue.begin(), wm->closeQueue.end(), minimised), wm->closeQueue.end());
+    EXPECT_FALSE(minimised->style.showInTaskbar);
 }
