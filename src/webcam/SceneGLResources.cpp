@@ -276,6 +276,19 @@ bool SceneGLResources::timerQueriesAvailable(int major, int minor, bool timerQue
     return major > 3 || (major == 3 && minor >= 3) || timerQueryExtension;
 }
 
+void SceneGLResources::drawFullscreenTriangle(std::uint32_t program) const
+{
+    glBindVertexArray(fullscreenVao);
+    glBindBuffer(GL_ARRAY_BUFFER, fullscreenVbo);
+    const GLint pos = glGetAttribLocation(program, "a_position");
+    if (pos >= 0) {
+        glEnableVertexAttribArray(static_cast<GLuint>(pos));
+        glVertexAttribPointer(static_cast<GLuint>(pos), 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    }
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (pos >= 0) glDisableVertexAttribArray(static_cast<GLuint>(pos));
+}
+
 void SceneGLResources::deleteObjects()
 {
     if (sceneVao) glDeleteVertexArrays(1, &sceneVao);
