@@ -58,16 +58,6 @@ void setSampler(GLuint program, const char* name, int unit)
     if (loc >= 0) glUniform1i(loc, unit);
 }
 
-void deleteTexture(std::uint32_t& name)
-{
-    if (name != 0) glDeleteTextures(1, &name);
-    name = 0;
-}
-void deleteFramebuffer(std::uint32_t& name)
-{
-    if (name != 0) glDeleteFramebuffers(1, &name);
-    name = 0;
-}
 void deleteProgram(std::uint32_t& name)
 {
     deleteShaderProgram(name);
