@@ -79,7 +79,10 @@ void gatherSpan(Pixel* dst, const Pixel* src, const std::int32_t* columns, std::
 }
 
 // R, G and B of a pixel in 21-bit lanes of one word (bits 0, 21 and 42):
-// sums of up to kMaxLaneBox pixels keep each channel in its own lane.
+// sums of up to kMaxLaneBox pixels keep each channel in its own lane. The
+// running sums along a row may carry from one lane into the next; only their
+// differences, each a box of at most kMaxLaneBox pixels, are decoded, and
+// those are exact modulo 2^64.
 inline std::uint64_t spread(Pixel p)
 {
     return (p & 0xffu) | (static_cast<std::uint64_t>(p & 0xff00u) << 13) |
@@ -379,6 +382,8 @@ void Framebuffer::blitScaled(const Pixel* src, int srcW, int srcH, int srcX, int
         spreadSpan(sums, src + static_cast<std::size_t>(r0) * srcW + cMin, span);
         for (int r = r0 + 1; r <= r1; ++r)
             addSpreadSpan(sums, src + static_cast<std::size_t>(r) * srcW + cMin, span);
+        // These may carry between lanes; the box differences taken from
+        // them are exact (see spread).
         for (std::size_t c = 1; c < span; ++c) sums[c] += sums[c - 1];
         boxAverageSpan(dst, prefix.data(), first.data(), end.data(), reciprocal.data(), first.size());
     }

@@ -72,3 +72,15 @@ void deleteShaderProgram(GLuint program)
 {
     if (program != 0) glDeleteProgram(program);
 }
+
+void deleteTexture(GLuint& texture)
+{
+    if (texture != 0) glDeleteTextures(1, &texture);
+    texture = 0;
+}
+
+void deleteFramebuffer(GLuint& framebuffer)
+{
+    if (framebuffer != 0) glDeleteFramebuffers(1, &framebuffer);
+    framebuffer = 0;
+}

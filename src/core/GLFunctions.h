@@ -144,3 +144,7 @@ GLuint createShaderProgram(const char* vertexSource, const char* fragmentSource)
 
 // Deletes a program; 0 is ignored.
 void deleteShaderProgram(GLuint program);
+
+// Deletes the object named and sets the name to 0; 0 is ignored.
+void deleteTexture(GLuint& texture);
+void deleteFramebuffer(GLuint& framebuffer);

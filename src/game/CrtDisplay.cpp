@@ -11,7 +11,8 @@
 
 namespace {
 
-const char* const kPassthroughVertex = R"(#version 150
+// The quad's vertex shader, for every program.
+const char* const kQuadVertex = R"(#version 150
 in vec2 a_pos;
 in vec2 a_texcoord;
 out vec2 v_texcoord;
@@ -32,17 +33,6 @@ void main()
 }
 )";
 
-const char* const kCrtVertex = R"(#version 150
-in vec2 a_pos;
-in vec2 a_texcoord;
-out vec2 TEX0;
-void main()
-{
-    TEX0 = a_texcoord;
-    gl_Position = vec4(a_pos, 0.0, 1.0);
-}
-)";
-
 // The CRT imitation: scanlines with a gaussian beam, soft horizontal pixels
 // and a small bloom, worked out in linear light. Every output pixel weighs
 // the picture's texels around it with weights that depend on its column
@@ -57,7 +47,7 @@ void main()
 // read), or, on a GL that cannot switch that decoding off for the plain quad,
 // decoded here (DECODE_SRGB).
 const char* const kCrtRowsFragment = R"(
-in vec2 TEX0;
+in vec2 v_texcoord;
 out vec4 rows3;
 out vec4 rows5;
 out vec4 rows7;
@@ -86,7 +76,7 @@ vec3 tap(int x, int row)
 
 void main()
 {
-    float x = TEX0.x * 800.0;
+    float x = v_texcoord.x * 800.0;
     float fx = floor(x);
     float d = 0.5 - (x - fx);
     int ix = int(fx);
@@ -112,7 +102,7 @@ void main()
         n7 += wb[i];
     }
     float edge = 1.5 / 800.0;
-    float mask = smoothstep(0.0, edge, TEX0.x) * smoothstep(0.0, edge, 1.0 - TEX0.x);
+    float mask = smoothstep(0.0, edge, v_texcoord.x) * smoothstep(0.0, edge, 1.0 - v_texcoord.x);
     rows3 = vec4(s3 * (mask / n3), 1.0);
     rows5 = vec4(s5 * (mask / n5), 1.0);
     rows7 = vec4(s7 * (mask / n7), 1.0);
@@ -120,7 +110,7 @@ void main()
 )";
 
 const char* const kCrtFragment = R"(#version 150
-in vec2 TEX0;
+in vec2 v_texcoord;
 out vec4 fragColor;
 
 uniform sampler2D Rows3;
@@ -156,7 +146,7 @@ float beam(float e, float hardness)
 
 void main()
 {
-    float y = TEX0.y * 600.0;
+    float y = v_texcoord.y * 600.0;
     float fy = floor(y);
     float d = 0.5 - (y - fy);
     int iy = int(fy);
@@ -171,7 +161,7 @@ void main()
                  fetchRow(Rows7, column, iy + 1) * beam(d + 1.0, hardBloomScan) +
                  fetchRow(Rows5, column, iy + 2) * beam(d + 2.0, hardBloomScan);
     float edge = 1.5 / 600.0;
-    float mask = smoothstep(0.0, edge, TEX0.y) * smoothstep(0.0, edge, 1.0 - TEX0.y);
+    float mask = smoothstep(0.0, edge, v_texcoord.y) * smoothstep(0.0, edge, 1.0 - v_texcoord.y);
     fragColor = vec4(toSrgb((tri + bloom * bloomAmount) * mask), 1.0);
 }
 )";
@@ -220,14 +210,6 @@ GLuint makeRowTexture(int width)
     return name;
 }
 
-void deleteTexture(std::uint32_t& texture)
-{
-    if (texture == 0) return;
-    const GLuint name = texture;
-    glDeleteTextures(1, &name);
-    texture = 0;
-}
-
 // Draws the quad with `program`, its a_pos and a_texcoord fed from the bound
 // buffer.
 void drawQuad(GLuint program)
@@ -252,7 +234,7 @@ void drawQuad(GLuint program)
 
 bool CrtDisplay::init()
 {
-    passthroughProgram = createShaderProgram(kPassthroughVertex, kPassthroughFragment);
+    passthroughProgram = createShaderProgram(kQuadVertex, kPassthroughFragment);
     if (passthroughProgram == 0) {
         std::fprintf(stderr, "Failed to compile passthrough shader\n");
         return false;
@@ -263,8 +245,8 @@ bool CrtDisplay::init()
     srgbTexture = SDL_GL_ExtensionSupported("GL_EXT_texture_sRGB_decode") == SDL_TRUE;
     const std::string rows = std::string("#version 150\n") + (srgbTexture ? "" : "#define DECODE_SRGB\n") +
                              kCrtRowsFragment;
-    crtRowsProgram = createShaderProgram(kCrtVertex, rows.c_str());
-    crtProgram = crtRowsProgram != 0 ? createShaderProgram(kCrtVertex, kCrtFragment) : 0;
+    crtRowsProgram = createShaderProgram(kQuadVertex, rows.c_str());
+    crtProgram = crtRowsProgram != 0 ? createShaderProgram(kQuadVertex, kCrtFragment) : 0;
     if (crtProgram == 0) {
         std::fprintf(stderr, "Warning: CRT shader failed to compile, CRT mode disabled\n");
         deleteShaderProgram(crtRowsProgram);
@@ -326,11 +308,7 @@ void CrtDisplay::destroy()
     deleteTexture(texture);
     for (std::uint32_t& t : rowsTextures) deleteTexture(t);
     rowsWidth = 0;
-    if (rowsFbo != 0) {
-        const GLuint name = rowsFbo;
-        glDeleteFramebuffers(1, &name);
-        rowsFbo = 0;
-    }
+    deleteFramebuffer(rowsFbo);
 }
 
 void CrtDisplay::upload(const Pixel* pixels)

@@ -8,19 +8,6 @@
 
 using namespace SceneUniforms;
 
-void BloomResolve::drawFullscreen(std::uint32_t program)
-{
-    glBindVertexArray(gl.fullscreenVao);
-    glBindBuffer(GL_ARRAY_BUFFER, gl.fullscreenVbo);
-    const GLint pos = glGetAttribLocation(program, "a_position");
-    if (pos >= 0) {
-        glEnableVertexAttribArray(static_cast<GLuint>(pos));
-        glVertexAttribPointer(static_cast<GLuint>(pos), 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-    }
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    if (pos >= 0) glDisableVertexAttribArray(static_cast<GLuint>(pos));
-}
-
 bool BloomResolve::hasPrograms() const
 {
     return gl.brightProgram != 0 && gl.blurProgram != 0 && gl.compositeProgram != 0;
@@ -51,7 +38,7 @@ void BloomResolve::brightAndBlur(const SceneData& scene, int s)
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gl.colorTex);
     setFloat(gl.brightProgram, "u_threshold", 1.0f);
-    drawFullscreen(gl.brightProgram);
+    gl.drawFullscreenTriangle(gl.brightProgram);
 
     glUseProgram(gl.blurProgram);
     setVec2(gl.blurProgram, "u_uvScale", bloomU, bloomV);
@@ -59,12 +46,12 @@ void BloomResolve::brightAndBlur(const SceneData& scene, int s)
     glViewport(0, 0, bw, bh);
     glBindTexture(GL_TEXTURE_2D, gl.bloomTex[0]);
     setVec2(gl.blurProgram, "u_dir", 1.0f / SceneGLResources::kBloomSize, 0.f);
-    drawFullscreen(gl.blurProgram);
+    gl.drawFullscreenTriangle(gl.blurProgram);
     glBindFramebuffer(GL_FRAMEBUFFER, gl.bloomFbo[0]);
     glViewport(0, 0, bw, bh);
     glBindTexture(GL_TEXTURE_2D, gl.bloomTex[1]);
     setVec2(gl.blurProgram, "u_dir", 0.f, 1.0f / SceneGLResources::kBloomSize);
-    drawFullscreen(gl.blurProgram);
+    gl.drawFullscreenTriangle(gl.blurProgram);
     glEnable(GL_DEPTH_TEST);
 }
 
@@ -98,7 +85,7 @@ void BloomResolve::composite(const SceneData& scene, int s)
     setFloat(gl.compositeProgram, "u_bloomStrength", scene.bloom_strength);
     setFloat(gl.compositeProgram, "u_exposure", scene.exposure);
     setVec2(gl.compositeProgram, "u_bloomUvScale", bloomU / hdrU, bloomV / hdrV);
-    drawFullscreen(gl.compositeProgram);
+    gl.drawFullscreenTriangle(gl.compositeProgram);
 
     glEnable(GL_DEPTH_TEST);
     glActiveTexture(GL_TEXTURE0);

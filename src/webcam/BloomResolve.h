@@ -37,7 +37,6 @@ public:
 
 private:
     bool hasPrograms() const;
-    void drawFullscreen(std::uint32_t program);
 
     SceneGLResources& gl;
     std::vector<std::uint8_t> readBuffer;

@@ -99,18 +99,6 @@ void MainPass::setLightUniforms(const SceneData& scene)
         if (static_cast<std::size_t>(base) < shadows.lightMatrices.size()) mvp[i] = shadows.lightMatrices[base];
         farPlane[i] = 50.f;
         slots[i] = shadows.shadowSlot(i);
-
-        if (l.type == SceneLight::Point) {
-            glActiveTexture(GL_TEXTURE0 + SceneGLResources::kUnitShadowCube + i);
-            glBindTexture(GL_TEXTURE_CUBE_MAP, gl.cubeShadowTex[i]);
-        }
-        const int maps = shadows.lightIsDirectional[i] ? 3 : 1;
-        for (int c = 0; c < maps; ++c) {
-            const int k = base + c;
-            if (k > SceneGLResources::kShadowMaps - 1) break;
-            glActiveTexture(GL_TEXTURE0 + k);
-            glBindTexture(GL_TEXTURE_2D, gl.shadowTex[k]);
-        }
     }
     glActiveTexture(GL_TEXTURE0);
     setInt(prog, "u_numLights", n);
@@ -138,15 +126,7 @@ bool MainPass::drawSky(std::uint32_t cube, const Matrix4& viewProjection, const 
     glDisable(GL_DEPTH_TEST);
     // The fullscreen triangle the bloom passes draw; the scene's own buffer
     // keeps its vertices.
-    glBindVertexArray(gl.fullscreenVao);
-    glBindBuffer(GL_ARRAY_BUFFER, gl.fullscreenVbo);
-    const GLint pos = glGetAttribLocation(gl.skyboxProgram, "a_position");
-    if (pos >= 0) {
-        glEnableVertexAttribArray(static_cast<GLuint>(pos));
-        glVertexAttribPointer(static_cast<GLuint>(pos), 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-    }
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    if (pos >= 0) glDisableVertexAttribArray(static_cast<GLuint>(pos));
+    gl.drawFullscreenTriangle(gl.skyboxProgram);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
     glActiveTexture(GL_TEXTURE0);
@@ -207,11 +187,7 @@ void MainPass::renderMainPass(const SceneData& scene, int ssaa)
         boxMin[j] = scene.probes[j].box_min;
         boxMax[j] = scene.probes[j].box_max;
     }
-    for (int j = 0; j < SceneGLResources::kProbes; ++j) {
-        glActiveTexture(GL_TEXTURE0 + SceneGLResources::kUnitEnvMap + j);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, gl.envCubeTex[j]);
-    }
-    glActiveTexture(GL_TEXTURE0);
+    bindProbeMaps();
     setVec3Array(prog, "u_probePos", probePos, 8);
     setVec3Array(prog, "u_probeBoxMin", boxMin, 8);
     setVec3Array(prog, "u_probeBoxMax", boxMax, 8);
@@ -311,6 +287,11 @@ void MainPass::setSceneUniforms(const SceneData& scene, const Matrix4& viewProje
                                 const Float3& eye)
 {
     setViewUniforms(scene, viewProjection, model, eye);
+    bindProbeMaps();
+}
+
+void MainPass::bindProbeMaps()
+{
     for (int k = 0; k < SceneGLResources::kProbes; ++k) {
         glActiveTexture(GL_TEXTURE0 + SceneGLResources::kUnitEnvMap + k);
         glBindTexture(GL_TEXTURE_CUBE_MAP, gl.envCubeTex[k]);

@@ -47,6 +47,8 @@ private:
     void setViewUniforms(const SceneData& scene, const Matrix4& viewProjection, const Matrix4& model,
                          const Float3& eye);
     bool drawSky(std::uint32_t cube, const Matrix4& viewProjection, const Float3& eye);
+    // Every probe's environment map on its unit.
+    void bindProbeMaps();
 
     SceneGLResources& gl;
     DrawBatches& batches;

@@ -268,8 +268,7 @@ void RenderScheduler::renderStep()
     }
     const int index = currentScene;
     const SceneData& scene = renderer.scenes[static_cast<std::size_t>(index)];
-    const int ssaa = SceneRenderer::cappedSupersample(scene.width, scene.height, renderer.ssaaFactor,
-                                                      SceneGLResources::kColorSize);
+    const int ssaa = supersample(scene);
     const StepPlan plan = planSteps(scene, ssaa);
     const int k = currentStep;
     if (k < plan.readBackStep) {
@@ -297,8 +296,7 @@ bool RenderScheduler::warmUpStep()
         scenePrepared = false;
     }
     const SceneData& scene = renderer.scenes[static_cast<std::size_t>(warmScene)];
-    const int ssaa = SceneRenderer::cappedSupersample(scene.width, scene.height, renderer.ssaaFactor,
-                                                      SceneGLResources::kColorSize);
+    const int ssaa = supersample(scene);
     const StepPlan plan = planSteps(scene, ssaa);
     const std::vector<int> steps = warmUpSteps(plan);
     if (warmStep < steps.size()) drawStep(warmScene, plan, steps[warmStep], ssaa);
@@ -318,19 +316,23 @@ void RenderScheduler::warmUpScene(int index)
     warmScene = -1;
     scenePrepared = false;
     const SceneData& scene = renderer.scenes[static_cast<std::size_t>(index)];
-    const int ssaa = SceneRenderer::cappedSupersample(scene.width, scene.height, renderer.ssaaFactor,
-                                                      SceneGLResources::kColorSize);
+    const int ssaa = supersample(scene);
     const StepPlan plan = planSteps(scene, ssaa);
     for (const int k : warmUpSteps(plan)) drawStep(index, plan, k, ssaa);
     renderer.warmedFlags[static_cast<std::size_t>(index)] = true;
     scenePrepared = false;
 }
 
+int RenderScheduler::supersample(const SceneData& scene) const
+{
+    return SceneRenderer::cappedSupersample(scene.width, scene.height, renderer.ssaaFactor,
+                                            SceneGLResources::kColorSize);
+}
+
 void RenderScheduler::readBack(int index, double start)
 {
     SceneData& scene = renderer.scenes[static_cast<std::size_t>(index)];
-    const int ssaa = SceneRenderer::cappedSupersample(scene.width, scene.height, renderer.ssaaFactor,
-                                                      SceneGLResources::kColorSize);
+    const int ssaa = supersample(scene);
     const BloomResolve::ReadTimes times = bloom.readBackFrame(scene, ssaa, renderer.frames[static_cast<std::size_t>(index)]);
     const double postStart = nowMs();
     auto& frame = renderer.frames[static_cast<std::size_t>(index)];
@@ -389,8 +391,7 @@ void RenderScheduler::renderSceneNow(int index)
     currentStep = 0;
     scenePrepared = false;
     const SceneData& scene = renderer.scenes[static_cast<std::size_t>(index)];
-    const int ssaa = SceneRenderer::cappedSupersample(scene.width, scene.height, renderer.ssaaFactor,
-                                                      SceneGLResources::kColorSize);
+    const int ssaa = supersample(scene);
     const int steps = planSteps(scene, ssaa).readBackStep + 1;
     for (int i = 0; i < steps && currentScene == index; ++i) renderStep();
     currentScene = -1;

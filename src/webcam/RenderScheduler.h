@@ -117,6 +117,9 @@ public:
 
 private:
     bool requested(int index) const;
+    // The renderer's supersampling for `scene`, lowered to what fits the
+    // colour target.
+    int supersample(const SceneData& scene) const;
     // Draws step k of the plan of scene `index` (not the read-back).
     void drawStep(int index, const StepPlan& plan, int k, int ssaa);
     // One warm-up step of the first scene that has not had its warm-up;

@@ -58,16 +58,6 @@ void setSampler(GLuint program, const char* name, int unit)
     if (loc >= 0) glUniform1i(loc, unit);
 }
 
-void deleteTexture(std::uint32_t& name)
-{
-    if (name != 0) glDeleteTextures(1, &name);
-    name = 0;
-}
-void deleteFramebuffer(std::uint32_t& name)
-{
-    if (name != 0) glDeleteFramebuffers(1, &name);
-    name = 0;
-}
 void deleteProgram(std::uint32_t& name)
 {
     deleteShaderProgram(name);
@@ -274,6 +264,19 @@ bool SceneGLResources::init(SDL_Window* mainWindow)
 bool SceneGLResources::timerQueriesAvailable(int major, int minor, bool timerQueryExtension)
 {
     return major > 3 || (major == 3 && minor >= 3) || timerQueryExtension;
+}
+
+void SceneGLResources::drawFullscreenTriangle(std::uint32_t program) const
+{
+    glBindVertexArray(fullscreenVao);
+    glBindBuffer(GL_ARRAY_BUFFER, fullscreenVbo);
+    const GLint pos = glGetAttribLocation(program, "a_position");
+    if (pos >= 0) {
+        glEnableVertexAttribArray(static_cast<GLuint>(pos));
+        glVertexAttribPointer(static_cast<GLuint>(pos), 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    }
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (pos >= 0) glDisableVertexAttribArray(static_cast<GLuint>(pos));
 }
 
 void SceneGLResources::deleteObjects()

@@ -52,6 +52,10 @@ public:
     // steps are measured on the CPU alone and timerQueries stay 0.
     static bool timerQueriesAvailable(int major, int minor, bool timerQueryExtension);
 
+    // Draws the fullscreen triangle with `program` (in use already), its
+    // "a_position" fed from the fullscreen buffer.
+    void drawFullscreenTriangle(std::uint32_t program) const;
+
     std::array<std::uint32_t, kShadowMaps> shadowTex{};
     std::array<std::uint32_t, kShadowMaps> shadowFbo{};
     std::array<std::uint32_t, kShadowMaps> cubeShadowTex{};

@@ -342,10 +342,10 @@ std::vector<Pixel> noisePixels(Noise& noise, std::size_t n, bool mixedAlpha)
 
 } // namespace
 
-// Every alpha and coverage value, every scale from a twentieth to twenty
-// (boxes from one pixel to thousands), offsets into and outside the source,
-// and clips cutting the drawn block: pixel for pixel what the loops as first
-// written gave.
+// Every alpha and coverage value, every scale from a hundredth to twenty
+// (boxes from one pixel to some ten thousand, more than the packed sums
+// take), offsets into and outside the source, and clips cutting the drawn
+// block: pixel for pixel what the loops as first written gave.
 TEST(Framebuffer, BlitsMatchTheOneChannelAtATimeLoops)
 {
     Noise noise{99};
@@ -359,7 +359,7 @@ TEST(Framebuffer, BlitsMatchTheOneChannelAtATimeLoops)
         {800, 600, 0, 0, 800, 600, 0, 0, 1.0f},     {97, 61, -5, 3, 300, 200, 20, -10, 3.3f},
         {640, 480, 17, -9, 230, 170, 5, 5, 0.37f},  {2000, 1500, 0, 0, 100, 75, 650, 520, 0.05f},
         {300, 200, 250, 150, 90, 90, -30, 40, 0.9f}, {50, 40, -100, -100, 600, 500, 100, 50, 20.0f},
-        {700, 10, 3, 0, 799, 3, 0, 598, 0.875f},
+        {700, 10, 3, 0, 799, 3, 0, 598, 0.875f},    {2000, 1500, 0, 0, 20, 15, 100, 100, 0.01f},
     };
     for (const Clip& clip : clips) {
         SCOPED_TRACE("clip " + std::to_string(clip.x0) + "," + std::to_string(clip.y0));
