@@ -419,9 +419,5 @@ void TerminalApp::placeViewer(Window& viewerWindow)
     }
     const bool resized = v.h != viewerWindow.rect.h;
     viewerWindow.setBounds(v);
-    if (resized && viewerWindow.onResize) {
-        const Rect client = windowManager->clientRectOf(&viewerWindow);
-        const auto relayout = viewerWindow.onResize;
-        relayout(client.w, client.h);
-    }
+    if (resized) windowManager->notifyResize(&viewerWindow);
 }

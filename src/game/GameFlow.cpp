@@ -109,13 +109,7 @@ void GameFlow::tellOverTitle(const char* caption, const char* text)
 {
     WindowManager* wm = apps_.windowManager;
     if (!wm || !wm->font) return;
-    Window* box = showMessageBox(*wm, *wm->font, caption, text, MsgBoxType::OK, MsgBoxIcon::Error, {});
-    // Over the title screen, which takes every input otherwise.
-    if (box) {
-        box->layer = WindowLayer::Fullscreen;
-        box->z = wm->nextZ++;
-        box->invalidate();
-    }
+    showErrorOverScreens(*wm, *wm->font, caption, text);
 }
 
 void GameFlow::developerStart()

@@ -74,3 +74,15 @@ Window* showMessageBox(WindowManager& manager, Font& font, const std::string& ti
     }
     return box;
 }
+
+Window* showErrorOverScreens(WindowManager& manager, Font& font, const std::string& title,
+                             const std::string& text)
+{
+    Window* box = showMessageBox(manager, font, title, text, MsgBoxType::OK, MsgBoxIcon::Error, {});
+    if (box) {
+        box->layer = WindowLayer::Fullscreen;
+        box->z = manager.nextZ++;
+        box->invalidate();
+    }
+    return box;
+}

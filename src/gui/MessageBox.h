@@ -41,3 +41,7 @@ enum class MsgBoxIcon : std::int32_t {
 Window* showMessageBox(WindowManager& manager, Font& font, const std::string& title,
                        const std::string& text, MsgBoxType type, MsgBoxIcon icon,
                        std::function<void(MsgBoxResult)> callback);
+// An error box with an OK button above the full-screen screens (title,
+// boot), which take every input otherwise.
+Window* showErrorOverScreens(WindowManager& manager, Font& font, const std::string& title,
+                             const std::string& text);

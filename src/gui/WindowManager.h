@@ -72,6 +72,8 @@ public:
     int hitTestAt(int x, int y) const;
     int cursorAt(int x, int y) const;
     void beginDrag(Window* window, int offsetX, int offsetY);
+    // Tells a window whose size changed its new client size (onResize).
+    void notifyResize(Window* window);
 
     // --- minimise, maximise, restore and placement memory ---
     void minimizeWindow(Window* window);
@@ -175,7 +177,6 @@ private:
     // No drop-down open: clears its owner window, menu and highlighted item.
     void forgetDropdown();
     void drawResizeOutline(Framebuffer& fb);
-    void notifyResize(Window* window);
 
     InputRouter input_{*this};
 };

@@ -34,10 +34,10 @@ class TerminalApp;
 // queued for an old VM never reaches a new one.
 //
 // Timers are counted down and fired by update() once per frame. A timer
-// function may add timers; those are counted down in the same walk and fire
-// in the same frame when due. A timer function that keeps re-arming itself
-// with Game.after(0, ...) therefore never lets the walk end and hangs the
-// frame: scripts must not do that.
+// function may add timers; those start counting down with the next frame,
+// except that a 0-second one fires in the same walk. A timer function that
+// keeps re-arming itself with Game.after(0, ...) therefore never lets the
+// walk end and hangs the frame: scripts must not do that.
 //
 // A script call that runs longer than timeLimit (a loop that never ends)
 // is stopped with the runtime error "Script took too long."; one that runs

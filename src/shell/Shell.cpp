@@ -328,14 +328,11 @@ void Shell::tellSaveProblem(const std::string& text)
 {
     WindowManager* wm = apps_->windowManager;
     if (!wm || !wm->font) return;
-    if (saveMessage_ && wm->findWindow(saveMessage_)) return;
-    saveMessage_ = showMessageBox(*wm, *wm->font, "Save", text, MsgBoxType::OK, MsgBoxIcon::Error, {});
-    // Above the full-screen screens (title, boot), which take every input otherwise.
-    if (saveMessage_) {
-        saveMessage_->layer = WindowLayer::Fullscreen;
-        saveMessage_->z = wm->nextZ++;
-        saveMessage_->invalidate();
-    }
+    // One box at a time.
+    for (const auto& window : wm->windows)
+        if (saveMessageId_ != 0 && window->id == saveMessageId_) return;
+    Window* box = showErrorOverScreens(*wm, *wm->font, "Save", text);
+    saveMessageId_ = box ? box->id : 0;
 }
 
 void Shell::closeSave()

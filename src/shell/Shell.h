@@ -132,7 +132,7 @@ private:
     // Every refused write of the open save is told to the player.
     void watchSaveWrites();
 
-    Window* saveMessage_ = nullptr;
+    std::int32_t saveMessageId_ = 0;
 
     std::unique_ptr<AppManager> apps_;
     std::unique_ptr<Desktop> desktop_;
