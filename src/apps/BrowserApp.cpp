@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <stb/stb_image_write.h>
 
 #include "apps/FileRequester.h"
 #include "core/Framebuffer.h"
+#include "core/PngEncode.h"
 #include "core/ResourceManager.h"
 #include "gui/Theme.h"
 #include "core/WeakRef.h"
@@ -26,8 +26,6 @@
 #include "web/HtmlLayout.h"
 #include "web/HtmlParser.h"
 #include "web/WebResolver.h"
-
-void appendToPngBuffer(void* context, void* data, int size); // ImageViewerApp.cpp
 
 namespace {
 
@@ -560,23 +558,13 @@ void BrowserApp::showImageContextMenu(int imageIndex, int, int, int x, int y)
 
 std::vector<std::uint8_t> BrowserApp::encodeImage(int imageIndex) const
 {
-    std::vector<std::uint8_t> png;
-    if (!pageWidget) return png;
+    if (!pageWidget) return {};
     // A feed's frame keeps its own size: one that was registered with the
     // loading placeholder's 480 x 360 may deliver frames of another size.
     const BrowserImageCache::Frame frame = pageWidget->images.currentFrame(imageIndex);
-    if (!frame.pixels || frame.width < 1 || frame.height < 1) return png;
-    const std::uint64_t count = std::uint64_t(frame.width) * std::uint64_t(frame.height);
-    std::vector<std::uint8_t> rgba(count * 4);
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::uint32_t p = frame.pixels[i];
-        rgba[i * 4] = static_cast<std::uint8_t>(p);
-        rgba[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
-        rgba[i * 4 + 2] = static_cast<std::uint8_t>(p >> 16);
-        rgba[i * 4 + 3] = static_cast<std::uint8_t>(p >> 24);
-    }
-    stbi_write_png_to_func(appendToPngBuffer, &png, frame.width, frame.height, 4, rgba.data(), frame.width * 4);
-    return png;
+    if (!frame.pixels || frame.width < 1 || frame.height < 1) return {};
+    const std::size_t count = std::size_t(frame.width) * std::size_t(frame.height);
+    return encodePngPixels(frame.pixels, count, frame.width, frame.height);
 }
 
 void BrowserApp::saveImage(int imageIndex)

@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
 
 #include "apps/FileRequester.h"
 #include "apps/IconCanvas.h"
 #include "core/ConfinedRoot.h"
+#include "core/PngEncode.h"
 #include "core/ResourceManager.h"
 #include "gui/Theme.h"
 #include "core/WeakRef.h"
@@ -57,16 +57,6 @@ void drawIcon(IconCanvas& icon)
 }
 
 } // namespace
-
-// stb_image_write's output callback: appends each chunk to the byte vector.
-void appendToPngBuffer(void* context, void* data, int size)
-{
-    if (!context || !data || size <= 0)
-        return;
-    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + size);
-}
 
 std::int32_t ImageViewerApp::registerIcon(ResourceManager& resources)
 {
@@ -295,17 +285,7 @@ void ImageViewerApp::encodePng()
 {
     if (!encoded.empty() || !view || view->imageWidth < 1 || view->imageHeight < 1)
         return;
-    const int w = view->imageWidth;
-    const int h = view->imageHeight;
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    for (std::size_t i = 0; i < view->pixels.size() && i * 4 + 3 < rgba.size(); ++i) {
-        const std::uint32_t p = view->pixels[i];
-        rgba[i * 4] = static_cast<std::uint8_t>(p);
-        rgba[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
-        rgba[i * 4 + 2] = static_cast<std::uint8_t>(p >> 16);
-        rgba[i * 4 + 3] = static_cast<std::uint8_t>(p >> 24);
-    }
-    stbi_write_png_to_func(appendToPngBuffer, &encoded, w, h, 4, rgba.data(), w * 4);
+    encoded = encodePngPixels(view->pixels.data(), view->pixels.size(), view->imageWidth, view->imageHeight);
 }
 
 void ImageViewerApp::saveAs()

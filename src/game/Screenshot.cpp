@@ -1,7 +1,5 @@
 #include "game/Screenshot.h"
 
-#include <stb/stb_image_write.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,24 +9,21 @@
 #include "core/CheckedWrite.h"
 #include "core/Framebuffer.h"
 #include "core/GLFunctions.h"
+#include "core/PngEncode.h"
 #include "core/SteamHooks.h"
 #include "core/UserPaths.h"
 
 namespace {
 
-void appendBytes(void* context, void* data, int size)
-{
-    if (size > 0) static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
-}
-
 // Encodes in memory, then writes the file with every write checked: a full
 // disk leaves no file behind and is reported as a failure.
 bool writePng(const std::string& path, int w, int h, const unsigned char* rgba)
 {
-    std::string png;
+    const std::vector<std::uint8_t> png = encodePngRgba(rgba, w, h);
     std::string reason = "cannot be encoded";
-    if (stbi_write_png_to_func(appendBytes, &png, w, h, 4, rgba, w * 4) != 0 && !png.empty() &&
-        writeFileChecked(path, {png}, 0644, false, reason)) {
+    if (!png.empty() &&
+        writeFileChecked(path, {std::string_view(reinterpret_cast<const char*>(png.data()), png.size())}, 0644,
+                         false, reason)) {
         std::fprintf(stderr, "Screenshot saved: %s\n", path.c_str());
         return true;
     }
