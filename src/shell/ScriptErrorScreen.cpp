@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/CheckedWrite.h"
 #include "core/Framebuffer.h"
 #include "core/KorvelPalette.h"
 #include "core/UserPaths.h"
@@ -86,12 +87,8 @@ void ScriptErrorScreen::init()
 
 bool ScriptErrorScreen::writeLog() const
 {
-    std::FILE* f = std::fopen(logPath.c_str(), "wb");
-    bool ok = f != nullptr;
-    if (f) {
-        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) ok = false;
-        if (std::fclose(f) != 0) ok = false;
-    }
+    std::string reason;
+    const bool ok = writeFileChecked(logPath, {text}, 0644, false, reason);
     if (!ok) std::fprintf(stderr, "[script] Could not write the error log: %s\n", logPath.c_str());
     return ok;
 }

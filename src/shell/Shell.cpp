@@ -238,9 +238,7 @@ bool Shell::initNewGame(int slot)
     database = std::move(fresh);
     attachStores();
     if (!database->setGameState("session", "1") || !database->setGameState("current_day", "1")) {
-        database->discard();
-        database.reset();
-        attachStores();
+        discardNewSave();
         std::fprintf(stderr, "[save] Failed to create new save at %s\n", path.c_str());
         return false;
     }
@@ -291,11 +289,16 @@ bool Shell::keepNewGame()
     if (database) {
         std::fprintf(stderr, "[save] The new game could not be saved; its save was removed: %s\n",
                      database->path().c_str());
-        database->discard();
     }
+    discardNewSave();
+    return false;
+}
+
+void Shell::discardNewSave()
+{
+    if (database) database->discard();
     database.reset();
     attachStores();
-    return false;
 }
 
 bool Shell::saveGame()

@@ -129,6 +129,8 @@ private:
 
     // Tells the player of a save that failed (one message at a time).
     void tellSaveProblem(const std::string& text);
+    // Removes a new save that could not be made whole and closes it.
+    void discardNewSave();
     // Every refused write of the open save is told to the player.
     void watchSaveWrites();
 

@@ -90,10 +90,11 @@ bool FrameCache::folderUsable() const
 bool FrameCache::write(const std::string& sceneName, int width, int height, const std::vector<std::uint32_t>& pixels)
 {
     const bool sized = width > 0 && height > 0 && std::int64_t(width) * height == std::int64_t(pixels.size());
-    const bool named = !fileNameFor(sceneName).empty();
+    const std::string file = fileNameFor(sceneName);
+    const bool named = !file.empty();
     errno = 0;
     const bool usable = sized && named && ensureFolder();
-    const std::string path = folder_.empty() ? std::string() : pathFor(sceneName);
+    const std::string path = folder_.empty() || !named ? std::string() : folder_ + "/" + file;
     std::string reason = !sized || !named ? "unusable frame or name" : errno ? std::strerror(errno) : "folder not usable";
     if (usable) {
         unsigned char header[8];
