@@ -214,6 +214,8 @@ void GameFlow::onShutdownChoice(Shell::ShutdownChoice choice)
 {
     // A leftover question or a script call while the day has already ended.
     if (choice == Shell::Cancel || shell_.sessionEnded) return;
+    // The story may keep the machine on a little, to say its last words.
+    if (scripts_.holdShutdown()) return;
     shell_.saveGame();
     apps_.closeAll();
     shell_.closeShutdownQuestions();
