@@ -44,17 +44,26 @@ class Desk {
 }
 
 // A night of the story: its date and start time, what the player still has
-// to do, and its end. The date turns when the clock passes midnight (the
-// clock itself never changes it). A night that starts again (after a shut
-// down or a quit before its end) starts at its own time again, and the desk
-// says in a mail what is still open; a night whose work is done winds down
-// where the player sees it and shuts the machine down, and only then does
-// the save move on to the next night.
+// to do, its reminders and its end. The date turns when the clock passes
+// midnight (the clock itself never changes it). A night the player left
+// without shutting down (a quit, a closed window) goes on where it was left.
+// A night shut down before its work was done starts again at its own time,
+// and the desk says in a mail what is still open. A night whose work is done
+// leaves the last action's result in view a moment, then winds down on the
+// desktop with its farewell, long enough to read, and shuts the machine
+// down; only then does the save move on to the next night.
 class Night {
+  // Seconds the last action's result stays in view before the wind-down,
+  // and the length of the wind-down itself (seconds of play).
+  static resultSeconds { __resultSeconds == null ? 8 : __resultSeconds }
+  static resultSeconds=(value) { __resultSeconds = value }
+  static windDownSeconds { __windDownSeconds == null ? 24 : __windDownSeconds }
+  static windDownSeconds=(value) { __windDownSeconds = value }
+
   // number: the night; date, hour, minute: its start; again: whether it has
-  // run before; tasks: [flag, what is still to do] in order; next: the next
-  // night's [date, hour, minute], or null for the last; farewell: the
-  // wind-down text.
+  // run before; tasks: [flag, what is still to do, and optionally a short
+  // name for the reminders] in order; next: the next night's [date, hour,
+  // minute], or null for the last; farewell: the wind-down text.
   static begin(number, date, hour, minute, again, tasks, next, farewell) {
     __number = number
     __date = date
@@ -62,17 +71,57 @@ class Night {
     __next = next
     __farewell = farewell
     watchMidnight()
-    if (Desk.story("day%(number)_end") == "true") {
+    // The play time of the night's first start, kept in the save: what
+    // comes a while into the night (Night.after) still comes when the night
+    // is continued.
+    Desk.noteRead(begunFlag)
+    if (ended) {
       // The work was done but the machine went off before it shut down: the
       // wind-down comes again.
       if (Game.session() == number) Game.after(3) { close() }
       return
     }
+    refreshReminders()
     if (!again) return
+    if (Game.resumed) {
+      Game.log("night %(number) goes on at %(Game.time())")
+      return
+    }
     Game.setDate(date)
     Game.setClock(hour, minute)
     Game.log("night %(number) starts again at %(Game.time())")
     Game.after(4) { remind() }
+  }
+  static begunFlag { "night%(__number)_begun" }
+  static ended { Desk.story("day%(__number)_end") == "true" }
+  // fn runs once, `seconds` of play after the night first started, unless
+  // the night has ended by then; a night continued later runs what is still
+  // due (at once when it is overdue). key: the story key that remembers it
+  // ran. Called after Night.begin.
+  static after(seconds, key, fn) {
+    if (Desk.story(key) == "true") return
+    Game.afterFlag(begunFlag, seconds) {
+      if (Desk.story(key) != "true" && !ended) {
+        Desk.setStory(key, "true")
+        fn.call()
+      }
+    }
+  }
+  // The night's reminder times ("H:MM"): each names what is still open
+  // when it comes.
+  static remindAt(times) {
+    __times = times
+    NightOwl.setTimes(times)
+    refreshReminders()
+  }
+  static refreshReminders() {
+    if (__times == null || __tasks == null) return
+    var open = []
+    for (t in __tasks) if (!Desk.flag(t[0])) open.add(t.count > 2 ? t[2] : t[1].split("\n")[0])
+    for (time in __times) {
+      NightOwl.setMessage(time, open.count == 0 ? "" :
+        "It is %(time). Your shift is not signed off. Still open: " + open.join("; ") + ".")
+    }
   }
   static tasksLeft {
     var left = []
@@ -94,22 +143,28 @@ class Night {
   }
   // Ends the night once every task is done.
   static check() {
-    if (tasksLeft.count > 0 || Desk.story("day%(__number)_end") == "true") return
-    Desk.setStory("day%(__number)_end", "true")
-    close()
+    refreshReminders()
+    if (tasksLeft.count > 0) return
+    finish(__farewell)
   }
-  // Ends the night another way than by its tasks, with a farewell of its own.
+  // Ends the night with that farewell (also another way than by its tasks):
+  // the result of what the player just did stays in view a moment first.
   static finish(farewell) {
-    if (Desk.story("day%(__number)_end") == "true") return
+    if (ended) return
     __farewell = farewell
     Desk.setStory("day%(__number)_end", "true")
-    close()
+    Game.log("night %(__number) is done")
+    Game.after(resultSeconds) { close() }
   }
+  // The wind-down: no more reminders, the windows out of the way, the
+  // farewell over the desktop; then the machine goes down.
   static close() {
     NightOwl.windDown = true
+    NightOwl.setTimes([])
+    Game.showDesktop()
     NightOwl.fire(__farewell)
     Game.log("night %(__number) winds down")
-    Game.after(10) {
+    Game.after(windDownSeconds) {
       if (__next != null) Game.advanceSession(__next[0], __next[1], __next[2])
       Game.shutdown()
     }

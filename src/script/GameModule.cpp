@@ -159,6 +159,12 @@ class Game {
   foreign static onShutdown(fn)
   foreign static flashStart()
   foreign static stopFlashStart()
+  // True when this day goes on where the player left it (Continue after a
+  // quit or a closed window); false when it starts (a new game, Power On,
+  // or Continue after the machine was shut down).
+  foreign static resumed
+  // Minimises the application windows: the desktop in full view.
+  foreign static showDesktop()
 }
 
 // The webcam scenes.

@@ -385,6 +385,18 @@ void gameStopFlashStart(WrenVM* vm)
     c.shell().stopFlashStart();
 }
 
+void gameResumed(WrenVM* vm)
+{
+    ForeignCall c(vm, "Game.resumed");
+    c.returnBool(c.shell().dayResumed);
+}
+
+void gameShowDesktop(WrenVM* vm)
+{
+    ForeignCall c(vm, "Game.showDesktop");
+    c.shell().showDesktop();
+}
+
 // ---- Webcam ----------------------------------------------------------------
 
 // The renderer's answers are dropped: a missing scene, group or camera
@@ -587,6 +599,8 @@ const ForeignMethodRow kRows[] = {
     {"Game", "onShutdown(_)", gameOnShutdown},
     {"Game", "flashStart()", gameFlashStart},
     {"Game", "stopFlashStart()", gameStopFlashStart},
+    {"Game", "resumed", gameResumed},
+    {"Game", "showDesktop()", gameShowDesktop},
     {"Webcam", "showGroup(_,_)", webcamShowGroup},
     {"Webcam", "hideGroup(_,_)", webcamHideGroup},
     {"Webcam", "rotateGroup(_,_,_,_,_,_)", webcamRotateGroup},

@@ -23,6 +23,7 @@
 #include "shell/ScriptErrorScreen.h"
 #include "shell/Shell.h"
 #include "shell/ShutdownScreen.h"
+#include "shell/Taskbar.h"
 #include "shell/TitleScreen.h"
 #include "web/ContentScheduler.h"
 #include "state/GameClock.h"
@@ -89,6 +90,7 @@ protected:
         return "";
     }
     std::string saveBytes() { return readAll(Shell::savePath(0)); }
+    Taskbar& taskbar() { return *dynamic_cast<Taskbar*>(shell.panel); }
     static std::string readAll(const fs::path& p)
     {
         std::ifstream in(p, std::ios::binary);
@@ -433,7 +435,7 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
             // and the desk mails what is still open.
             shell.registry.set("PlayerActions", "saw_cam4", "true");
             clock.setTime(23, 40);
-            frames(4);
+            frames(40);
             shell.shutdownHandler(Shell::ShutDown);
             flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
             frames(24);
@@ -445,13 +447,30 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
             ASSERT_NE(open, nullptr);
             EXPECT_NE(open->body.find("NIGHTWATCH"), std::string::npos) << open->body;
             EXPECT_EQ(open->body.find("muxview"), std::string::npos) << open->body; // seen already
+            // What the lost part of the night delivered is dated no later than the clock.
+            ASSERT_NE(shell.mailStore.findMessage("day2_multiplex"), nullptr);
+            for (const auto& folder : shell.mailStore.folders)
+                for (const Email& m : folder.messages) EXPECT_LE(m.date, "1999-11-09 22:20") << m.subject;
         }
+        // The last action's result stays in view a moment; then the night
+        // winds down on the desktop (its windows minimised, the farewell
+        // over the tray) for more than 20 seconds before the machine goes
+        // down.
+        NotepadApp::launch(shell.appManager(), resources, shell.vfs, "");
+        Window* editor = wm.windows.back().get();
         for (const char* flag : night.flags) shell.registry.set("PlayerActions", flag, "true");
-        frames(8);
+        frames(16);
+        EXPECT_FALSE(shell.windingDown);
+        EXPECT_TRUE(editor->visible);
+        frames(24);
         EXPECT_TRUE(shell.windingDown);
-        EXPECT_FALSE(shell.sessionEnded); // the wind-down is seen on the desktop
+        EXPECT_TRUE(editor->minimized);
+        EXPECT_TRUE(taskbar().balloonVisible);
+        EXPECT_NE(taskbar().balloonText.find("Go home."), std::string::npos) << taskbar().balloonText;
+        frames(80);
+        EXPECT_FALSE(shell.sessionEnded); // 20 seconds into the wind-down
         EXPECT_NE(shell.database->getGameState("session", ""), night.session);
-        frames(40);
+        frames(16);
         EXPECT_TRUE(shell.sessionEnded);
         EXPECT_TRUE(top<ShutdownScreen>());
         EXPECT_EQ(shell.database->getGameState("session", ""), night.session);
@@ -462,10 +481,112 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
     shell.checkMailGates();
     EXPECT_TRUE(shell.mailStore.findMessage("day3_vance"));
     shell.registry.set("PlayerActions", "rebooted_cam4", "true");
-    frames(60);
+    frames(140);
     EXPECT_TRUE(shell.sessionEnded);
     EXPECT_TRUE(top<ShutdownScreen>());
     EXPECT_EQ(shell.database->getGameState("current_day", ""), "3");
+    EXPECT_EQ(scripts.errorText, "");
+}
+
+// A night left without shutting down (the program ended, then Continue)
+// goes on where it was: the clock as saved, nothing sent twice, the
+// reminders already shown not shown again, what comes a while into the
+// night still coming, and the night still ends on the player's actions.
+// Only a Shut Down before the work is done starts it again, and then
+// nothing delivered is dated after the clock.
+TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
+{
+    fs::remove_all(dir / "work/assets/scripts");
+    fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
+    scripts.contentScheduler = &scheduler;
+    shell.scriptEngine = &scripts;
+    flow.install();
+    flow.onTitleChoice(TitleScreen::NewGame);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            clock.advance(0.25f);
+            shell.update(0.25f);
+            scripts.update(0.25f);
+        }
+    };
+    auto count = [&](const std::string& subject) {
+        int n = 0;
+        for (const auto& folder : shell.mailStore.folders)
+            for (const Email& m : folder.messages) n += m.subject == subject;
+        return n;
+    };
+    auto noMailAfterTheClock = [&] {
+        const std::string now = clock.date + " " + clock.timeText();
+        for (const auto& folder : shell.mailStore.folders)
+            for (const Email& m : folder.messages) EXPECT_LE(m.date, now) << m.subject;
+    };
+    // A fresh night names what is still open in its reminders.
+    EXPECT_NE(shell.nightOwl.messageFor("23:30").find("camctl reboot 3"), std::string::npos)
+        << shell.nightOwl.messageFor("23:30");
+    shell.mailStore.markRead("day1_handover", 0.f);
+    frames(4 * 100); // the coffee note (90 s)
+    EXPECT_EQ(count("Coffee machine"), 1);
+    EXPECT_EQ(count("New on the Network: Live Cams"), 0);
+    clock.setTime(1, 40);
+    frames(8); // the 23:30 and 01:00 reminders come now
+    EXPECT_EQ(shell.nightOwl.firedList(), "23:30,01:00");
+    const std::string left = clock.date + " " + clock.timeText();
+
+    // The program ends (it saves), a later run continues.
+    shell.saveGame();
+    flow.showTitleScreen();
+    scripts.resetVM();
+    testing::internal::CaptureStderr();
+    flow.onTitleChoice(TitleScreen::Continue);
+    frames(8);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(shell.dayResumed);
+    EXPECT_GE(clock.date + " " + clock.timeText(), left);
+    EXPECT_EQ(log.find("starts again"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Fired reminder"), std::string::npos) << log;
+    EXPECT_EQ(count("Coffee machine"), 1);
+    EXPECT_EQ(shell.mailStore.findMessage("night1_open"), nullptr);
+    frames(4 * 50); // past 150 s into the night: camera 3's drop and the news letter come once
+    EXPECT_EQ(count("Camera 3: signal lost"), 1);
+    EXPECT_EQ(count("New on the Network: Live Cams"), 1);
+    noMailAfterTheClock();
+    // The next reminder names the reboot, still open.
+    clock.setTime(2, 0);
+    testing::internal::CaptureStderr();
+    frames(2);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[nightowl] Balloon: It is 02:00. Your shift is not signed off. Still open: reboot camera 3"),
+              std::string::npos)
+        << log;
+
+    // Shut down before the work is done, then Exit to Title and Continue:
+    // the night starts again at its own time, the desk says what is open.
+    shell.shutdownHandler(Shell::ShutDown);
+    flow.onShutdownScreenChoice(ShutdownScreen::ExitToTitle);
+    scripts.resetVM();
+    flow.onTitleChoice(TitleScreen::Continue);
+    frames(24);
+    EXPECT_FALSE(shell.dayResumed);
+    EXPECT_EQ(clock.date, "1999-11-08");
+    EXPECT_EQ(clock.hour, 22);
+    ASSERT_NE(shell.mailStore.findMessage("night1_open"), nullptr);
+    noMailAfterTheClock();
+    EXPECT_EQ(count("New on the Network: Live Cams"), 1);
+
+    // Left again without a shut down: the replayed night goes on.
+    clock.setTime(23, 10);
+    frames(4);
+    shell.saveGame();
+    flow.showTitleScreen();
+    scripts.resetVM();
+    flow.onTitleChoice(TitleScreen::Continue);
+    EXPECT_TRUE(shell.dayResumed);
+    EXPECT_EQ(clock.hour, 23);
+    // And it still ends on the player's actions.
+    for (const char* flag : {"rebooted_cam3", "posted_camera3"}) shell.registry.set("PlayerActions", flag, "true");
+    frames(4 * 40);
+    EXPECT_TRUE(shell.sessionEnded);
+    EXPECT_EQ(shell.database->getGameState("session", ""), "2");
     EXPECT_EQ(scripts.errorText, "");
 }
 
@@ -628,10 +749,11 @@ TEST_F(GameFlowTest, ShippedThirdNightEndsEitherWay)
             EXPECT_NE(out->find("CAM04 sync"), std::string::npos) << *out;
         }
         frames(8);
+        EXPECT_EQ(story("ending"), way);
         // The last words, on the desktop: the machine is still on.
+        frames(48);
         EXPECT_FALSE(shell.sessionEnded);
         EXPECT_TRUE(shell.windingDown);
-        EXPECT_EQ(story("ending"), way);
         frames(800);
         EXPECT_TRUE(shell.sessionEnded);
         EXPECT_TRUE(top<ShutdownScreen>());

@@ -108,6 +108,8 @@ const ApiMethod kMethods[] = {
     {"Game", "shutdown()", "", 'y'},
     {"Game", "flashStart()", "", 'y'},
     {"Game", "stopFlashStart()", "", 'y'},
+    {"Game", "resumed", "", 'y'},
+    {"Game", "showDesktop()", "", 'y'},
     {"Webcam", "showGroup(_,_)", "ss", 'y'},
     {"Webcam", "hideGroup(_,_)", "ss", 'y'},
     {"Webcam", "rotateGroup(_,_,_,_,_,_)", "ssnnnn", 'y'},
@@ -207,8 +209,8 @@ std::string methodName(const ApiMethod& m)
 TEST(ScriptBinder, TableHoldsEveryDeclaredMethodOnce)
 {
     const auto& rows = gameForeignMethods();
-    EXPECT_EQ(rows.size(), 115u);
-    EXPECT_EQ(std::size(kMethods), 115u);
+    EXPECT_EQ(rows.size(), 117u);
+    EXPECT_EQ(std::size(kMethods), 117u);
     std::set<std::string> seen;
     for (const ForeignMethodRow& row : rows) {
         EXPECT_TRUE(seen.insert(std::string(row.className) + "." + row.signature).second) << row.signature;

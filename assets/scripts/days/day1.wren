@@ -17,29 +17,6 @@ if (!again) {
     "tonight. Do not go up to Hall B alone.\n\n" +
     "Then tell the night people on The Late Shift about it, as L. used to: the forum\n" +
     "is in the favorites, and they know more than Facilities do.\n\n- M.", "")
-  // A little later in the shift, a note from the day staff, and the home
-  // network's news letter.
-  Game.after(90) {
-    Mail.send("Tomas Reyl <treyl@korvel-works.net>", "night desk <desk@korvel-works.net>",
-      "Coffee machine", "The coffee machine on three is fixed. Mostly. Do not use the left spout.\n\n- T.")
-    Mail.notify()
-  }
-  Game.after(150) {
-    Mail.add("day1_news", "inbox", "KORVEL Home Network <news@home.korvel>", "night desk <desk@korvel-works.net>",
-      "New on the Network: Live Cams", Desk.now,
-      "Can't sleep? Neither can we.\n\n" +
-      "KORVEL Live Cams are here: car parks, test labs and the whole Earth, turning\n" +
-      "live from orbit while you watch. Pictures refreshed as fast as your computer allows.\n\n" +
-      "See the Earth now: [Earth from orbit](home.korvel/earthcam.html)\n" +
-      "Or all of them: [KORVEL Live Cams](home.korvel/webcams.html)\n\n" +
-      "You receive this letter because you use the KORVEL Home Network.", "")
-  }
-}
-// The first night's reminders: a new game's seed sets them, and a night that
-// starts again sets them once more.
-if (again) {
-  NightOwl.setTimes(["23:30", "01:00", "02:00", "03:00"])
-  NightOwl.setMessage("23:30", "It is half past eleven. The night desk log is due at midnight.")
 }
 // The garage as it should be: every car in its own bay.
 Webcam.resetGroup("parking_lot", "cars")
@@ -60,10 +37,7 @@ var drop = Fn.new {
     Game.log("camera 3 goes quiet")
   }
 }
-if (!Desk.flag("rebooted_cam3")) {
-  Game.afterFlag("browsed_works.korvel", 12) { drop.call() }
-  Game.after(140) { drop.call() }
-}
+Game.afterFlag("browsed_works.korvel", 12) { drop.call() }
 
 // Somebody on the forum answers the player's post a little later.
 Game.afterFlag("posted_camera3", 3) {
@@ -78,10 +52,33 @@ Game.afterFlag("posted_camera3", 3) {
 
 // The night's work: the handover read, camera 3 rebooted and the forum asked.
 Night.begin(1, "1999-11-08", 22, 40, again, [
-  ["read_handover", "Read Marguerite's mail, \"Your first night\"."],
-  ["rebooted_cam3", "Reboot camera 3 from the TERMINAL on the start menu once it has gone quiet:\n  camctl reboot 3 (see \"shift notes.txt\" in My Documents)."],
-  ["posted_camera3", "Tell the night people on The Late Shift about camera 3 (DAVAZED, Favs):\n  the Gatehouse thread \"Camera that drops out at the same time every night\"."]
+  ["read_handover", "Read Marguerite's mail, \"Your first night\".", "read Marguerite's mail \"Your first night\""],
+  ["rebooted_cam3", "Reboot camera 3 from the TERMINAL on the start menu once it has gone quiet:\n  camctl reboot 3 (see \"shift notes.txt\" in My Documents).",
+    "reboot camera 3 (TERMINAL: camctl reboot 3)"],
+  ["posted_camera3", "Tell the night people on The Late Shift about camera 3 (DAVAZED, Favs):\n  the Gatehouse thread \"Camera that drops out at the same time every night\".",
+    "tell The Late Shift about camera 3"]
 ], ["1999-11-09", 22, 15], "Camera 3 is back and written down. That is the shift: the desk shuts down in a moment. Go home.")
+// Each reminder names what is still open.
+Night.remindAt(["23:30", "01:00", "02:00", "03:00"])
+// Camera 3 goes quiet by eleven at the latest, seen or not.
+Night.after(140, "day1_drop") { drop.call() }
+// A little later in the shift, a note from the day staff, and the home
+// network's news letter.
+Night.after(90, "day1_coffee") {
+  Mail.send("Tomas Reyl <treyl@korvel-works.net>", "night desk <desk@korvel-works.net>",
+    "Coffee machine", "The coffee machine on three is fixed. Mostly. Do not use the left spout.\n\n- T.")
+  Mail.notify()
+}
+Night.after(150, "day1_news") {
+  Mail.add("day1_news", "inbox", "KORVEL Home Network <news@home.korvel>", "night desk <desk@korvel-works.net>",
+    "New on the Network: Live Cams", Desk.now,
+    "Can't sleep? Neither can we.\n\n" +
+    "KORVEL Live Cams are here: car parks, test labs and the whole Earth, turning\n" +
+    "live from orbit while you watch. Pictures refreshed as fast as your computer allows.\n\n" +
+    "See the Earth now: [Earth from orbit](home.korvel/earthcam.html)\n" +
+    "Or all of them: [KORVEL Live Cams](home.korvel/webcams.html)\n\n" +
+    "You receive this letter because you use the KORVEL Home Network.", "")
+}
 for (flag in ["read_handover", "rebooted_cam3", "posted_camera3"]) {
   Registry.onChange("PlayerActions", flag) {|v| Night.check() }
 }

@@ -53,8 +53,6 @@ if (!again) {
 // Overnight every car in the garage has moved one bay along.
 Webcam.showGroup("parking_lot", "cars")
 Webcam.translateGroup("parking_lot", "cars", 2.7, 0, 0)
-NightOwl.setTimes(["23:00", "01:00", "02:00"])
-NightOwl.setMessage("23:00", "It is eleven. Watch the inputs with muxview in the TERMINAL, and tell NIGHTWATCH what you see in your thread.")
 
 Registry.onChange("PlayerActions", "saw_cam4") {|v|
   if (v == "true") {
@@ -88,9 +86,13 @@ Game.afterFlag("posted_cam4", 3) {
 
 // The second night ends when the fourth input has been seen and reported.
 Night.begin(2, "1999-11-09", 22, 15, again, [
-  ["saw_cam4", "Watch the multiplexer's inputs live: muxview in the TERMINAL\n  (the report \"Nightly report: MX-16 inputs\" says so)."],
-  ["posted_cam4", "Tell NIGHTWATCH what input 4 shows, in your thread\n  \"new here - stairwell cam logs\" (the mail from NIGHTWATCH links it)."]
+  ["saw_cam4", "Watch the multiplexer's inputs live: muxview in the TERMINAL\n  (the report \"Nightly report: MX-16 inputs\" says so).",
+    "watch the inputs live (TERMINAL: muxview)"],
+  ["posted_cam4", "Tell NIGHTWATCH what input 4 shows, in your thread\n  \"new here - stairwell cam logs\" (the mail from NIGHTWATCH links it).",
+    "tell NIGHTWATCH what input 4 shows, in your thread"]
 ], ["1999-11-10", 22, 5], "Input 4 is written down somewhere that is not yours. The desk shuts down in a moment. Go home.")
+// Each reminder names what is still open.
+Night.remindAt(["23:00", "01:00", "02:00"])
 for (flag in ["saw_cam4", "posted_cam4"]) {
   Registry.onChange("PlayerActions", flag) {|v| Night.check() }
 }

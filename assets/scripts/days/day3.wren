@@ -75,7 +75,6 @@ var inputUp = Fn.new {
   }
 }
 Game.afterFlag("read_vance", 8) { inputUp.call() }
-Game.after(180) { inputUp.call() }
 
 // One way out: the fourth camera rebooted.
 Registry.onChange("PlayerActions", "rebooted_cam4") {|v|
@@ -112,5 +111,6 @@ if (Ending.over) {
     ["rebooted_cam4", "Read Marguerite's mail, \"About L.\". Then either reboot CAM04 from the TERMINAL\n" +
       "  (camctl reboot 4), or shut the machine down and go home."]
   ], null, Ending.words)
+  Night.after(180, "day3_input") { inputUp.call() }
 }
 Game.log("day 3 begins")
