@@ -167,7 +167,7 @@ void GameFlow::openStartApp()
     else if (app == "edit")
         NotepadApp::launch(apps_, resources_, shell_.vfs, "");
     else if (app == "mail")
-        MailApp::launch(apps_, resources_, MailApp::Opener::Player);
+        MailApp::launch(apps_, resources_);
     else if (app == "terminal")
         TerminalApp::launch(apps_, resources_, &scripts_);
     else if (app == "browser")

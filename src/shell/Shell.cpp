@@ -50,7 +50,7 @@ std::vector<MenuItem> buildStartMenuItems(Shell& shell, AppManager& apps, Resour
                                           VirtualFS& fs)
 {
     std::vector<MenuItem> items;
-    items.emplace_back("MAIL", [&apps, &resources] { MailApp::launch(apps, resources, MailApp::Opener::Player); });
+    items.emplace_back("MAIL", [&apps, &resources] { MailApp::launch(apps, resources); });
     items.emplace_back("DAVAZED", [&apps, &resources] { BrowserApp::launch(apps, resources, ""); });
     // The engine is read when the entry is chosen: it is stored after the
     // list is built.
