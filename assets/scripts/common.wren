@@ -17,10 +17,12 @@ class Desk {
   static setStory(key, value) { Registry.set("Story", key, value) }
   // Lines for the terminal, which wants a carriage return before each feed.
   static lines(list) { list.join("\r\n") }
-  // One line of the camera event log, kept in the save.
-  static logEvent(text) {
+  // One line of the camera event log, kept in the save: now, or at a time
+  // of the machine's own ("YYYY-MM-DD HH:MM").
+  static logEvent(text) { logEventAt(now, text) }
+  static logEventAt(when, text) {
     var log = story("cam_log")
-    setStory("cam_log", (log == "" ? "" : log + "\n") + now + "  " + text)
+    setStory("cam_log", (log == "" ? "" : log + "\n") + when + "  " + text)
   }
   // The machine's date and time, as mail and posts are dated.
   static now { Game.date() + " " + Game.time() }
@@ -189,12 +191,43 @@ class Cameras {
     for (c in all) if (c[0] == number) return c
     return null
   }
+  // Camera 3 goes quiet on the first night and stays lost until the desk
+  // reboots it; its feed shows the lost signal while it lasts.
+  static cam3Lost { Desk.story("cam3_lost") != "" && Desk.story("cam3_back") == "" }
+  static loseCam3() {
+    if (Desk.story("cam3_lost") != "") return false
+    Desk.setStory("cam3_lost", Game.time())
+    Desk.logEvent("CAM03 signal lost")
+    showSignal()
+    return true
+  }
+  static showSignal() {
+    if (cam3Lost) {
+      Webcam.showGroup("hallway", "no_signal")
+    } else {
+      Webcam.hideGroup("hallway", "no_signal")
+    }
+  }
 }
 
-// The forums and the blog are built from the save on every visit.
-for (site in ["lateshift", "falsememory", "nightwatch"]) {
-  Web.serve(site) {|url| Forum.render(url) }
+// The forums and the blog are built from the save on every visit. A forum
+// shows the time of the desk's visit before tonight's as its last visit.
+class Visits {
+  static serve(site) {
+    Web.serve(site) {|url|
+      visit(site)
+      return Forum.render(url)
+    }
+  }
+  static visit(site) {
+    var seen = Registry.get("Forum", "seen_" + site)
+    var night = "%(Game.session())"
+    var space = seen.indexOf(" ")
+    if (space > 0 && seen[0...space] != night) Registry.set("Forum", "last_visit_" + site, seen[(space + 1)..-1])
+    Registry.set("Forum", "seen_" + site, night + " " + Desk.now)
+  }
 }
+for (site in ["lateshift", "falsememory", "nightwatch"]) Visits.serve(site)
 Web.serve("halogen") {|url| Blog.render(url) }
 
 // The building's camera page is made by the desk machine itself; the rest of
@@ -204,8 +237,13 @@ Web.serve("works.korvel/cams") {|url|
   var cells = []
   for (c in Cameras.all) {
     var note = c[0] == 4 ? "<font color=\"#c00000\"><b>NOT ON PLAN</b></font>" : "recording"
+    var picture = "webcam:%(c[1])"
+    if (c[0] == 3 && Cameras.cam3Lost) {
+      note = "<font color=\"#c00000\"><b>SIGNAL LOST</b></font>"
+      picture = "img/snow.gif"
+    }
     cells.add("<td><b>CAM0%(c[0])</b> <small>%(c[2])</small> - %(note)<br>" +
-      "<img src=\"webcam:%(c[1])\" width=\"160\" height=\"120\" alt=\"[CAM0%(c[0]) %(c[2])]\"></td>")
+      "<img src=\"%(picture)\" width=\"160\" height=\"120\" alt=\"[CAM0%(c[0]) %(c[2])]\"></td>")
   }
   if (cells.count % 2 == 1) cells.add("<td></td>")
   var rows = ""
@@ -232,22 +270,34 @@ Terminal.register("camctl") {|args|
   var number = args.count > 2 ? Num.fromString(args[2]) : null
   if (cmd == "status") {
     var out = [Desk.pad("CAM", 5) + Desk.pad("FEED", 14) + "PLACE"]
-    for (c in Cameras.all) out.add(Desk.pad(" %(c[0])", 5) + Desk.pad(c[1], 14) + c[2])
+    for (c in Cameras.all) {
+      out.add(Desk.pad(" %(c[0])", 5) + Desk.pad(c[1], 14) + c[2] + (c[0] == 3 && Cameras.cam3Lost ? "  SIGNAL LOST" : ""))
+    }
     return Desk.lines(out)
   }
   if (cmd != "view" && cmd != "reboot") return "usage: camctl [status | view N | reboot N]"
   var cam = number == null ? null : Cameras.find(number)
   if (cam == null) return "camctl: no camera %(args.count > 2 ? args[2] : "given")"
   if (cmd == "view") {
+    if (cam[0] == 3 && Cameras.cam3Lost) return "camctl: CAM03 %(cam[2]): no signal. camctl reboot 3"
     Terminal.showImage(cam[1])
     Desk.noteRead("viewed_cam%(cam[0])")
     return "camctl: showing CAM0%(cam[0]) %(cam[2])"
   }
+  // Camera 3 is rebooted once it has gone quiet, not before.
+  if (cam[0] == 3 && Desk.story("cam3_lost") == "") return "camctl: CAM03 is recording. Nothing to reboot."
+  var out = ["camctl: CAM0%(cam[0]) power off ... ok", "camctl: CAM0%(cam[0]) power on .... ok",
+    "camctl: CAM0%(cam[0]) sync ........ " + (cam[0] == 4 ? "ok (who is this for?)" : "ok")]
   Desk.logEvent("CAM0%(cam[0]) rebooted from the desk")
+  if (cam[0] == 3 && Cameras.cam3Lost) {
+    Desk.setStory("cam3_back", Game.time())
+    Cameras.showSignal()
+    Desk.logEvent("CAM03 signal restored")
+    out.add("camctl: CAM03 signal ...... restored")
+  }
   if (!Desk.flag("rebooted_cam%(cam[0])")) Desk.setStory("cam%(cam[0])_rebooted_at", Game.time())
   Desk.noteRead("rebooted_cam%(cam[0])")
-  return Desk.lines(["camctl: CAM0%(cam[0]) power off ... ok", "camctl: CAM0%(cam[0]) power on .... ok",
-    "camctl: CAM0%(cam[0]) sync ........ " + (cam[0] == 4 ? "ok (who is this for?)" : "ok")])
+  return Desk.lines(out)
 }
 
 // mux: the multiplexer's own console, a prompt of its own until "exit".
@@ -261,7 +311,10 @@ Terminal.register("mux") {|args|
     }
     if (cmd == "inputs") {
       var out = ["IN  CAMERA  STATE"]
-      for (c in Cameras.all) out.add(" %(c[0])  CAM0%(c[0])   " + (c[0] == 4 ? "LOCKED (no cable)" : "LOCKED"))
+      for (c in Cameras.all) {
+        var state = c[0] == 4 ? "LOCKED (no cable)" : (c[0] == 3 && Cameras.cam3Lost ? "LOST" : "LOCKED")
+        out.add(" %(c[0])  CAM0%(c[0])   " + state)
+      }
       return Desk.lines(out)
     }
     if (cmd == "log") {
@@ -306,7 +359,8 @@ class MuxView {
     Terminal.clrtoeol()
     Terminal.attrset(7, 0)
     var inputs = [[1, "GARAGE B1"], [2, "SERVER ROOM"], [3, "HALL B"]]
-    var snow = haunted && __t > 2
+    var lost = Cameras.cam3Lost
+    var snow = lost || (haunted && __t > 2)
     if (haunted && __t > 4) inputs.add([4, "STAIRWELL"])
     var row = 3
     for (i in inputs) {
@@ -315,7 +369,7 @@ class MuxView {
       var state = "OK"
       if (i[0] == 3 && snow) {
         bar = ":.:..:.:.:"
-        state = "SNOW"
+        state = lost ? "LOST" : "SNOW"
       }
       if (i[0] == 4) state = "OK  (no cable on input 4)"
       Terminal.attrset(i[0] == 4 ? 12 : 10, 0)
@@ -330,13 +384,19 @@ class MuxView {
     }
     Terminal.attrset(7, 0)
     Terminal.move(Terminal.rows - 2, 4)
-    Terminal.addstr(snow ? "Input 3 lost. Input 4 has no camera wired to it." : "All inputs locked.")
+    var foot = "All inputs locked."
+    if (snow) foot = inputs.count == 4 ? "Input 3 lost. Input 4 has no camera wired to it." : "Input 3 lost."
+    if (lost) foot = foot + " Reboot it: camctl reboot 3"
+    Terminal.addstr(foot)
   }
 }
 Terminal.register("muxview") {|args|
   MuxView.start()
   return ""
 }
+
+// Camera 3's feed as the night finds it.
+Cameras.showSignal()
 
 // The first visit to the camera page is remembered.
 Registry.onChange("PlayerActions", "browsed_works.korvel") {|value|

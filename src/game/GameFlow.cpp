@@ -235,6 +235,8 @@ void GameFlow::onShutdownChoice(Shell::ShutdownChoice choice)
 {
     // A leftover question or a script call while the day has already ended.
     if (choice == Shell::Cancel || shell_.sessionEnded) return;
+    // The story may keep the machine on a little, to say its last words.
+    if (scripts_.holdShutdown()) return;
     // Whatever comes next (Power On, or Continue in a later run) starts
     // this day again rather than going on with it.
     if (shell_.database && !shell_.database->readOnly()) shell_.database->setGameState(DayShutDownKey, "true");

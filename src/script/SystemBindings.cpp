@@ -366,6 +366,13 @@ void gameShutdown(WrenVM* vm)
     c.engine().requestShutdown();
 }
 
+void gameOnShutdown(WrenVM* vm)
+{
+    ForeignCall c(vm, "Game.onShutdown");
+    WrenHandle* fn = c.function(1);
+    if (c.ok()) c.engine().watchShutdown(fn);
+}
+
 void gameFlashStart(WrenVM* vm)
 {
     ForeignCall c(vm, "Game.flashStart");
@@ -589,6 +596,7 @@ const ForeignMethodRow kRows[] = {
     {"Game", "session()", gameSession},
     {"Game", "advanceSession(_,_,_)", gameAdvanceSession},
     {"Game", "shutdown()", gameShutdown},
+    {"Game", "onShutdown(_)", gameOnShutdown},
     {"Game", "flashStart()", gameFlashStart},
     {"Game", "stopFlashStart()", gameStopFlashStart},
     {"Game", "resumed", gameResumed},

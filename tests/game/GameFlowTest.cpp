@@ -526,7 +526,7 @@ TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
     EXPECT_NE(shell.nightOwl.messageFor("23:30").find("camctl reboot 3"), std::string::npos)
         << shell.nightOwl.messageFor("23:30");
     shell.mailStore.markRead("day1_handover", 0.f);
-    frames(4 * 100); // the report (20 s after the handover) and the coffee note (90 s)
+    frames(4 * 100); // the coffee note (90 s)
     EXPECT_EQ(count("Coffee machine"), 1);
     EXPECT_EQ(count("New on the Network: Live Cams"), 0);
     clock.setTime(1, 40);
@@ -547,9 +547,9 @@ TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
     EXPECT_EQ(log.find("starts again"), std::string::npos) << log;
     EXPECT_EQ(log.find("Fired reminder"), std::string::npos) << log;
     EXPECT_EQ(count("Coffee machine"), 1);
-    EXPECT_EQ(count("Nightly report: Hall B"), 1);
     EXPECT_EQ(shell.mailStore.findMessage("night1_open"), nullptr);
-    frames(4 * 50); // past 150 s into the night: the news letter comes once
+    frames(4 * 50); // past 150 s into the night: camera 3's drop and the news letter come once
+    EXPECT_EQ(count("Camera 3: signal lost"), 1);
     EXPECT_EQ(count("New on the Network: Live Cams"), 1);
     noMailAfterTheClock();
     // The next reminder names the reboot, still open.
@@ -599,6 +599,199 @@ TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
     EXPECT_TRUE(shell.sessionEnded);
     EXPECT_EQ(shell.database->getGameState("session", ""), "2");
     EXPECT_EQ(scripts.errorText, "");
+}
+
+} // namespace
+
+namespace {
+
+// The first night's task is seen when it comes: camera 3 goes quiet a little
+// after the camera page is first opened, and everything that shows the
+// camera says so until the desk reboots it; the monitor's mail and the
+// balloon name the command. Before the drop there is nothing to reboot.
+TEST_F(GameFlowTest, ShippedFirstNightShowsCameraThreeLost)
+{
+    fs::remove_all(dir / "work/assets/scripts");
+    fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
+    scripts.contentScheduler = &scheduler;
+    flow.install();
+    flow.onTitleChoice(TitleScreen::NewGame);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            clock.advance(0.25f);
+            shell.update(0.25f);
+            scripts.update(0.25f);
+        }
+    };
+    auto command = [&](const char* a, const char* b, const char* c) {
+        return scripts.runCommand(a, {a, b, c}).value_or("(none)");
+    };
+    const Email* handover = shell.mailStore.findMessage("day1_handover");
+    ASSERT_NE(handover, nullptr);
+    EXPECT_NE(handover->body.find("camctl reboot 3"), std::string::npos);
+    EXPECT_NE(handover->body.find("must do"), std::string::npos) << handover->body;
+    EXPECT_EQ(command("camctl", "reboot", "3"), "camctl: CAM03 is recording. Nothing to reboot.");
+    EXPECT_EQ(shell.registry.get("PlayerActions", "rebooted_cam3", ""), "");
+
+    testing::internal::CaptureStderr();
+    shell.registry.set("PlayerActions", "browsed_works.korvel", "true");
+    frames(60);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[nightowl] Balloon: Camera 3 (Hall B) has gone quiet. Reboot it from the TERMINAL: "
+                       "camctl reboot 3"),
+              std::string::npos) << err;
+    const Email* report = shell.mailStore.findMessage("day1_report");
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->body.find("No action required"), std::string::npos) << report->body;
+    EXPECT_NE(report->body.find("camctl reboot 3"), std::string::npos) << report->body;
+    std::string page = scripts.servePage("works.korvel/cams");
+    EXPECT_NE(page.find("SIGNAL LOST"), std::string::npos);
+    EXPECT_NE(page.find("img/snow.gif"), std::string::npos);
+    EXPECT_NE(command("camctl", "status", "").find("SIGNAL LOST"), std::string::npos);
+    EXPECT_NE(command("camctl", "view", "3").find("no signal"), std::string::npos);
+
+    const std::string out = command("camctl", "reboot", "3");
+    EXPECT_NE(out.find("CAM03 signal ...... restored"), std::string::npos) << out;
+    frames(1);
+    EXPECT_EQ(shell.registry.get("PlayerActions", "rebooted_cam3", ""), "true");
+    page = scripts.servePage("works.korvel/cams");
+    EXPECT_EQ(page.find("SIGNAL LOST"), std::string::npos);
+    EXPECT_NE(page.find("webcam:hallway"), std::string::npos);
+    const std::string log = shell.registry.get("Story", "cam_log", "");
+    EXPECT_LT(log.find("CAM03 signal lost"), log.find("CAM03 signal restored")) << log;
+    EXPECT_EQ(scripts.errorText, "");
+}
+
+// The second night tells the first as it was and shows that the desk was
+// used in between: Marguerite's count is the monitor's, the camera log has
+// the desk's logon at night, the forum that was never visited by the player
+// was visited at 03:52, a forum's last visit is the player's own from the
+// night before, and the mail from The Late Shift points at its new threads.
+TEST_F(GameFlowTest, ShippedSecondNightAgreesWithTheFirst)
+{
+    fs::remove_all(dir / "work/assets/scripts");
+    fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
+    fs::create_symlink(oldCwd / "assets/www", dir / "work/assets/www"); // the forums' page templates
+    scripts.contentScheduler = &scheduler;
+    flow.install();
+    flow.onTitleChoice(TitleScreen::NewGame);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n && !shell.sessionEnded; ++i) {
+            clock.advance(0.25f);
+            shell.update(0.25f);
+            scripts.update(0.25f);
+        }
+    };
+    EXPECT_NE(scripts.servePage("lateshift").find("last visit 1999-11-07 03:40"), std::string::npos);
+    const std::string firstVisit = clock.date + " " + clock.timeText();
+    shell.registry.set("PlayerActions", "browsed_works.korvel", "true");
+    frames(60);
+    const std::string lost = shell.registry.get("Story", "cam3_lost", "");
+    ASSERT_EQ(lost.size(), 5u);
+    scripts.runCommand("camctl", {"camctl", "reboot", "3"});
+    for (const char* flag : {"read_handover", "posted_camera3"}) shell.registry.set("PlayerActions", flag, "true");
+    frames(800);
+    ASSERT_TRUE(shell.sessionEnded);
+    flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+    ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+
+    const Email* vance = shell.mailStore.findMessage("day2_camera");
+    const Email* monitor = shell.mailStore.findMessage("day2_monitor");
+    ASSERT_TRUE(vance && monitor);
+    EXPECT_NE(vance->body.find("again last night, at " + lost + "."), std::string::npos) << vance->body;
+    EXPECT_NE(monitor->body.find("signal lost " + lost + ","), std::string::npos) << monitor->body;
+    EXPECT_NE(shell.registry.get("Story", "cam_log", "").find("1999-11-09 03:31  desk terminal: logon"),
+              std::string::npos);
+    EXPECT_TRUE(shell.mailStore.findMessage("day2_nw_welcome"));
+    EXPECT_NE(scripts.servePage("nightwatch").find("last on: 1999-11-09 03:52"), std::string::npos);
+    EXPECT_NE(scripts.servePage("lateshift").find("last visit " + firstVisit), std::string::npos) << firstVisit;
+    shell.checkMailGates();
+    const Email* digest = shell.mailStore.findMessage("day2_lateshift");
+    ASSERT_NE(digest, nullptr);
+    for (const char* thread : {"ls_camera3", "ls_stairwell", "ls_spout"})
+        EXPECT_NE(digest->body.find(std::string("lateshift/thread/") + thread), std::string::npos) << thread;
+    EXPECT_EQ(scripts.errorText, "");
+}
+
+// The third night has two ends: camera 4 rebooted, or the machine shut down
+// once input 4 is up again. Either is the end of the story, said on the
+// desktop before the machine goes down; every start after it says the desk
+// is closed and how, and no night starts again. A shut-down before input 4
+// is up only replays the night.
+TEST_F(GameFlowTest, ShippedThirdNightEndsEitherWay)
+{
+    for (const std::string way : {"home", "operator"}) {
+        SCOPED_TRACE(way);
+        fs::remove_all(dir / "work/assets/scripts");
+        fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
+        scripts.contentScheduler = &scheduler;
+        flow.install();
+        scripts.resetVM();
+        options.dev = options.fresh = true;
+        options.day = 3;
+        flow.developerStart();
+        ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+        auto frames = [&](int n) {
+            for (int i = 0; i < n && !shell.sessionEnded; ++i) {
+                clock.advance(0.25f);
+                shell.update(0.25f);
+                scripts.update(0.25f);
+            }
+        };
+        auto story = [&](const char* key) { return shell.registry.get("Story", key, ""); };
+        testing::internal::CaptureStderr();
+        if (way == "home") {
+            // Too early: nothing is up yet, the night starts again.
+            shell.shutdownHandler(Shell::ShutDown);
+            EXPECT_TRUE(top<ShutdownScreen>());
+            flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+            EXPECT_EQ(story("ended"), "");
+        }
+        shell.checkMailGates();
+        ASSERT_TRUE(shell.mailStore.findMessage("day3_vance"));
+        shell.registry.set("PlayerActions", "read_vance", "true");
+        frames(48);
+        EXPECT_EQ(story("day3_warned"), "true");
+        if (way == "home") {
+            shell.shutdownHandler(Shell::ShutDown);
+        } else {
+            const auto out = scripts.runCommand("camctl", {"camctl", "reboot", "4"});
+            ASSERT_TRUE(out.has_value());
+            EXPECT_NE(out->find("CAM04 sync"), std::string::npos) << *out;
+        }
+        frames(8);
+        EXPECT_EQ(story("ending"), way);
+        // The last words, on the desktop: the machine is still on.
+        frames(48);
+        EXPECT_FALSE(shell.sessionEnded);
+        EXPECT_TRUE(shell.windingDown);
+        frames(800);
+        EXPECT_TRUE(shell.sessionEnded);
+        EXPECT_TRUE(top<ShutdownScreen>());
+        EXPECT_EQ(shell.database->getGameState("session", ""), "3");
+        EXPECT_EQ(shell.vfs.readFile("handover.txt").empty(), way == "home");
+        const std::string log = story("cam_log");
+        EXPECT_NE(log.find(way == "home" ? "CAM04 left as it was" : "CAM04 rebooted from the desk"),
+                  std::string::npos) << log;
+
+        // After the end: the desk says it is closed, asks nothing more, and
+        // a shut-down goes straight down.
+        flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+        ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+        frames(20);
+        EXPECT_TRUE(shell.windingDown);
+        EXPECT_TRUE(shell.nightOwl.reminders.empty());
+        shell.shutdownHandler(Shell::ShutDown);
+        EXPECT_TRUE(top<ShutdownScreen>());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("night 3 starts again", err.find("the last night ends")), std::string::npos) << err;
+        EXPECT_NE(err.find(way == "home" ? "[nightowl] Balloon: You shut the desk down and go home."
+                                         : "[nightowl] Balloon: CAM04 is back."),
+                  std::string::npos) << err;
+        EXPECT_NE(err.find("[nightowl] Balloon: The night desk is closed."), std::string::npos) << err;
+        EXPECT_EQ(scripts.errorText, "");
+        flow.onShutdownScreenChoice(ShutdownScreen::ExitToTitle);
+    }
 }
 
 } // namespace
