@@ -156,18 +156,17 @@ class Night {
     Game.log("night %(__number) is done")
     Game.after(resultSeconds) { close() }
   }
-  // The wind-down: no more reminders, the windows out of the way, the
-  // farewell over the desktop; then the machine goes down.
+  // The wind-down: the save moves on to the next night (a shut down from
+  // here on leads to it), no more reminders, the windows out of the way,
+  // the farewell over the desktop; then the machine goes down.
   static close() {
+    if (__next != null && Game.session() == __number) Game.advanceSession(__next[0], __next[1], __next[2])
     NightOwl.windDown = true
     NightOwl.setTimes([])
     Game.showDesktop()
     NightOwl.fire(__farewell)
     Game.log("night %(__number) winds down")
-    Game.after(windDownSeconds) {
-      if (__next != null) Game.advanceSession(__next[0], __next[1], __next[2])
-      Game.shutdown()
-    }
+    Game.after(windDownSeconds) { Game.shutdown() }
   }
   // Every night that runs past midnight gets the next day's date.
   static watchMidnight() {

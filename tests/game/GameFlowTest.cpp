@@ -462,14 +462,16 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
         frames(16);
         EXPECT_FALSE(shell.windingDown);
         EXPECT_TRUE(editor->visible);
+        EXPECT_NE(shell.database->getGameState("session", ""), night.session);
         frames(24);
         EXPECT_TRUE(shell.windingDown);
         EXPECT_TRUE(editor->minimized);
         EXPECT_TRUE(taskbar().balloonVisible);
         EXPECT_NE(taskbar().balloonText.find("Go home."), std::string::npos) << taskbar().balloonText;
+        // The save has moved on: a shut down from here leads to the next night.
+        EXPECT_EQ(shell.database->getGameState("session", ""), night.session);
         frames(80);
         EXPECT_FALSE(shell.sessionEnded); // 20 seconds into the wind-down
-        EXPECT_NE(shell.database->getGameState("session", ""), night.session);
         frames(16);
         EXPECT_TRUE(shell.sessionEnded);
         EXPECT_TRUE(top<ShutdownScreen>());
@@ -582,9 +584,18 @@ TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
     flow.onTitleChoice(TitleScreen::Continue);
     EXPECT_TRUE(shell.dayResumed);
     EXPECT_EQ(clock.hour, 23);
-    // And it still ends on the player's actions.
+    // And it still ends on the player's actions, also when the program
+    // ends before the wind-down has begun.
     for (const char* flag : {"rebooted_cam3", "posted_camera3"}) shell.registry.set("PlayerActions", flag, "true");
-    frames(4 * 40);
+    frames(8);
+    EXPECT_FALSE(shell.windingDown);
+    shell.saveGame();
+    flow.showTitleScreen();
+    scripts.resetVM();
+    flow.onTitleChoice(TitleScreen::Continue);
+    frames(4 * 10);
+    EXPECT_TRUE(shell.windingDown);
+    frames(4 * 30);
     EXPECT_TRUE(shell.sessionEnded);
     EXPECT_EQ(shell.database->getGameState("session", ""), "2");
     EXPECT_EQ(scripts.errorText, "");
