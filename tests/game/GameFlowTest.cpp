@@ -788,7 +788,7 @@ TEST_F(GameFlowTest, ShippedThirdNightEndsEitherWay)
         EXPECT_NE(err.find(way == "home" ? "[nightowl] Balloon: You shut the desk down and go home."
                                          : "[nightowl] Balloon: CAM04 is back."),
                   std::string::npos) << err;
-        EXPECT_NE(err.find("[nightowl] Balloon: The night desk is closed."), std::string::npos) << err;
+        EXPECT_NE(err.find("[nightowl] Balloon: The night desk is closed:"), std::string::npos) << err;
         EXPECT_EQ(scripts.errorText, "");
         flow.onShutdownScreenChoice(ShutdownScreen::ExitToTitle);
     }

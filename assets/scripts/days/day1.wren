@@ -39,6 +39,13 @@ var drop = Fn.new {
 }
 Game.afterFlag("browsed_works.korvel", 12) { drop.call() }
 
+// Camera 3 back: the balloon says so, and what is next.
+Registry.onChange("PlayerActions", "rebooted_cam3") {|v|
+  if (v == "true" && !Desk.flag("posted_camera3")) {
+    NightOwl.fire("Camera 3 is back. Now tell the night people on The Late Shift about it (DAVAZED, Favs).")
+  }
+}
+
 // Somebody on the forum answers the player's post a little later.
 Game.afterFlag("posted_camera3", 3) {
   if (Desk.story("day1_porter") != "true") {

@@ -35,16 +35,14 @@ class Ending {
   static over { Desk.story("ended") == "true" }
   static words {
     if (Desk.story("ending") == "home") {
-      return "You shut the desk down and go home. Behind you, on the third floor, the landing light " +
-        "stays on. Nobody rebooted CAM04 tonight."
+      return "You shut the desk down and go home. Behind you the landing light stays on. Nobody rebooted CAM04."
     }
-    return "CAM04 is back. On the landing the door is open, and someone is coming up the east stairs " +
-      "to the desk. The night desk has a new operator."
+    return "CAM04 is back. Someone is coming up the east stairs to the desk. The night desk has a new operator."
   }
   // The same in a line, for the desk after the end.
   static summary {
-    if (Desk.story("ending") == "home") return "You shut the desk down and went home; nobody rebooted CAM04."
-    return "You rebooted CAM04, and the desk has a new operator."
+    if (Desk.story("ending") == "home") return "you went home, and nobody rebooted CAM04."
+    return "you rebooted CAM04, and the desk has a new operator."
   }
   static end(how, event) {
     Desk.setStory("ended", "true")
@@ -102,7 +100,7 @@ if (Ending.over) {
   NightOwl.windDown = true
   NightOwl.setTimes([])
   Game.after(3) {
-    NightOwl.fire("The night desk is closed. " + Ending.summary + " The story is over: New Game on the title screen starts it again.")
+    NightOwl.fire("The night desk is closed: " + Ending.summary + " The story is over. New Game starts it again.")
   }
 } else {
   NightOwl.setTimes(["23:30", "01:00"])
