@@ -146,21 +146,26 @@ protected:
     {
         std::size_t at = 0;
         for (int n = 0; n < shot; ++n) {
-            at = log.find("Screenshot saved: ", at + 1);
+            at = log.find("_raw.png\n", at + 1);
             ASSERT_NE(at, std::string::npos) << shot;
         }
         EXPECT_LT(log.find(before), at) << shot << " after " << before;
         EXPECT_GT(log.find(after), at) << shot << " before " << after;
     }
+    // The desktop's text font, as the status bar and the balloons draw with it.
+    static Font* uiFont(ResourceManager& resources)
+    {
+        KorvelTheme theme;
+        const ThemeFonts& fonts = theme.fonts();
+        resources.loadUiFonts(fonts.regularPath.c_str(), fonts.size, fonts.boldPath.c_str(), fonts.size);
+        return resources.regularFont;
+    }
     // Every balloon of the log is wrapped into no more lines than its
     // height was made for (lines that do not fit are not drawn).
     static void expectBalloonsWhole(const std::string& log)
     {
-        KorvelTheme theme;
         ResourceManager resources;
-        const ThemeFonts& fonts = theme.fonts();
-        resources.loadUiFonts(fonts.regularPath.c_str(), fonts.size, fonts.boldPath.c_str(), fonts.size);
-        Font* font = resources.regularFont;
+        Font* font = uiFont(resources);
         ASSERT_TRUE(font && font->loaded);
         const std::string tag = "[nightowl] Balloon: ";
         int balloons = 0;
@@ -334,11 +339,8 @@ TEST_F(PlaythroughSession, TheDateTurnsAtMidnight)
     EXPECT_NE(log.find(page, at), std::string::npos) << page << "\n" << log;
 
     // The status bar's date, drawn as the bar draws it, against the shot.
-    KorvelTheme theme;
     ResourceManager resources;
-    const ThemeFonts& fonts = theme.fonts();
-    resources.loadUiFonts(fonts.regularPath.c_str(), fonts.size, fonts.boldPath.c_str(), fonts.size);
-    Font* font = resources.regularFont;
+    Font* font = uiFont(resources);
     ASSERT_TRUE(font && font->loaded);
     const e2e::Image bar = shot("midnight-1");
     ASSERT_EQ(bar.w, 800);

@@ -304,6 +304,7 @@ sleep 7
 shot                                   # 14: the shutdown screen
 click 400 333                          # Power On
 need "Balloon: The night desk is closed" 30 "the desk did not say it is closed" 121
+wait_count "[steam] timeline mode: 1" 5 30 || stop "no desktop after the end" 122
 sleep 1
 shot                                   # 15: the closed desk
 kill -TERM "$pid"

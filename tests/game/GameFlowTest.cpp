@@ -75,6 +75,24 @@ protected:
         return list.empty() ? nullptr : std::dynamic_pointer_cast<T>(list.back());
     }
     std::string trace(const char* key) { return shell.registry.get("Trace", key, ""); }
+    // The story scripts shipped in assets/, copied (a link inside the assets
+    // folder would lead outside it), with the flow's handlers in place.
+    void shippedScripts()
+    {
+        fs::remove_all(dir / "work/assets/scripts");
+        fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
+        scripts.contentScheduler = &scheduler;
+        flow.install();
+    }
+    // Frames of a quarter second of play each; none after the day has ended.
+    void frames(int n)
+    {
+        for (int i = 0; i < n && !shell.sessionEnded; ++i) {
+            clock.advance(0.25f);
+            shell.update(0.25f);
+            scripts.update(0.25f);
+        }
+    }
     // The visible window with that title and the texts of its static
     // labels, the last one made first; null when there is none.
     Window* visibleWindow(const std::string& title)
@@ -367,11 +385,7 @@ namespace {
 // The story scripts shipped in assets/ run cleanly on each day start.
 TEST_F(GameFlowTest, ShippedScriptsRunWithoutErrors)
 {
-    // A copy: a link inside the assets folder would lead outside it.
-    fs::remove_all(dir / "work/assets/scripts");
-    fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
-    scripts.contentScheduler = &scheduler;
-    flow.install();
+    shippedScripts();
     flow.onTitleChoice(TitleScreen::NewGame);
     EXPECT_FALSE(top<ScriptErrorScreen>());
     EXPECT_TRUE(shell.mailStore.findMessage("day1_handover"));
@@ -407,18 +421,8 @@ TEST_F(GameFlowTest, ShippedScriptsRunWithoutErrors)
 // open, and the date turns when a night passes midnight.
 TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
 {
-    fs::remove_all(dir / "work/assets/scripts");
-    fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
-    scripts.contentScheduler = &scheduler;
-    flow.install();
+    shippedScripts();
     flow.onTitleChoice(TitleScreen::NewGame);
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            clock.advance(0.25f);
-            shell.update(0.25f);
-            scripts.update(0.25f);
-        }
-    };
     clock.setTime(23, 59);
     frames(40);
     EXPECT_EQ(clock.date, "1999-11-09");
@@ -498,19 +502,9 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
 // nothing delivered is dated after the clock.
 TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
 {
-    fs::remove_all(dir / "work/assets/scripts");
-    fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
-    scripts.contentScheduler = &scheduler;
+    shippedScripts();
     shell.scriptEngine = &scripts;
-    flow.install();
     flow.onTitleChoice(TitleScreen::NewGame);
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            clock.advance(0.25f);
-            shell.update(0.25f);
-            scripts.update(0.25f);
-        }
-    };
     auto count = [&](const std::string& subject) {
         int n = 0;
         for (const auto& folder : shell.mailStore.folders)
@@ -611,18 +605,8 @@ namespace {
 // balloon name the command. Before the drop there is nothing to reboot.
 TEST_F(GameFlowTest, ShippedFirstNightShowsCameraThreeLost)
 {
-    fs::remove_all(dir / "work/assets/scripts");
-    fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
-    scripts.contentScheduler = &scheduler;
-    flow.install();
+    shippedScripts();
     flow.onTitleChoice(TitleScreen::NewGame);
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            clock.advance(0.25f);
-            shell.update(0.25f);
-            scripts.update(0.25f);
-        }
-    };
     auto command = [&](const char* a, const char* b, const char* c) {
         return scripts.runCommand(a, {a, b, c}).value_or("(none)");
     };
@@ -669,19 +653,10 @@ TEST_F(GameFlowTest, ShippedFirstNightShowsCameraThreeLost)
 // night before, and the mail from The Late Shift points at its new threads.
 TEST_F(GameFlowTest, ShippedSecondNightAgreesWithTheFirst)
 {
-    fs::remove_all(dir / "work/assets/scripts");
-    fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
+    shippedScripts();
     fs::create_symlink(oldCwd / "assets/www", dir / "work/assets/www"); // the forums' page templates
-    scripts.contentScheduler = &scheduler;
-    flow.install();
+
     flow.onTitleChoice(TitleScreen::NewGame);
-    auto frames = [&](int n) {
-        for (int i = 0; i < n && !shell.sessionEnded; ++i) {
-            clock.advance(0.25f);
-            shell.update(0.25f);
-            scripts.update(0.25f);
-        }
-    };
     EXPECT_NE(scripts.servePage("lateshift").find("last visit 1999-11-07 03:40"), std::string::npos);
     const std::string firstVisit = clock.date + " " + clock.timeText();
     shell.registry.set("PlayerActions", "browsed_works.korvel", "true");
@@ -722,22 +697,12 @@ TEST_F(GameFlowTest, ShippedThirdNightEndsEitherWay)
 {
     for (const std::string way : {"home", "operator"}) {
         SCOPED_TRACE(way);
-        fs::remove_all(dir / "work/assets/scripts");
-        fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
-        scripts.contentScheduler = &scheduler;
-        flow.install();
+        shippedScripts();
         scripts.resetVM();
         options.dev = options.fresh = true;
         options.day = 3;
         flow.developerStart();
         ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
-        auto frames = [&](int n) {
-            for (int i = 0; i < n && !shell.sessionEnded; ++i) {
-                clock.advance(0.25f);
-                shell.update(0.25f);
-                scripts.update(0.25f);
-            }
-        };
         auto story = [&](const char* key) { return shell.registry.get("Story", key, ""); };
         testing::internal::CaptureStderr();
         if (way == "home") {

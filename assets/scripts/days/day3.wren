@@ -99,7 +99,7 @@ if (Ending.over) {
   // The story is over: the desk says so, and how it ended, on every start.
   NightOwl.windDown = true
   NightOwl.setTimes([])
-  Game.after(3) {
+  Game.after(7) { // once the boot screen has gone
     NightOwl.fire("The night desk is closed: " + Ending.summary + " The story is over. New Game starts it again.")
   }
 } else {
