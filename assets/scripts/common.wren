@@ -254,13 +254,16 @@ Web.serve("works.korvel/cams") {|url|
   }
   var log = Desk.story("cam_log")
   if (log == "") log = "(no events)"
+  // Newest first, so that tonight's events are in view.
+  var events = []
+  for (line in log.split("\n")) events.insert(0, line)
   Game.log("camera page: %(Game.dayOfWeek()) %(Game.date()), %(Game.time())")
   return "<html><head><title>KORVEL Works - cameras</title></head>" +
     "<body bgcolor=\"#101018\" text=\"#c8d0c0\" link=\"#80c0ff\">" +
     "<h2>KORVEL Works - building cameras</h2>" +
     "<p><small>Night desk view. %(Game.dayOfWeek()) %(Game.date()), %(Game.time()).</small></p>" +
     "<table border=\"1\" cellpadding=\"4\">" + rows + "</table>" +
-    "<h3>Event log</h3><p><tt>" + log.split("\n").join("<br>") + "</tt></p>" +
+    "<h3>Event log</h3><p><small>Newest first.</small></p><p><tt>" + events.join("<br>") + "</tt></p>" +
     "<p><a href=\"works.korvel/index.html\">Intranet home</a></p></body></html>"
 }
 

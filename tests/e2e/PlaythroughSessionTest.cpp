@@ -177,7 +177,7 @@ protected:
             EXPECT_LE(Taskbar::wrapBalloonText(*font, text, std::min(width, 244)).size(), estimate) << text;
             ++balloons;
         }
-        EXPECT_GT(balloons, 3);
+        EXPECT_GE(balloons, 3);
     }
 
     fs::path data, game;

@@ -735,15 +735,18 @@ TEST_F(GameFlowTest, ShippedThirdNightEndsEitherWay)
         EXPECT_TRUE(top<ShutdownScreen>());
         EXPECT_EQ(shell.database->getGameState("session", ""), "3");
         EXPECT_EQ(shell.vfs.readFile("handover.txt").empty(), way == "home");
-        const std::string log = story("cam_log");
-        EXPECT_NE(log.find(way == "home" ? "CAM04 left as it was" : "CAM04 rebooted from the desk"),
-                  std::string::npos) << log;
 
-        // After the end: the desk says it is closed, asks nothing more, and
-        // a shut-down goes straight down.
+        // After the end: the desk says it is closed, its camera page logs
+        // how the night ended (newest first), it asks nothing more, and a
+        // shut-down goes straight down.
         flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
         ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
-        frames(20);
+        const std::string page = scripts.servePage("works.korvel/cams");
+        const std::size_t events = page.find("Event log");
+        EXPECT_LT(events, page.find(way == "home" ? "CAM04 left as it was" : "CAM04 rebooted from the desk"))
+            << page;
+        EXPECT_LT(page.find("input 4 came up again", events), page.find("CAM03 signal lost", events)) << page;
+        frames(40); // the closed desk speaks once the boot screen has gone
         EXPECT_TRUE(shell.windingDown);
         EXPECT_TRUE(shell.nightOwl.reminders.empty());
         shell.shutdownHandler(Shell::ShutDown);

@@ -107,7 +107,8 @@ if (Ending.over) {
   NightOwl.setMessage("23:30", "It is half past eleven. Go home.")
   Night.begin(3, "1999-11-10", 22, 5, again, [
     ["rebooted_cam4", "Read Marguerite's mail, \"About L.\". Then either reboot CAM04 from the TERMINAL\n" +
-      "  (camctl reboot 4), or shut the machine down and go home."]
+      "  (camctl reboot 4), or shut the machine down and go home.",
+      "reboot CAM04 (camctl reboot 4), or shut down and go home"]
   ], null, Ending.words)
   Night.after(180, "day3_input") { inputUp.call() }
 }
