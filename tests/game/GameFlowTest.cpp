@@ -90,6 +90,26 @@ protected:
         return "";
     }
     std::string saveBytes() { return readAll(Shell::savePath(0)); }
+    // A new game of the shipped story from the title screen, on a copy of
+    // its scripts (a link inside the assets folder would lead outside it).
+    void newShippedGame()
+    {
+        fs::remove_all(dir / "work/assets/scripts");
+        fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
+        scripts.contentScheduler = &scheduler;
+        shell.scriptEngine = &scripts;
+        flow.install();
+        flow.onTitleChoice(TitleScreen::NewGame);
+    }
+    // Frames of a quarter second, as the main loop runs them.
+    void runFrames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            clock.advance(0.25f);
+            shell.update(0.25f);
+            scripts.update(0.25f);
+        }
+    }
     Taskbar& taskbar() { return *dynamic_cast<Taskbar*>(shell.panel); }
     static std::string readAll(const fs::path& p)
     {
@@ -407,18 +427,8 @@ TEST_F(GameFlowTest, ShippedScriptsRunWithoutErrors)
 // open, and the date turns when a night passes midnight.
 TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
 {
-    fs::remove_all(dir / "work/assets/scripts");
-    fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
-    scripts.contentScheduler = &scheduler;
-    flow.install();
-    flow.onTitleChoice(TitleScreen::NewGame);
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            clock.advance(0.25f);
-            shell.update(0.25f);
-            scripts.update(0.25f);
-        }
-    };
+    newShippedGame();
+    auto frames = [&](int n) { runFrames(n); };
     clock.setTime(23, 59);
     frames(40);
     EXPECT_EQ(clock.date, "1999-11-09");
@@ -498,19 +508,8 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
 // nothing delivered is dated after the clock.
 TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
 {
-    fs::remove_all(dir / "work/assets/scripts");
-    fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
-    scripts.contentScheduler = &scheduler;
-    shell.scriptEngine = &scripts;
-    flow.install();
-    flow.onTitleChoice(TitleScreen::NewGame);
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            clock.advance(0.25f);
-            shell.update(0.25f);
-            scripts.update(0.25f);
-        }
-    };
+    newShippedGame();
+    auto frames = [&](int n) { runFrames(n); };
     auto count = [&](const std::string& subject) {
         int n = 0;
         for (const auto& folder : shell.mailStore.folders)
@@ -535,11 +534,14 @@ TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
     const std::string left = clock.date + " " + clock.timeText();
 
     // The program ends (it saves), a later run continues.
-    shell.saveGame();
-    flow.showTitleScreen();
-    scripts.resetVM();
+    auto continueLater = [&] {
+        shell.saveGame();
+        flow.showTitleScreen();
+        scripts.resetVM();
+        flow.onTitleChoice(TitleScreen::Continue);
+    };
     testing::internal::CaptureStderr();
-    flow.onTitleChoice(TitleScreen::Continue);
+    continueLater();
     frames(8);
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(shell.dayResumed);
@@ -578,10 +580,7 @@ TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
     // Left again without a shut down: the replayed night goes on.
     clock.setTime(23, 10);
     frames(4);
-    shell.saveGame();
-    flow.showTitleScreen();
-    scripts.resetVM();
-    flow.onTitleChoice(TitleScreen::Continue);
+    continueLater();
     EXPECT_TRUE(shell.dayResumed);
     EXPECT_EQ(clock.hour, 23);
     // And it still ends on the player's actions, also when the program
@@ -589,10 +588,7 @@ TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
     for (const char* flag : {"rebooted_cam3", "posted_camera3"}) shell.registry.set("PlayerActions", flag, "true");
     frames(8);
     EXPECT_FALSE(shell.windingDown);
-    shell.saveGame();
-    flow.showTitleScreen();
-    scripts.resetVM();
-    flow.onTitleChoice(TitleScreen::Continue);
+    continueLater();
     frames(4 * 10);
     EXPECT_TRUE(shell.windingDown);
     frames(4 * 30);
