@@ -141,20 +141,25 @@ class Night {
     NightOwl.fire("Your shift is not signed off yet. The Building Monitor has mailed you what is still open.")
     Game.log("still open: " + left.map {|t| t.replace("\n  ", " ") }.join(" | "))
   }
-  // Ends the night once every task is done.
+  // Ends the night once every task is done: the result of what the player
+  // just did stays in view a moment, then the night winds down.
   static check() {
     refreshReminders()
-    if (tasksLeft.count > 0) return
-    finish(__farewell)
+    if (tasksLeft.count > 0 || ended) return
+    markEnded()
+    Game.after(resultSeconds) { close() }
   }
-  // Ends the night with that farewell (also another way than by its tasks):
-  // the result of what the player just did stays in view a moment first.
+  // Ends the night another way than by its tasks (the player's own shut
+  // down, say): it winds down at once, with a farewell of its own.
   static finish(farewell) {
     if (ended) return
     __farewell = farewell
+    markEnded()
+    close()
+  }
+  static markEnded() {
     Desk.setStory("day%(__number)_end", "true")
     Game.log("night %(__number) is done")
-    Game.after(resultSeconds) { close() }
   }
   // The wind-down: the save moves on to the next night (a shut down from
   // here on leads to it), no more reminders, the windows out of the way,

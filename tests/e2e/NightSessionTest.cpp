@@ -10,8 +10,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include <sys/wait.h>
 
@@ -29,16 +27,9 @@ protected:
         ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
         ASSERT_TRUE(fs::exists(e2e::gamePath()));
         data = e2e::freshDataFolder("vh-night-session");
-        const fs::path scripts = fs::path(std::getenv("VH_SOURCE_DIR")) / "assets/scripts";
-        std::vector<std::pair<std::string, std::string>> files;
-        for (const auto& entry : fs::recursive_directory_iterator(scripts)) {
-            if (!entry.is_regular_file()) continue;
-            const std::string name = fs::relative(entry.path(), scripts).string();
-            std::string text = e2e::readFile(entry.path());
-            if (name == "days/day1.wren") text += "\nGame.setClockRate(600)\n";
-            files.emplace_back(name, text);
-        }
-        game = e2e::installWithScripts(data / "install", files);
+        game = e2e::installShippedScripts(data / "install", [](const std::string& name, std::string text) {
+            return name == "days/day1.wren" ? text + "\nGame.setClockRate(600)\n" : text;
+        });
     }
     void TearDown() override
     {

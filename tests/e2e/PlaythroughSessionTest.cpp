@@ -52,17 +52,11 @@ protected:
     // `firstNight` is added to the first night's script.
     fs::path install(const std::string& firstNight = "")
     {
-        const fs::path scripts = fs::path(std::getenv("VH_SOURCE_DIR")) / "assets/scripts";
-        std::vector<std::pair<std::string, std::string>> files;
-        for (const auto& entry : fs::recursive_directory_iterator(scripts)) {
-            if (!entry.is_regular_file()) continue;
-            const std::string name = fs::relative(entry.path(), scripts).string();
-            std::string text = e2e::readFile(entry.path());
+        return e2e::installShippedScripts(data / "install", [&](const std::string& name, std::string text) {
             if (name == "common.wren") text += "\nWebcam.setProfile(true)\n";
             if (name == "days/day1.wren") text += firstNight;
-            files.emplace_back(name, text);
-        }
-        return e2e::installWithScripts(data / "install", files);
+            return text;
+        });
     }
     // Runs one phase; returns its log.
     std::string play(const std::string& phase, int seconds, const std::string& firstNight = "")

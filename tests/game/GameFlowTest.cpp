@@ -82,9 +82,17 @@ protected:
         fs::remove_all(dir / "work/assets/scripts");
         fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
         scripts.contentScheduler = &scheduler;
+        shell.scriptEngine = &scripts;
         flow.install();
     }
-    // Frames of a quarter second of play each; none after the day has ended.
+    // A new game of the shipped story from the title screen.
+    void newShippedGame()
+    {
+        shippedScripts();
+        flow.onTitleChoice(TitleScreen::NewGame);
+    }
+    // Frames of a quarter second of play each, as the main loop runs them;
+    // none after the day has ended.
     void frames(int n)
     {
         for (int i = 0; i < n && !shell.sessionEnded; ++i) {
@@ -385,8 +393,7 @@ namespace {
 // The story scripts shipped in assets/ run cleanly on each day start.
 TEST_F(GameFlowTest, ShippedScriptsRunWithoutErrors)
 {
-    shippedScripts();
-    flow.onTitleChoice(TitleScreen::NewGame);
+    newShippedGame();
     EXPECT_FALSE(top<ScriptErrorScreen>());
     EXPECT_TRUE(shell.mailStore.findMessage("day1_handover"));
     shell.advanceSession("1999-11-09", 22, 0);
@@ -421,8 +428,7 @@ TEST_F(GameFlowTest, ShippedScriptsRunWithoutErrors)
 // open, and the date turns when a night passes midnight.
 TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
 {
-    shippedScripts();
-    flow.onTitleChoice(TitleScreen::NewGame);
+    newShippedGame();
     clock.setTime(23, 59);
     frames(40);
     EXPECT_EQ(clock.date, "1999-11-09");
@@ -502,9 +508,7 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
 // nothing delivered is dated after the clock.
 TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
 {
-    shippedScripts();
-    shell.scriptEngine = &scripts;
-    flow.onTitleChoice(TitleScreen::NewGame);
+    newShippedGame();
     auto count = [&](const std::string& subject) {
         int n = 0;
         for (const auto& folder : shell.mailStore.folders)
@@ -529,11 +533,14 @@ TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
     const std::string left = clock.date + " " + clock.timeText();
 
     // The program ends (it saves), a later run continues.
-    shell.saveGame();
-    flow.showTitleScreen();
-    scripts.resetVM();
+    auto continueLater = [&] {
+        shell.saveGame();
+        flow.showTitleScreen();
+        scripts.resetVM();
+        flow.onTitleChoice(TitleScreen::Continue);
+    };
     testing::internal::CaptureStderr();
-    flow.onTitleChoice(TitleScreen::Continue);
+    continueLater();
     frames(8);
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(shell.dayResumed);
@@ -572,10 +579,7 @@ TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
     // Left again without a shut down: the replayed night goes on.
     clock.setTime(23, 10);
     frames(4);
-    shell.saveGame();
-    flow.showTitleScreen();
-    scripts.resetVM();
-    flow.onTitleChoice(TitleScreen::Continue);
+    continueLater();
     EXPECT_TRUE(shell.dayResumed);
     EXPECT_EQ(clock.hour, 23);
     // And it still ends on the player's actions, also when the program
@@ -583,10 +587,7 @@ TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
     for (const char* flag : {"rebooted_cam3", "posted_camera3"}) shell.registry.set("PlayerActions", flag, "true");
     frames(8);
     EXPECT_FALSE(shell.windingDown);
-    shell.saveGame();
-    flow.showTitleScreen();
-    scripts.resetVM();
-    flow.onTitleChoice(TitleScreen::Continue);
+    continueLater();
     frames(4 * 10);
     EXPECT_TRUE(shell.windingDown);
     frames(4 * 30);
@@ -605,8 +606,7 @@ namespace {
 // balloon name the command. Before the drop there is nothing to reboot.
 TEST_F(GameFlowTest, ShippedFirstNightShowsCameraThreeLost)
 {
-    shippedScripts();
-    flow.onTitleChoice(TitleScreen::NewGame);
+    newShippedGame();
     auto command = [&](const char* a, const char* b, const char* c) {
         return scripts.runCommand(a, {a, b, c}).value_or("(none)");
     };
