@@ -845,6 +845,87 @@ TEST_F(SaveDatabaseTest, ItsOwnLogIsReplayedAfterACheckpointCutShort) {
     db.close();
 }
 
+namespace {
+
+// Kills this process right after its n-th write into one file, through the
+// system calls SQLite's own file layer makes (for a child process only).
+struct KillAfterWrites {
+    static inline ino_t file = 0;
+    static inline int left = 0;
+    static inline sqlite3_syscall_ptr pwrite = nullptr, pwrite64 = nullptr, write = nullptr;
+
+    static void count(int fd) {
+        struct stat st {};
+        if (left > 0 && ::fstat(fd, &st) == 0 && st.st_ino == file && --left == 0) ::raise(SIGKILL);
+    }
+    static ssize_t onPwrite(int fd, const void* b, size_t n, off_t at) {
+        const ssize_t r = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(pwrite)(fd, b, n, at);
+        count(fd);
+        return r;
+    }
+    static ssize_t onPwrite64(int fd, const void* b, size_t n, off_t at) {
+        const ssize_t r = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(pwrite64)(fd, b, n, at);
+        count(fd);
+        return r;
+    }
+    static ssize_t onWrite(int fd, const void* b, size_t n) {
+        const ssize_t r = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(write)(fd, b, n);
+        count(fd);
+        return r;
+    }
+    static void arm(const std::string& path, int writes) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        file = st.st_ino;
+        left = writes;
+        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+        auto hook = [vfs](const char* name, sqlite3_syscall_ptr& real, sqlite3_syscall_ptr mine) {
+            real = vfs->xGetSystemCall(vfs, name);
+            if (real) vfs->xSetSystemCall(vfs, name, mine);
+        };
+        hook("pwrite", pwrite, reinterpret_cast<sqlite3_syscall_ptr>(&onPwrite));
+        hook("pwrite64", pwrite64, reinterpret_cast<sqlite3_syscall_ptr>(&onPwrite64));
+        hook("write", write, reinterpret_cast<sqlite3_syscall_ptr>(&onWrite));
+    }
+};
+
+}  // namespace
+
+TEST(SaveDatabaseLog, ItsOwnLogIsReplayedAfterAKillInsideACheckpoint) {
+    // Killed after the checkpoint wrote the save's first page, and after a
+    // few more.
+    for (const int writes : {1, 3}) {
+        TempFolder dir;
+        const std::string path = dir.file("save_0.db");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SaveDatabase db;
+            if (!db.open(path) || !db.setGameState("before", "1") || !db.checkpoint()) _exit(2);
+            for (int i = 0; i < 40; ++i) db.saveVfs({{"f" + std::to_string(i), "file", std::string(3000, 'x'), "", false}});
+            if (!db.setGameState("after", "2")) _exit(3);
+            KillAfterWrites::arm(path, writes);
+            db.checkpoint();
+            _exit(4);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << writes << " writes: " << status;
+
+        SaveDatabase db;
+        CaptureStderr();
+        ASSERT_TRUE(db.open(path)) << writes << " writes";
+        const std::string err = GetCapturedStderr();
+        EXPECT_EQ(err.find("Set aside"), std::string::npos) << writes << " writes: " << err;
+        EXPECT_EQ(db.getGameState("before", ""), "1") << writes << " writes";
+        EXPECT_EQ(db.getGameState("after", ""), "2") << writes << " writes";
+        ASSERT_EQ(db.loadVfs().size(), 1u) << writes << " writes";
+        EXPECT_EQ(db.loadVfs()[0].path, "f39") << writes << " writes";
+        db.close();
+        EXPECT_EQ(query(path, "PRAGMA integrity_check"), std::vector<std::string>{"ok"}) << writes << " writes";
+    }
+}
+
 TEST(SaveDatabaseLog, ALogThatIsNotTheSavesIsSetAsideNeverReplayed) {
     TempFolder dir;
     const std::string path = dir.file("save_0.db");
