@@ -41,6 +41,9 @@ void SceneRenderer::shutdown()
     joinLoader();
     if (pendingScene && SDL_GL_GetCurrentContext()) SceneLoader::releaseGL(*pendingScene);
     pendingScene.reset();
+    pendingNextTexture = 0;
+    pendingTextureOwners.clear();
+    pendingSkyboxTried = false;
     scheduler->shutdown();
     initialised = false;
 }
@@ -201,7 +204,8 @@ void SceneRenderer::takePendingScene()
         // One texture file a frame, each tried once: one that fails stays 0
         // and the scene is drawn without it. A file named again shares the
         // first one's texture.
-        if (pendingNextTexture == 0) pendingTextureOwners = SceneLoader::textureOwners(scene);
+        if (pendingTextureOwners.size() != scene.textures.size())
+            pendingTextureOwners = SceneLoader::textureOwners(scene);
         while (pendingNextTexture < scene.textures.size()) {
             const std::size_t t = pendingNextTexture++;
             if (scene.gl_textures[t] != 0) continue;
