@@ -243,7 +243,6 @@ HtmlLayout::LayoutContext HtmlLayout::LayoutContext::nested(std::int32_t boxWidt
     inner.pass = pass;
     inner.depth = depth;
     inner.measuring = measuring;
-    inner.keepWords = keepWords;
     inner.styles.push_back(style());
     return inner;
 }
@@ -261,6 +260,22 @@ std::int64_t HtmlLayout::rightEdge(const std::vector<DrawCommand>& commands)
 {
     std::int64_t right = 0;
     for (const auto& c : commands) right = std::max(right, std::int64_t(c.x) + c.w);
+    return right;
+}
+
+std::int64_t HtmlLayout::contentRight(const std::vector<DrawCommand>& commands)
+{
+    std::int64_t right = 0;
+    for (const auto& c : commands) {
+        std::int64_t edge = std::int64_t(c.x) + c.w;
+        // The space that ends a line's last word is not content.
+        if (c.kind == DrawCommand::Text && c.font && !c.text.empty() && c.text.back() == ' ') {
+            const std::size_t last = c.text.find_last_not_of(' ');
+            const std::size_t spaces = last == std::string::npos ? c.text.size() : c.text.size() - 1 - last;
+            edge -= std::int64_t(spaces) * advanceOf(c.font, ' ');
+        }
+        right = std::max(right, edge);
+    }
     return right;
 }
 
@@ -379,6 +394,7 @@ HtmlLayout::Result HtmlLayout::layout(const HtmlNode& root, std::int32_t width, 
     Result result;
     result.commands = std::move(ctx.commands);
     result.contentHeight = ctx.cursorY;
+    result.contentWidth = sat(contentRight(result.commands));
     result.background = ctx.background;
     result.title = std::move(ctx.title);
     result.marqueeCount = pass.marqueeCounter;
@@ -450,8 +466,7 @@ void HtmlLayout::flowText(LayoutContext& ctx, const std::string& text)
     const InlineStyle st = ctx.style();
     Font* F = st.font;
     const std::int64_t spaceW = advanceOf(F, ' ');
-    const std::int64_t room = std::int64_t(ctx.width) - ctx.leftIndent - ctx.rightIndent;
-    const std::int64_t avail = std::max<std::int64_t>(0, room);
+    const std::int64_t avail = std::max<std::int64_t>(0, std::int64_t(ctx.width) - ctx.leftIndent - ctx.rightIndent);
     std::string run;
     std::int64_t runW = 0;
     auto emitRun = [&] {
@@ -483,34 +498,10 @@ void HtmlLayout::flowText(LayoutContext& ctx, const std::string& text)
             emitRun();
             ctx.flushLine();
         }
-        if (w > avail && room > 0 && !ctx.keepWords) {
-            emitRun();
-            std::string piece;
-            std::int64_t pieceW = 0;
-            std::size_t k = 0;
-            while (k < word.size()) {
-                const unsigned char lead = static_cast<unsigned char>(word[k]);
-                std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-                len = std::min(len, word.size() - k);
-                const std::string_view ch = word.substr(k, len);
-                k += len;
-                const std::int64_t cw = measure(F, ch);
-                if (pieceW > 0 && ctx.cursorX + pieceW + cw > avail) {
-                    if (!piece.empty())
-                        ctx.addText(piece, F, st.color, st.underline, st.href, sat(pieceW));
-                    ctx.flushLine();
-                    piece.clear();
-                    pieceW = 0;
-                }
-                piece += ch;
-                pieceW += cw;
-            }
-            run = std::move(piece);
-            runW = pieceW;
-        } else {
-            run += word;
-            runW += w;
-        }
+        // A word wider than the line stands whole on a line of its own and
+        // reaches past the edge: words are never cut.
+        run += word;
+        runW += w;
     }
     emitRun();
 }
@@ -831,7 +822,10 @@ void HtmlLayout::layoutBlock(LayoutContext& ctx, const HtmlNode& el)
         const std::int64_t charW = advanceOf(ui, 'm');
         const std::int64_t H = std::int64_t(fontHeight(ui)) * rows + 8;
         const std::string& widthAttr = el.attr("width");
-        const std::int64_t W = widthAttr.empty() ? charW * cols + 8 : readNumber(widthAttr);
+        std::int64_t W = widthAttr.empty() ? charW * cols + 8 : readNumber(widthAttr);
+        // No wider than the room, as a table given in pixels (its text wraps
+        // at the field's width), and not squeezed below ten characters.
+        W = std::min<std::int64_t>(W, std::max<std::int64_t>(ctx.avail(), std::min<std::int64_t>(W, charW * 10 + 8)));
         DrawCommand c;
         c.kind = DrawCommand::FormControl;
         c.x = ctx.leftIndent;

@@ -42,6 +42,9 @@ public:
     struct Result {
         std::vector<DrawCommand> commands;
         std::int32_t contentHeight = 0;
+        // How far right the content reaches; above the layout width when
+        // something could not be fitted (a word, a table's least widths).
+        std::int32_t contentWidth = 0;
         Pixel background = 0xffc0c0c0;
         std::string title;
         std::int32_t marqueeCount = 0;
@@ -109,9 +112,6 @@ public:
         // A pass that only measures (a table cell's natural width): text
         // commands keep their geometry but not their strings.
         bool measuring = false;
-        // Words wider than the line stand whole instead of being broken
-        // (measuring a cell's widest word).
-        bool keepWords = false;
 
         // max(0, width - leftIndent - rightIndent)
         std::int32_t avail() const;
@@ -161,6 +161,9 @@ public:
     static void advance(std::int32_t& v, std::int64_t by);
     // The largest right edge of a command list (0 when empty).
     static std::int64_t rightEdge(const std::vector<DrawCommand>& commands);
+    // The largest right edge of what a command list shows: as rightEdge,
+    // without the spaces that end a text.
+    static std::int64_t contentRight(const std::vector<DrawCommand>& commands);
     // A filled rectangle; coordinates saturate.
     static DrawCommand boxCommand(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, Pixel color);
 

@@ -83,21 +83,21 @@ TEST_F(InlineLayout, WordsWrapAndSpacesNeverStartALine)
     EXPECT_EQ(r.commands[2].x, width("a") + width(" ", font(HtmlLayout::Bold, 3)));
 }
 
-TEST_F(InlineLayout, OverLongWordsAreCutBetweenCharacters)
+TEST_F(InlineLayout, OverLongWordsStandWholeAndWidenThePage)
 {
     std::string word;
     for (int i = 0; i < 20; ++i) word += "\xC3\xA9"; // é
-    auto r = lay(word, 40);
+    auto r = lay("ab " + word + " cd", 40);
     const auto texts = all(r, Kind::Text);
-    ASSERT_GT(texts.size(), 2u);
-    std::string joined;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        EXPECT_EQ(texts[i]->text.size() % 2, 0u);
-        EXPECT_LE(texts[i]->w, 40);
-        EXPECT_EQ(texts[i]->y, int(i) * height(regular()));
-        joined += texts[i]->text;
-    }
-    EXPECT_EQ(joined, word);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1]->text, word);
+    EXPECT_EQ(texts[1]->x, 0);
+    EXPECT_EQ(texts[1]->y, height(regular()));
+    EXPECT_EQ(texts[2]->text, "cd");
+    EXPECT_EQ(texts[2]->y, 2 * height(regular()));
+    // The page is as wide as the word, not its line's closing space.
+    EXPECT_EQ(r.contentWidth, width(word));
+    EXPECT_LE(lay("ab cd ef", 600).contentWidth, width("ab cd ef"));
 }
 
 TEST_F(InlineLayout, RunsOfDifferentSizesShareTheirBottom)
@@ -316,6 +316,23 @@ TEST_F(BlockLayout, TextAreasFormsAndMarquees)
     EXPECT_EQ(controls[1]->formAction, "post.html");
     EXPECT_EQ(controls[2]->rows, 1000);
     EXPECT_EQ(controls[2]->formAction, "");
+    // A field wider than the room is as wide as the room (its text wraps
+    // there), but never narrower than ten characters.
+    const int tenChars = ui->charAdvance('m') * 10 + 8;
+    struct FieldCase {
+        const char* attrs;
+        int room, expected;
+    };
+    const FieldCase fields[] = {{"width=580", 700, 580},
+                                {"width=580", 500, 500 - 16},
+                                {"cols=200", 500, 500 - 16},
+                                {"width=580", 20, tenChars},
+                                {"width=50", 20, 50}};
+    for (const FieldCase& f : fields) {
+        r = lay(std::string("<body><textarea ") + f.attrs + ">x</textarea>", f.room);
+        ASSERT_EQ(all(r, Kind::FormControl).size(), 1u);
+        EXPECT_EQ(all(r, Kind::FormControl)[0]->w, f.expected) << f.attrs << " in " << f.room;
+    }
 
     EXPECT_EQ(lay("x").marqueeCount, 0);
     r = lay("<marquee></marquee><marquee bgcolor=blue scrollamount=3 scrolldelay=0 direction=RIGHT>"
