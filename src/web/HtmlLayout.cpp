@@ -391,6 +391,7 @@ HtmlLayout::Result HtmlLayout::layout(const HtmlNode& root, std::int32_t width, 
     ctx.styles.push_back(rootStyle);
     for (const auto& child : root.children) layoutNode(ctx, *child);
     ctx.flushLine();
+    ctx.settle();
     Result result;
     result.commands = std::move(ctx.commands);
     result.contentHeight = ctx.cursorY;
@@ -692,12 +693,77 @@ void HtmlLayout::applySides(Sides& defaults, const Sides& read, const HtmlNode& 
     if (given("left")) defaults.left = read.left;
 }
 
-void HtmlLayout::insertBackground(std::vector<DrawCommand>& list, std::size_t from, std::int32_t x, std::int32_t y,
-                                  std::int32_t w, std::int32_t h, Pixel color)
+void HtmlLayout::insertBackground(LayoutContext& ctx, std::int32_t x, std::int32_t y, std::int32_t w,
+                                  std::int32_t h, Pixel color)
 {
-    const auto begin = list.begin() + static_cast<std::ptrdiff_t>(std::min(from, list.size()));
-    auto at = std::find_if(begin, list.end(), [y](const DrawCommand& c) { return c.y >= y; });
-    list.insert(at, boxCommand(x, y, w, h, color));
+    using Place = LayoutContext::Place;
+    auto& tops = ctx.risingTops;
+    // Walk what was added since the last time, in list order: each group of
+    // placed boxes, then its command. The pieces of an open line are not
+    // final yet.
+    const std::size_t settled = ctx.commands.size() - std::min(ctx.line, ctx.commands.size());
+    auto rise = [&tops](std::int32_t top, const Place& place) {
+        if (tops.empty() || top > tops.rbegin()->first) tops.emplace_hint(tops.end(), top, place);
+    };
+    for (; ctx.topsCovered < settled; ++ctx.topsCovered) {
+        const std::size_t i = ctx.topsCovered;
+        if (const auto group = ctx.placed.find(i); group != ctx.placed.end())
+            for (auto node = group->second.begin(); node != group->second.end(); ++node)
+                rise(node->y, Place{i, true, node});
+        rise(ctx.commands[i].y, Place{i, false, {}});
+    }
+    DrawCommand box = boxCommand(x, y, w, h, color);
+    const auto first = tops.lower_bound(box.y);
+    if (first == tops.end()) {
+        // Nothing starts as low: the box goes last, before any open line.
+        ctx.placeBefore(settled, std::move(box));
+        return;
+    }
+    const std::int32_t top = box.y;
+    const Place at = first->second;
+    std::list<DrawCommand>& group = ctx.placed[at.index];
+    const auto node = group.insert(at.held ? at.node : group.end(), std::move(box));
+    // Everything before the box reaches less high, so the running top rises
+    // to the box's own there; after it, nothing changes.
+    if (first->first == top)
+        first->second = Place{at.index, true, node};
+    else
+        tops.emplace_hint(first, top, Place{at.index, true, node});
+}
+
+void HtmlLayout::LayoutContext::placeBefore(std::size_t index, DrawCommand box)
+{
+    if (index >= commands.size()) {
+        commands.push_back(std::move(box));
+        return;
+    }
+    // Before what the running top has seen already: it is walked again from
+    // there.
+    if (index < topsCovered) {
+        while (!risingTops.empty() && std::prev(risingTops.end())->second.index >= index)
+            risingTops.erase(std::prev(risingTops.end()));
+        topsCovered = index;
+    }
+    placed[index].push_back(std::move(box));
+}
+
+void HtmlLayout::LayoutContext::settle()
+{
+    if (placed.empty()) return;
+    std::size_t held = 0;
+    for (const auto& group : placed) held += group.second.size();
+    std::vector<DrawCommand> merged;
+    merged.reserve(commands.size() + held);
+    auto group = placed.begin();
+    for (std::size_t i = 0; i <= commands.size(); ++i) {
+        for (; group != placed.end() && group->first <= i; ++group)
+            for (DrawCommand& c : group->second) merged.push_back(std::move(c));
+        if (i < commands.size()) merged.push_back(std::move(commands[i]));
+    }
+    commands = std::move(merged);
+    placed.clear();
+    risingTops.clear();
+    topsCovered = 0;
 }
 
 namespace {
@@ -725,10 +791,6 @@ HtmlLayout::Sides defaultPadding(Tag tag)
 void HtmlLayout::layoutBlock(LayoutContext& ctx, const HtmlNode& el)
 {
     ctx.flushLine();
-    // A background goes under this block's own commands only: looking for its
-    // place among everything before them would make a page of many such
-    // blocks quadratic in its length.
-    const std::size_t firstIndex = ctx.commands.size();
     const std::int32_t savedAlign = ctx.align;
     const std::int32_t savedLeft = ctx.leftIndent;
     const std::int32_t savedRight = ctx.rightIndent;
@@ -779,7 +841,7 @@ void HtmlLayout::layoutBlock(LayoutContext& ctx, const HtmlNode& el)
     };
     // The padding box of this block from bgTop down to `bottom`.
     auto background = [&](std::int32_t bottom, Pixel color) {
-        insertBackground(ctx.commands, firstIndex, sat(std::int64_t(ctx.leftIndent) - padding.left), bgTop,
+        insertBackground(ctx, sat(std::int64_t(ctx.leftIndent) - padding.left), bgTop,
                          sat(std::int64_t(ctx.avail()) + padding.left + padding.right),
                          sat(std::int64_t(bottom) - bgTop), color);
     };
@@ -919,6 +981,7 @@ void HtmlLayout::layoutMarquee(LayoutContext& ctx, const HtmlNode& el, const Sid
     LayoutContext inner = ctx.nested(10000);
     for (const auto& child : el.children) layoutNode(inner, *child);
     inner.flushLine();
+    inner.settle();
     std::int32_t H = inner.cursorY;
     if (H <= 0) H = fontHeight(ctx.style().font);
     DrawCommand m;

@@ -165,6 +165,7 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
         }
         for (const auto& child : cell.element->children) HtmlLayout::layoutNode(inner, *child);
         inner.flushLine();
+        inner.settle();
         return inner;
     };
 
@@ -389,9 +390,7 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
     const std::int64_t x = ctx.leftIndent;
     const std::int64_t w = colX[numCols - 1] + colWidth[numCols - 1] + cellspacing + border - x;
     const std::int64_t h = std::int64_t(border) + ctx.cursorY - tableTop;
-    if (tableHasBg)
-        ctx.commands.insert(ctx.commands.begin() + static_cast<std::ptrdiff_t>(firstIndex),
-                            HtmlLayout::boxCommand(x, tableTop, w, h, tableBg));
+    if (tableHasBg) ctx.placeBefore(firstIndex, HtmlLayout::boxCommand(x, tableTop, w, h, tableBg));
     if (border > 0)
         ctx.commands.push_back(frame(x, tableTop, w, h, border, tableHasBorderColor,
                                      tableHasBorderColor ? tableBorderColor : 0xff808080, 0xffffffff));
