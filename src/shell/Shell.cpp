@@ -258,10 +258,8 @@ bool Shell::loadSave(int slot)
     database.reset();
     attachStores();
     auto opened = std::make_unique<SaveDatabase>();
-    if (!opened->open(path)) {
-        std::fprintf(stderr, "[save] Failed to load save at %s\n", path.c_str());
-        return false;
-    }
+    // The save has said why, in one line.
+    if (!opened->open(path)) return false;
     database = std::move(opened);
     attachStores();
     watchSaveWrites();
