@@ -17,10 +17,12 @@ class Desk {
   static setStory(key, value) { Registry.set("Story", key, value) }
   // Lines for the terminal, which wants a carriage return before each feed.
   static lines(list) { list.join("\r\n") }
-  // One line of the camera event log, kept in the save.
-  static logEvent(text) {
+  // One line of the camera event log, kept in the save: now, or at a time
+  // of the machine's own ("YYYY-MM-DD HH:MM").
+  static logEvent(text) { logEventAt(now, text) }
+  static logEventAt(when, text) {
     var log = story("cam_log")
-    setStory("cam_log", (log == "" ? "" : log + "\n") + now + "  " + text)
+    setStory("cam_log", (log == "" ? "" : log + "\n") + when + "  " + text)
   }
   // The machine's date and time, as mail and posts are dated.
   static now { Game.date() + " " + Game.time() }
@@ -42,17 +44,26 @@ class Desk {
 }
 
 // A night of the story: its date and start time, what the player still has
-// to do, and its end. The date turns when the clock passes midnight (the
-// clock itself never changes it). A night that starts again (after a shut
-// down or a quit before its end) starts at its own time again, and the desk
-// says in a mail what is still open; a night whose work is done winds down
-// where the player sees it and shuts the machine down, and only then does
-// the save move on to the next night.
+// to do, its reminders and its end. The date turns when the clock passes
+// midnight (the clock itself never changes it). A night the player left
+// without shutting down (a quit, a closed window) goes on where it was left.
+// A night shut down before its work was done starts again at its own time,
+// and the desk says in a mail what is still open. A night whose work is done
+// leaves the last action's result in view a moment, then winds down on the
+// desktop with its farewell, long enough to read, and shuts the machine
+// down; only then does the save move on to the next night.
 class Night {
+  // Seconds the last action's result stays in view before the wind-down,
+  // and the length of the wind-down itself (seconds of play).
+  static resultSeconds { __resultSeconds == null ? 8 : __resultSeconds }
+  static resultSeconds=(value) { __resultSeconds = value }
+  static windDownSeconds { __windDownSeconds == null ? 24 : __windDownSeconds }
+  static windDownSeconds=(value) { __windDownSeconds = value }
+
   // number: the night; date, hour, minute: its start; again: whether it has
-  // run before; tasks: [flag, what is still to do] in order; next: the next
-  // night's [date, hour, minute], or null for the last; farewell: the
-  // wind-down text.
+  // run before; tasks: [flag, what is still to do, and optionally a short
+  // name for the reminders] in order; next: the next night's [date, hour,
+  // minute], or null for the last; farewell: the wind-down text.
   static begin(number, date, hour, minute, again, tasks, next, farewell) {
     __number = number
     __date = date
@@ -60,17 +71,57 @@ class Night {
     __next = next
     __farewell = farewell
     watchMidnight()
-    if (Desk.story("day%(number)_end") == "true") {
+    // The play time of the night's first start, kept in the save: what
+    // comes a while into the night (Night.after) still comes when the night
+    // is continued.
+    Desk.noteRead(begunFlag)
+    if (ended) {
       // The work was done but the machine went off before it shut down: the
       // wind-down comes again.
       if (Game.session() == number) Game.after(3) { close() }
       return
     }
+    refreshReminders()
     if (!again) return
+    if (Game.resumed) {
+      Game.log("night %(number) goes on at %(Game.time())")
+      return
+    }
     Game.setDate(date)
     Game.setClock(hour, minute)
     Game.log("night %(number) starts again at %(Game.time())")
     Game.after(4) { remind() }
+  }
+  static begunFlag { "night%(__number)_begun" }
+  static ended { Desk.story("day%(__number)_end") == "true" }
+  // fn runs once, `seconds` of play after the night first started, unless
+  // the night has ended by then; a night continued later runs what is still
+  // due (at once when it is overdue). key: the story key that remembers it
+  // ran. Called after Night.begin.
+  static after(seconds, key, fn) {
+    if (Desk.story(key) == "true") return
+    Game.afterFlag(begunFlag, seconds) {
+      if (Desk.story(key) != "true" && !ended) {
+        Desk.setStory(key, "true")
+        fn.call()
+      }
+    }
+  }
+  // The night's reminder times ("H:MM"): each names what is still open
+  // when it comes.
+  static remindAt(times) {
+    __times = times
+    NightOwl.setTimes(times)
+    refreshReminders()
+  }
+  static refreshReminders() {
+    if (__times == null || __tasks == null) return
+    var open = []
+    for (t in __tasks) if (!Desk.flag(t[0])) open.add(t.count > 2 ? t[2] : t[1].split("\n")[0])
+    for (time in __times) {
+      NightOwl.setMessage(time, open.count == 0 ? "" :
+        "It is %(time). Your shift is not signed off. Still open: " + open.join("; ") + ".")
+    }
   }
   static tasksLeft {
     var left = []
@@ -90,20 +141,37 @@ class Night {
     NightOwl.fire("Your shift is not signed off yet. The Building Monitor has mailed you what is still open.")
     Game.log("still open: " + left.map {|t| t.replace("\n  ", " ") }.join(" | "))
   }
-  // Ends the night once every task is done.
+  // Ends the night once every task is done: the result of what the player
+  // just did stays in view a moment, then the night winds down.
   static check() {
-    if (tasksLeft.count > 0 || Desk.story("day%(__number)_end") == "true") return
-    Desk.setStory("day%(__number)_end", "true")
+    refreshReminders()
+    if (tasksLeft.count > 0 || ended) return
+    markEnded()
+    Game.after(resultSeconds) { close() }
+  }
+  // Ends the night another way than by its tasks (the player's own shut
+  // down, say): it winds down at once, with a farewell of its own.
+  static finish(farewell) {
+    if (ended) return
+    __farewell = farewell
+    markEnded()
     close()
   }
+  static markEnded() {
+    Desk.setStory("day%(__number)_end", "true")
+    Game.log("night %(__number) is done")
+  }
+  // The wind-down: the save moves on to the next night (a shut down from
+  // here on leads to it), no more reminders, the windows out of the way,
+  // the farewell over the desktop; then the machine goes down.
   static close() {
+    if (__next != null && Game.session() == __number) Game.advanceSession(__next[0], __next[1], __next[2])
     NightOwl.windDown = true
+    NightOwl.setTimes([])
+    Game.showDesktop()
     NightOwl.fire(__farewell)
     Game.log("night %(__number) winds down")
-    Game.after(10) {
-      if (__next != null) Game.advanceSession(__next[0], __next[1], __next[2])
-      Game.shutdown()
-    }
+    Game.after(windDownSeconds) { Game.shutdown() }
   }
   // Every night that runs past midnight gets the next day's date.
   static watchMidnight() {
@@ -128,12 +196,43 @@ class Cameras {
     for (c in all) if (c[0] == number) return c
     return null
   }
+  // Camera 3 goes quiet on the first night and stays lost until the desk
+  // reboots it; its feed shows the lost signal while it lasts.
+  static cam3Lost { Desk.story("cam3_lost") != "" && Desk.story("cam3_back") == "" }
+  static loseCam3() {
+    if (Desk.story("cam3_lost") != "") return false
+    Desk.setStory("cam3_lost", Game.time())
+    Desk.logEvent("CAM03 signal lost")
+    showSignal()
+    return true
+  }
+  static showSignal() {
+    if (cam3Lost) {
+      Webcam.showGroup("hallway", "no_signal")
+    } else {
+      Webcam.hideGroup("hallway", "no_signal")
+    }
+  }
 }
 
-// The forums and the blog are built from the save on every visit.
-for (site in ["lateshift", "falsememory", "nightwatch"]) {
-  Web.serve(site) {|url| Forum.render(url) }
+// The forums and the blog are built from the save on every visit. A forum
+// shows the time of the desk's visit before tonight's as its last visit.
+class Visits {
+  static serve(site) {
+    Web.serve(site) {|url|
+      visit(site)
+      return Forum.render(url)
+    }
+  }
+  static visit(site) {
+    var seen = Registry.get("Forum", "seen_" + site)
+    var night = "%(Game.session())"
+    var space = seen.indexOf(" ")
+    if (space > 0 && seen[0...space] != night) Registry.set("Forum", "last_visit_" + site, seen[(space + 1)..-1])
+    Registry.set("Forum", "seen_" + site, night + " " + Desk.now)
+  }
 }
+for (site in ["lateshift", "falsememory", "nightwatch"]) Visits.serve(site)
 Web.serve("halogen") {|url| Blog.render(url) }
 
 // The building's camera page is made by the desk machine itself; the rest of
@@ -143,8 +242,13 @@ Web.serve("works.korvel/cams") {|url|
   var cells = []
   for (c in Cameras.all) {
     var note = c[0] == 4 ? "<font color=\"#c00000\"><b>NOT ON PLAN</b></font>" : "recording"
+    var picture = "webcam:%(c[1])"
+    if (c[0] == 3 && Cameras.cam3Lost) {
+      note = "<font color=\"#c00000\"><b>SIGNAL LOST</b></font>"
+      picture = "img/snow.gif"
+    }
     cells.add("<td><b>CAM0%(c[0])</b> <small>%(c[2])</small> - %(note)<br>" +
-      "<img src=\"webcam:%(c[1])\" width=\"160\" height=\"120\" alt=\"[CAM0%(c[0]) %(c[2])]\"></td>")
+      "<img src=\"%(picture)\" width=\"160\" height=\"120\" alt=\"[CAM0%(c[0]) %(c[2])]\"></td>")
   }
   if (cells.count % 2 == 1) cells.add("<td></td>")
   var rows = ""
@@ -155,13 +259,16 @@ Web.serve("works.korvel/cams") {|url|
   }
   var log = Desk.story("cam_log")
   if (log == "") log = "(no events)"
+  // Newest first, so that tonight's events are in view.
+  var events = []
+  for (line in log.split("\n")) events.insert(0, line)
   Game.log("camera page: %(Game.dayOfWeek()) %(Game.date()), %(Game.time())")
   return "<html><head><title>KORVEL Works - cameras</title></head>" +
     "<body bgcolor=\"#101018\" text=\"#c8d0c0\" link=\"#80c0ff\">" +
     "<h2>KORVEL Works - building cameras</h2>" +
     "<p><small>Night desk view. %(Game.dayOfWeek()) %(Game.date()), %(Game.time()).</small></p>" +
     "<table border=\"1\" cellpadding=\"4\">" + rows + "</table>" +
-    "<h3>Event log</h3><p><tt>" + log.split("\n").join("<br>") + "</tt></p>" +
+    "<h3>Event log</h3><p><small>Newest first.</small></p><p><tt>" + events.join("<br>") + "</tt></p>" +
     "<p><a href=\"works.korvel/index.html\">Intranet home</a></p></body></html>"
 }
 
@@ -171,22 +278,34 @@ Terminal.register("camctl") {|args|
   var number = args.count > 2 ? Num.fromString(args[2]) : null
   if (cmd == "status") {
     var out = [Desk.pad("CAM", 5) + Desk.pad("FEED", 14) + "PLACE"]
-    for (c in Cameras.all) out.add(Desk.pad(" %(c[0])", 5) + Desk.pad(c[1], 14) + c[2])
+    for (c in Cameras.all) {
+      out.add(Desk.pad(" %(c[0])", 5) + Desk.pad(c[1], 14) + c[2] + (c[0] == 3 && Cameras.cam3Lost ? "  SIGNAL LOST" : ""))
+    }
     return Desk.lines(out)
   }
   if (cmd != "view" && cmd != "reboot") return "usage: camctl [status | view N | reboot N]"
   var cam = number == null ? null : Cameras.find(number)
   if (cam == null) return "camctl: no camera %(args.count > 2 ? args[2] : "given")"
   if (cmd == "view") {
+    if (cam[0] == 3 && Cameras.cam3Lost) return "camctl: CAM03 %(cam[2]): no signal. camctl reboot 3"
     Terminal.showImage(cam[1])
     Desk.noteRead("viewed_cam%(cam[0])")
     return "camctl: showing CAM0%(cam[0]) %(cam[2])"
   }
+  // Camera 3 is rebooted once it has gone quiet, not before.
+  if (cam[0] == 3 && Desk.story("cam3_lost") == "") return "camctl: CAM03 is recording. Nothing to reboot."
+  var out = ["camctl: CAM0%(cam[0]) power off ... ok", "camctl: CAM0%(cam[0]) power on .... ok",
+    "camctl: CAM0%(cam[0]) sync ........ " + (cam[0] == 4 ? "ok (who is this for?)" : "ok")]
   Desk.logEvent("CAM0%(cam[0]) rebooted from the desk")
+  if (cam[0] == 3 && Cameras.cam3Lost) {
+    Desk.setStory("cam3_back", Game.time())
+    Cameras.showSignal()
+    Desk.logEvent("CAM03 signal restored")
+    out.add("camctl: CAM03 signal ...... restored")
+  }
   if (!Desk.flag("rebooted_cam%(cam[0])")) Desk.setStory("cam%(cam[0])_rebooted_at", Game.time())
   Desk.noteRead("rebooted_cam%(cam[0])")
-  return Desk.lines(["camctl: CAM0%(cam[0]) power off ... ok", "camctl: CAM0%(cam[0]) power on .... ok",
-    "camctl: CAM0%(cam[0]) sync ........ " + (cam[0] == 4 ? "ok (who is this for?)" : "ok")])
+  return Desk.lines(out)
 }
 
 // mux: the multiplexer's own console, a prompt of its own until "exit".
@@ -200,7 +319,10 @@ Terminal.register("mux") {|args|
     }
     if (cmd == "inputs") {
       var out = ["IN  CAMERA  STATE"]
-      for (c in Cameras.all) out.add(" %(c[0])  CAM0%(c[0])   " + (c[0] == 4 ? "LOCKED (no cable)" : "LOCKED"))
+      for (c in Cameras.all) {
+        var state = c[0] == 4 ? "LOCKED (no cable)" : (c[0] == 3 && Cameras.cam3Lost ? "LOST" : "LOCKED")
+        out.add(" %(c[0])  CAM0%(c[0])   " + state)
+      }
       return Desk.lines(out)
     }
     if (cmd == "log") {
@@ -245,7 +367,8 @@ class MuxView {
     Terminal.clrtoeol()
     Terminal.attrset(7, 0)
     var inputs = [[1, "GARAGE B1"], [2, "SERVER ROOM"], [3, "HALL B"]]
-    var snow = haunted && __t > 2
+    var lost = Cameras.cam3Lost
+    var snow = lost || (haunted && __t > 2)
     if (haunted && __t > 4) inputs.add([4, "STAIRWELL"])
     var row = 3
     for (i in inputs) {
@@ -254,7 +377,7 @@ class MuxView {
       var state = "OK"
       if (i[0] == 3 && snow) {
         bar = ":.:..:.:.:"
-        state = "SNOW"
+        state = lost ? "LOST" : "SNOW"
       }
       if (i[0] == 4) state = "OK  (no cable on input 4)"
       Terminal.attrset(i[0] == 4 ? 12 : 10, 0)
@@ -269,13 +392,19 @@ class MuxView {
     }
     Terminal.attrset(7, 0)
     Terminal.move(Terminal.rows - 2, 4)
-    Terminal.addstr(snow ? "Input 3 lost. Input 4 has no camera wired to it." : "All inputs locked.")
+    var foot = "All inputs locked."
+    if (snow) foot = inputs.count == 4 ? "Input 3 lost. Input 4 has no camera wired to it." : "Input 3 lost."
+    if (lost) foot = foot + " Reboot it: camctl reboot 3"
+    Terminal.addstr(foot)
   }
 }
 Terminal.register("muxview") {|args|
   MuxView.start()
   return ""
 }
+
+// Camera 3's feed as the night finds it.
+Cameras.showSignal()
 
 // The first visit to the camera page is remembered.
 Registry.onChange("PlayerActions", "browsed_works.korvel") {|value|

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws the pictures of the in-game home site (assets/www/home.korvel/img)
-in code: a PNG banner, a PNG photo-like landscape and an animated GIF. Only
+in code: a PNG banner, a PNG photo-like landscape and an animated GIF; and
+the building's camera page's picture of a lost signal (an animated GIF of
+snow, assets/www/works.korvel/img). Only
 the standard library is used (zlib for PNG; GIF codes are written with a
 clear code often enough that the code size stays 9 bits)."""
 import math
@@ -131,9 +133,31 @@ def globe_frames(size, count):
     return palette, frames
 
 
+def snow_frames(width, height, count):
+    """Grey snow with a brighter band that rolls down a little each frame;
+    a fixed seed, so that every run draws the same picture."""
+    palette = [(v, v, v) for v in (8, 40, 72, 104, 136, 168, 200, 232)]
+    state = 12345
+    frames = []
+    for f in range(count):
+        band = (f * height // count + height // 3) % height
+        px = []
+        for y in range(height):
+            lift = 2 if abs(y - band) < 6 else 0
+            for x in range(width):
+                state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+                px.append(min(7, (state >> 16) % 6 + lift))
+        frames.append(px)
+    return palette, frames
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "assets/www/home.korvel/img"
+    cams = sys.argv[2] if len(sys.argv) > 2 else "assets/www/works.korvel/img"
     os.makedirs(out, exist_ok=True)
+    os.makedirs(cams, exist_ok=True)
+    palette, frames = snow_frames(160, 120, 4)
+    write_gif(os.path.join(cams, "snow.gif"), 160, 120, palette, frames, [8] * 4)
     write_png(os.path.join(out, "banner.png"), 400, 64, banner)
     write_png(os.path.join(out, "lake.png"), 160, 96, landscape)
     palette, frames = globe_frames(32, 8)

@@ -22,8 +22,17 @@
 #include "shell/BootScreen.h"
 #include "shell/ScriptErrorScreen.h"
 #include "web/ContentScheduler.h"
+#include "state/GameClock.h"
 #include "state/SaveDatabase.h"
 #include "apps/BrowserApp.h"
+
+namespace {
+
+// game_state: "true" once the machine was shut down in the current day,
+// until the next day start.
+constexpr const char* DayShutDownKey = "day_shut_down";
+
+} // namespace
 
 GameFlow::GameFlow(Shell& shell, ScriptEngine& scripts, ContentScheduler& scheduler, ResourceManager& resources,
                    const LaunchOptions& options)
@@ -56,15 +65,27 @@ void GameFlow::runScript(const std::string& path, const std::string& name, std::
     errors += (scripts_.fileOpened ? scripts_.errorText : "[file error] cannot open '" + path + "'\n") + "\n";
 }
 
-std::string GameFlow::runDayScripts()
+std::string GameFlow::runDayScripts(bool continuing)
 {
+    SaveDatabase* db = shell_.database.get();
+    const bool shutDown = db && db->getGameState(DayShutDownKey, "false") == "true";
+    if (shutDown && !db->readOnly()) db->setGameState(DayShutDownKey, "false");
+    shell_.dayResumed = continuing && db && !shutDown;
+    const std::string fired = db ? db->getGameState("nightowl_fired", "") : "";
     shell_.nightOwl.reset();
     shell_.windingDown = false;
     std::string errors;
     runScript("assets/scripts/common.wren", "common.wren", errors);
-    const int day = shell_.database ? parseCurrentDay(shell_.database->getGameState("current_day", "1")) : 1;
+    const int day = db ? parseCurrentDay(db->getGameState("current_day", "1")) : 1;
     const std::string path = "assets/scripts/days/day" + std::to_string(day) + ".wren";
     runScript(path, path, errors);
+    // The scripts have set the reminders again; those shown before the
+    // player left stay shown.
+    if (shell_.dayResumed) shell_.nightOwl.loadFired(fired);
+    // A day that starts again sets the clock back: what it had delivered
+    // later is dated now.
+    const GameClock& clock = *shell_.clock;
+    if (!clock.date.empty()) shell_.mailStore.dateNoLaterThan(clock.date + " " + clock.timeText());
     return errors;
 }
 
@@ -132,7 +153,7 @@ void GameFlow::developerStart()
         if (shell_.loadSave(0)) {
             attachScheduler();
             scheduler_.loadSiteIds();
-            errors = runDayScripts();
+            errors = runDayScripts(true);
         } else {
             tellSaveNotLoaded();
         }
@@ -205,7 +226,7 @@ void GameFlow::onTitleChoice(TitleScreen::Choice choice)
         }
         attachScheduler();
         scheduler_.loadSiteIds();
-        errors = runDayScripts();
+        errors = runDayScripts(true);
         shell_.applyWallpaper();
         break;
     case TitleScreen::Quit: {
@@ -226,6 +247,11 @@ void GameFlow::onShutdownChoice(Shell::ShutdownChoice choice)
 {
     // A leftover question or a script call while the day has already ended.
     if (choice == Shell::Cancel || shell_.sessionEnded) return;
+    // The story may keep the machine on a little, to say its last words.
+    if (scripts_.holdShutdown()) return;
+    // Whatever comes next (Power On, or Continue in a later run) starts
+    // this day again rather than going on with it.
+    if (shell_.database && !shell_.database->readOnly()) shell_.database->setGameState(DayShutDownKey, "true");
     shell_.saveGame();
     apps_.closeAll();
     shell_.closeShutdownQuestions();

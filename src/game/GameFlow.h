@@ -39,8 +39,12 @@ public:
     void onShutdownChoice(Shell::ShutdownChoice choice);
     void onShutdownScreenChoice(ShutdownScreen::Choice choice);
     // common.wren, then the current day's script; the collected error text
-    // ("--- name ---" blocks), empty when both ran.
-    std::string runDayScripts();
+    // ("--- name ---" blocks), empty when both ran. `continuing`: the save
+    // was opened to go on with it (Continue, a developer start); its day
+    // then goes on where it was left unless the machine was shut down in
+    // it (`Shell::dayResumed`), and keeps the reminders already shown.
+    // Afterwards no delivered mail is dated after the clock.
+    std::string runDayScripts(bool continuing = false);
 
     // The current day from game_state "current_day" read like strtol (12abc
     // is 12); 1 without a save or a leading number, or outside 32 bits.

@@ -152,8 +152,19 @@ class Game {
   foreign static advanceSession(nextDate, bootHour, bootMinute)
   // As if the player chose Shut Down (on the next frame).
   foreign static shutdown()
+  // fn runs (with no argument) whenever the machine is about to shut down,
+  // by the player's Shut Down or by Game.shutdown(). When it returns true
+  // the machine stays on: the story then shuts it down itself. A later call
+  // replaces the function.
+  foreign static onShutdown(fn)
   foreign static flashStart()
   foreign static stopFlashStart()
+  // True when this day goes on where the player left it (Continue after a
+  // quit or a closed window); false when it starts (a new game, Power On,
+  // or Continue after the machine was shut down).
+  foreign static resumed
+  // Minimises the application windows: the desktop in full view.
+  foreign static showDesktop()
 }
 
 // The webcam scenes.

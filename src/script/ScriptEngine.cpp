@@ -190,6 +190,8 @@ void ScriptEngine::destroyVM()
         flagWatches.clear();
         for (MailReadWatch& w : mailReadWatches) wrenReleaseHandle(vm, w.fn);
         mailReadWatches.clear();
+        if (shutdownWatch) wrenReleaseHandle(vm, shutdownWatch);
+        shutdownWatch = nullptr;
         if (tuiOnKey) wrenReleaseHandle(vm, tuiOnKey);
         if (tuiOnTick) wrenReleaseHandle(vm, tuiOnTick);
         tuiOnKey = tuiOnTick = nullptr;
@@ -320,6 +322,20 @@ void ScriptEngine::onMailRead(const std::string& mailId)
         mailReadWatches.erase(mailReadWatches.begin() + static_cast<std::ptrdiff_t>(i));
         addTimer(0.f, fn);
     }
+}
+
+void ScriptEngine::watchShutdown(WrenHandle* fn)
+{
+    releaseHandle(shutdownWatch);
+    shutdownWatch = fn;
+}
+
+bool ScriptEngine::holdShutdown()
+{
+    if (!vm || !call0 || !shutdownWatch) return false;
+    // An error is already in errorText and on stderr; the machine shuts down.
+    if (!callHandle(shutdownWatch)) return false;
+    return wrenGetSlotType(vm, 0) == WREN_TYPE_BOOL && wrenGetSlotBool(vm, 0);
 }
 
 void ScriptEngine::addTimer(float seconds, WrenHandle* fn)

@@ -123,6 +123,10 @@ public:
     // next update, so a script running inside an application's callback
     // never closes that application under itself.
     void requestShutdown() { shutdownRequested = true; }
+    // Game.onShutdown(fn): the one function asked before the machine shuts
+    // down; holdShutdown() calls it and is true when it answered true.
+    void watchShutdown(WrenHandle* fn);
+    bool holdShutdown();
 
     // Appends one error line to errorText (and nothing else).
     void appendError(const char* text);
@@ -193,6 +197,7 @@ public:
     std::set<std::string> compileFailed;       // modules with a compile error in errorText
     ContentScheduler* contentScheduler = nullptr;
     bool shutdownRequested = false;
+    WrenHandle* shutdownWatch = nullptr;       // Game.onShutdown's function
     // How long one script call may run.
     std::chrono::milliseconds timeLimit{5000};
     // Set by the game: whether the game has been asked to end (checked while

@@ -366,6 +366,13 @@ void gameShutdown(WrenVM* vm)
     c.engine().requestShutdown();
 }
 
+void gameOnShutdown(WrenVM* vm)
+{
+    ForeignCall c(vm, "Game.onShutdown");
+    WrenHandle* fn = c.function(1);
+    if (c.ok()) c.engine().watchShutdown(fn);
+}
+
 void gameFlashStart(WrenVM* vm)
 {
     ForeignCall c(vm, "Game.flashStart");
@@ -376,6 +383,18 @@ void gameStopFlashStart(WrenVM* vm)
 {
     ForeignCall c(vm, "Game.stopFlashStart");
     c.shell().stopFlashStart();
+}
+
+void gameResumed(WrenVM* vm)
+{
+    ForeignCall c(vm, "Game.resumed");
+    c.returnBool(c.shell().dayResumed);
+}
+
+void gameShowDesktop(WrenVM* vm)
+{
+    ForeignCall c(vm, "Game.showDesktop");
+    c.shell().showDesktop();
 }
 
 // ---- Webcam ----------------------------------------------------------------
@@ -577,8 +596,11 @@ const ForeignMethodRow kRows[] = {
     {"Game", "session()", gameSession},
     {"Game", "advanceSession(_,_,_)", gameAdvanceSession},
     {"Game", "shutdown()", gameShutdown},
+    {"Game", "onShutdown(_)", gameOnShutdown},
     {"Game", "flashStart()", gameFlashStart},
     {"Game", "stopFlashStart()", gameStopFlashStart},
+    {"Game", "resumed", gameResumed},
+    {"Game", "showDesktop()", gameShowDesktop},
     {"Webcam", "showGroup(_,_)", webcamShowGroup},
     {"Webcam", "hideGroup(_,_)", webcamHideGroup},
     {"Webcam", "rotateGroup(_,_,_,_,_,_)", webcamRotateGroup},

@@ -452,6 +452,16 @@ void Shell::answerShutdownQuestion(std::int32_t windowId, std::uint64_t day, Shu
     if (handler) handler(choice);
 }
 
+void Shell::showDesktop()
+{
+    WindowManager* wm = apps_->windowManager;
+    if (!wm) return;
+    std::vector<Window*> shown;
+    for (const auto& w : wm->windows)
+        if (w->visible && !w->minimized && w->style.showInTaskbar && w->style.minimizeButton) shown.push_back(w.get());
+    for (Window* w : shown) wm->minimizeWindow(w);
+}
+
 void Shell::closeShutdownQuestions()
 {
     closeWindows(questionIds_);

@@ -104,6 +104,9 @@ public:
     // The day has ended: every open "Shut Down" question closes, and an
     // answer from one of them that still comes asks nothing.
     void closeShutdownQuestions();
+    // Minimises every window the taskbar lists that can be minimised, so
+    // that the desktop (and a balloon over the tray) is in full view.
+    void showDesktop();
 
     ResourceManager* resources;
     GameClock* clock;
@@ -112,6 +115,10 @@ public:
     bool windingDown = false;                 // set by the scripts; no gated mail meanwhile
     bool sessionEnded = false;                // set while the shutdown screen is up
     bool paused = false;                      // set by the main loop while the pause screen is up
+    // The day goes on where the player left it (a Continue after a quit or
+    // a closed window), rather than starting: set by the start-up code
+    // before the day's scripts run.
+    bool dayResumed = false;
     StoryHooks* scriptEngine = nullptr;
     std::function<void(ShutdownChoice)> shutdownHandler;
     std::uint32_t lastGateTick = 0;

@@ -59,6 +59,17 @@ MailStore::Message messageFrom(const SaveDatabase::MailRow& row) {
     return {row.id, row.from_addr, row.to_addr, row.subject, row.date, row.body, row.read};
 }
 
+// "YYYY-MM-DD HH:MM": the form in which dates compare as text.
+bool isDateTime(const std::string& text) {
+    static const char Shape[] = "dddd-dd-dd dd:dd";
+    if (text.size() != sizeof Shape - 1) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (Shape[i] == 'd' ? !digit : text[i] != Shape[i]) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 MailStore::MailStore() : folders(standardFolders()) {}
@@ -253,6 +264,22 @@ void MailStore::clearFolder(std::string folder) {
     // Deletes the folder's delivered rows only; mail waiting for its gate stays.
     if (database) database->clearMailFolder(folderId);
     notifyChanged();
+}
+
+int MailStore::dateNoLaterThan(const std::string& now) {
+    if (!isDateTime(now)) return 0;
+    int changed = 0;
+    for (Folder& folder : folders) {
+        // The newest come first, so the later ones stay ahead of the rest.
+        for (Message& message : folder.messages) {
+            if (!isDateTime(message.date) || message.date <= now) continue;
+            message.date = now;
+            if (database) database->insertMail(rowFor(message, folder.id));
+            ++changed;
+        }
+    }
+    if (changed > 0) notifyChanged();
+    return changed;
 }
 
 void MailStore::loadFromDatabase() {

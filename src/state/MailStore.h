@@ -65,6 +65,10 @@ public:
     void remove(std::string id);
     void clearFolder(std::string folder);
     void loadFromDatabase();
+    // Delivered mail dated after `now` ("YYYY-MM-DD HH:MM") is dated `now`,
+    // in memory and in the save; dates of another form are left alone.
+    // Returns how many changed.
+    int dateNoLaterThan(const std::string& now);
 
     void notifyNewMail();
     void notifyChanged();

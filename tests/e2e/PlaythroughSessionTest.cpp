@@ -1,9 +1,14 @@
 // The shipped story played through under Xvfb (see playthrough_session.sh):
 // three nights from the title screen with the mouse and keyboard, every
-// step one the game has shown; the second night shut down too early once and
-// told what is still open; the globe and the landing drawn; the save holds
-// the story's flags, the third day and dates from the player's own play;
-// and `--day 2` and `--day 3` start cleanly. No script fails anywhere.
+// step one the game has shown, as a player who takes the story's advice;
+// camera 3 seen going quiet; the second night shut down too early once and
+// told what is still open; each night's last action seen, then its farewell
+// on the desktop, then the shutdown; the globe and the landing drawn; the
+// third night ended by shutting down, and, in a second run from `--day 3`,
+// by rebooting camera 4; after either end the desk says it is closed. The
+// save holds the story's flags, the third day and dates from the player's
+// own play; `--day 2` and `--day 3` start cleanly. No script fails anywhere,
+// and every balloon the story shows fits in it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,6 +27,7 @@
 #include "core/KorvelPalette.h"
 #include "core/ResourceManager.h"
 #include "gui/KorvelTheme.h"
+#include "shell/Taskbar.h"
 #include "state/SaveDatabase.h"
 
 namespace fs = std::filesystem;
@@ -46,17 +52,11 @@ protected:
     // `firstNight` is added to the first night's script.
     fs::path install(const std::string& firstNight = "")
     {
-        const fs::path scripts = fs::path(std::getenv("VH_SOURCE_DIR")) / "assets/scripts";
-        std::vector<std::pair<std::string, std::string>> files;
-        for (const auto& entry : fs::recursive_directory_iterator(scripts)) {
-            if (!entry.is_regular_file()) continue;
-            const std::string name = fs::relative(entry.path(), scripts).string();
-            std::string text = e2e::readFile(entry.path());
+        return e2e::installShippedScripts(data / "install", [&](const std::string& name, std::string text) {
             if (name == "common.wren") text += "\nWebcam.setProfile(true)\n";
             if (name == "days/day1.wren") text += firstNight;
-            files.emplace_back(name, text);
-        }
-        return e2e::installWithScripts(data / "install", files);
+            return text;
+        });
     }
     // Runs one phase; returns its log.
     std::string play(const std::string& phase, int seconds, const std::string& firstNight = "")
@@ -102,22 +102,114 @@ protected:
     }
     // The garage feed in the camera page (CAM01, top left of the bank).
     static FeedLook garageFeed(const e2e::Image& img) { return feed(img, 78, 190, 228, 295); }
+    // Grey pixels (snow) in camera 3's cell of the camera page.
+    static int snow(const e2e::Image& img)
+    {
+        int grey = 0;
+        for (int y = 335; y <= 445; ++y)
+            for (int x = 78; x <= 228; ++x) {
+                const std::uint32_t p = e2e::pixelAt(img, x, y);
+                const int r = p & 0xff, g = (p >> 8) & 0xff, b = (p >> 16) & 0xff;
+                grey += r == g && g == b && r > 30;
+            }
+        return grey;
+    }
+    // The balloon's fill above the tray (the balloons of the story are at
+    // least three lines high), and the desktop's status bar line, which no
+    // window covers.
+    static void expectFarewellOnDesktop(const e2e::Image& img, const std::string& name)
+    {
+        ASSERT_EQ(img.w, 800) << name;
+        EXPECT_GT(e2e::colourCount(img, 540, 510, 795, 560, 0xffe1ffffu), 6000) << name;
+        EXPECT_EQ(e2e::colourCount(img, 0, 13, 799, 13, KorvelPalette::Accent), 800) << name;
+    }
+    // "It is now safe to turn off your computer." under the picture.
+    static void expectShutdownScreen(const e2e::Image& img, const std::string& name)
+    {
+        ASSERT_EQ(img.w, 800) << name;
+        EXPECT_EQ(e2e::pixelAt(img, 5, 5), 0xff000000u) << name;
+        int lit = 0;
+        for (int y = 375; y <= 395; ++y)
+            for (int x = 280; x <= 520; ++x) lit += e2e::pixelAt(img, x, y) != 0xff000000u;
+        EXPECT_GT(lit, 100) << name;
+    }
+    // The shot with that number was taken after the first line holding
+    // `before` and before the first line holding `after`.
+    static void expectShotBetween(const std::string& log, int shot, const std::string& before,
+                                  const std::string& after)
+    {
+        std::size_t at = 0;
+        for (int n = 0; n < shot; ++n) {
+            at = log.find("_raw.png\n", at + 1);
+            ASSERT_NE(at, std::string::npos) << shot;
+        }
+        EXPECT_LT(log.find(before), at) << shot << " after " << before;
+        EXPECT_GT(log.find(after), at) << shot << " before " << after;
+    }
+    // The desktop's text font, as the status bar and the balloons draw with it.
+    static Font* uiFont(ResourceManager& resources)
+    {
+        KorvelTheme theme;
+        const ThemeFonts& fonts = theme.fonts();
+        resources.loadUiFonts(fonts.regularPath.c_str(), fonts.size, fonts.boldPath.c_str(), fonts.size);
+        return resources.regularFont;
+    }
+    // Every balloon of the log is wrapped into no more lines than its
+    // height was made for (lines that do not fit are not drawn).
+    static void expectBalloonsWhole(const std::string& log)
+    {
+        ResourceManager resources;
+        Font* font = uiFont(resources);
+        ASSERT_TRUE(font && font->loaded);
+        const std::string tag = "[nightowl] Balloon: ";
+        int balloons = 0;
+        for (std::size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1)) {
+            const std::size_t start = at + tag.size();
+            const std::string text = log.substr(start, log.find('\n', start) - start);
+            const int width = font->measureText(text.c_str());
+            const std::size_t estimate = width <= 244 ? 1 : static_cast<std::size_t>((width + 243) / 244);
+            EXPECT_LE(Taskbar::wrapBalloonText(*font, text, std::min(width, 244)).size(), estimate) << text;
+            ++balloons;
+        }
+        EXPECT_GE(balloons, 3);
+    }
 
     fs::path data, game;
 };
 
 TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
 {
-    const std::string log = play("play", 400);
+    const std::string log = play("play", 560);
     ASSERT_FALSE(HasFailure());
     EXPECT_FALSE(fs::exists(data / "Vornhaven" / "script_error.log"));
+    expectBalloonsWhole(log);
 
-    // Nights 1 and 2 wind down on the desktop (its status bar's line), with
-    // the reminder's balloon, before the machine goes down.
-    for (const char* name : {"play-3", "play-7"}) {
-        const e2e::Image night = shot(name);
-        ASSERT_EQ(night.w, 800) << name;
-        EXPECT_EQ(e2e::colourCount(night, 0, 13, 799, 13, KorvelPalette::Accent), 800) << name;
+    // Camera 3 goes quiet while the camera page is up: snow in its cell,
+    // and the balloon names the reboot.
+    EXPECT_LT(snow(shot("play-1")), 2000);
+    EXPECT_GT(snow(shot("play-2")), 8000);
+    EXPECT_NE(log.find("[nightowl] Balloon: Camera 3 (Hall B) has gone quiet. Reboot it from the TERMINAL: "
+                       "camctl reboot 3"),
+              std::string::npos);
+    // Each night: the last action's result in view, then the farewell on the
+    // desktop, then the machine goes down.
+    expectShotBetween(log, 4, "night 1 is done", "night 1 winds down");
+    expectShotBetween(log, 5, "night 1 winds down", "[shutdown] windingDown=1");
+    expectShotBetween(log, 9, "night 2 is done", "night 2 winds down");
+    expectShotBetween(log, 10, "night 2 winds down", "day 3 begins");
+    expectShotBetween(log, 13, "night 3 winds down", "Balloon: The night desk is closed");
+    // No window in front of the farewell: the middle of the screen is the
+    // wallpaper, as on the closed desk's fresh desktop.
+    auto middle = [](const e2e::Image& img) {
+        std::vector<std::uint32_t> out;
+        for (int y = 200; y < 400; y += 4)
+            for (int x = 300; x < 500; x += 4) out.push_back(img.w == 800 ? e2e::pixelAt(img, x, y) : 0);
+        return out;
+    };
+    const auto wallpaper = middle(shot("play-15"));
+    for (const char* name : {"play-5", "play-10", "play-13"}) {
+        expectFarewellOnDesktop(shot(name), name);
+        EXPECT_EQ(middle(shot(name)), wallpaper) << name;
     }
     EXPECT_NE(log.find("[nightowl] Balloon: Camera 3 is back and written down."), std::string::npos);
     EXPECT_NE(log.find("[nightowl] Balloon: Input 4 is written down somewhere"), std::string::npos);
@@ -125,22 +217,23 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
     // what is still open.
     EXPECT_NE(log.find("[script] night 2 starts again at 22:15"), std::string::npos) << log;
     EXPECT_NE(log.find("[nightowl] Balloon: Your shift is not signed off yet."), std::string::npos);
-    const e2e::Image end = shot("play-10");
-    ASSERT_EQ(end.w, 800);
-    EXPECT_EQ(e2e::pixelAt(end, 5, 5), 0xff000000u);
-    int lit = 0; // "It is now safe to turn off your computer." under the picture
-    for (int y = 375; y <= 395; ++y)
-        for (int x = 280; x <= 520; ++x) lit += e2e::pixelAt(end, x, y) != 0xff000000u;
-    EXPECT_GT(lit, 100);
     // The multiplexer's view fills the terminal; leaving it gives the terminal back.
-    EXPECT_NE(shot("play-5").pixels, shot("play-6").pixels);
+    EXPECT_NE(shot("play-7").pixels, shot("play-8").pixels);
+    // The third night, shut down as the letter says: the story's end, said
+    // before the shutdown screen; Power On shows the closed desk, no night.
+    EXPECT_NE(log.find("[nightowl] Balloon: You shut the desk down and go home."), std::string::npos);
+    expectShutdownScreen(shot("play-14"), "play-14");
+    const std::size_t closed = log.find("[nightowl] Balloon: The night desk is closed: you went home");
+    EXPECT_NE(closed, std::string::npos) << log;
+    EXPECT_EQ(log.find("night 3 starts again"), std::string::npos);
+    expectFarewellOnDesktop(shot("play-15"), "play-15");
 
     // The feeds, rendered (a good part lit, in many shades, unlike a
     // placeholder): the garage with its cars on the first night and none on
     // the third (the story hides them), the Earth from orbit and the landing.
-    const FeedLook first = garageFeed(shot("play-1")), third = garageFeed(shot("play-8"));
-    const FeedLook earth = feed(shot("play-2"), 236, 140, 556, 380);
-    const FeedLook landing = feed(shot("play-9"), 45, 187, 365, 427);
+    const FeedLook first = garageFeed(shot("play-1")), third = garageFeed(shot("play-11"));
+    const FeedLook earth = feed(shot("play-3"), 236, 140, 556, 380);
+    const FeedLook landing = feed(shot("play-12"), 45, 187, 365, 427);
     for (const FeedLook& look : {first, third, earth, landing}) {
         EXPECT_GT(look.lit, 500);
         EXPECT_GT(look.colours, 100u);
@@ -153,9 +246,11 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
     EXPECT_EQ(db.getGameState("current_day", ""), "3");
     EXPECT_EQ(db.getGameState("session", ""), "3");
     for (const char* flag : {"read_handover", "posted_camera3", "rebooted_cam3", "saw_cam4", "posted_cam4",
-                             "read_vance", "rebooted_cam4"})
+                             "read_vance"})
         EXPECT_EQ(db.getRegistry("PlayerActions", flag, ""), "true") << flag;
+    EXPECT_EQ(db.getRegistry("PlayerActions", "rebooted_cam4", ""), "");
     EXPECT_EQ(db.getRegistry("Story", "ended", ""), "true");
+    EXPECT_EQ(db.getRegistry("Story", "ending", ""), "home");
     EXPECT_EQ(db.getGameState("clock_date", ""), "1999-11-10");
     EXPECT_NE(log.find("Gate passed [flag:saw_cam4], delivered: day3_vance"), std::string::npos) << log;
     // What was still open, in the desk's mail.
@@ -167,14 +262,16 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
             EXPECT_NE(m.body.find("NIGHTWATCH"), std::string::npos) << m.body;
         }
     EXPECT_TRUE(open);
-    // Times from the player's own play: the reboot in the next morning's
-    // report, the reply dated when it was posted.
+    // Times from the player's own play: the drop and the reboot in the next
+    // morning's report, the reply dated when it was posted.
+    const std::string lost = db.getRegistry("Story", "cam3_lost", "");
     const std::string rebooted = db.getRegistry("Story", "cam3_rebooted_at", "");
     ASSERT_EQ(rebooted.size(), 5u);
     bool report = false;
     for (const auto& m : db.getDeliveredMail())
         if (m.id == "day2_monitor") {
             report = true;
+            EXPECT_NE(m.body.find("signal lost " + lost + ", restored " + rebooted), std::string::npos) << m.body;
             EXPECT_NE(m.body.find("(rebooted from desk " + rebooted + ")"), std::string::npos) << m.body;
         }
     EXPECT_TRUE(report);
@@ -186,6 +283,32 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
             EXPECT_LT(p.posted_at, "1999-11-09 06:00");
         }
     EXPECT_TRUE(reply);
+}
+
+// The third night's other way out, from `--day 3`: camera 4 rebooted. Its
+// output is seen, then the last words on the desktop, then the shutdown
+// screen; after Power On the desk is closed and its camera page logs the
+// reboot.
+TEST_F(PlaythroughSession, ThirdNightRebootEndsTheStoryToo)
+{
+    const std::string log = play("reboot", 240);
+    ASSERT_FALSE(HasFailure());
+    expectBalloonsWhole(log);
+    expectShotBetween(log, 1, "night 3 is done", "night 3 winds down");
+    expectShotBetween(log, 2, "night 3 winds down", "[shutdown] windingDown=1");
+    expectFarewellOnDesktop(shot("reboot-2"), "reboot-2");
+    expectShutdownScreen(shot("reboot-3"), "reboot-3");
+    EXPECT_NE(log.find("[nightowl] Balloon: CAM04 is back."), std::string::npos) << log;
+    const std::size_t closed = log.find("[nightowl] Balloon: The night desk is closed: you rebooted CAM04");
+    ASSERT_NE(closed, std::string::npos) << log;
+    EXPECT_NE(log.find("camera page:", closed), std::string::npos) << log;
+    EXPECT_EQ(log.find("night 3 starts again"), std::string::npos);
+
+    SaveDatabase db;
+    ASSERT_TRUE(db.open((data / "Vornhaven/saves/save_0.db").string()));
+    EXPECT_EQ(db.getRegistry("Story", "ending", ""), "operator");
+    EXPECT_EQ(db.getGameState("session", ""), "3");
+    EXPECT_NE(db.getRegistry("Story", "cam_log", "").find("CAM04 rebooted from the desk"), std::string::npos);
 }
 
 // The first night passes midnight: the status bar and the camera page show
@@ -210,11 +333,8 @@ TEST_F(PlaythroughSession, TheDateTurnsAtMidnight)
     EXPECT_NE(log.find(page, at), std::string::npos) << page << "\n" << log;
 
     // The status bar's date, drawn as the bar draws it, against the shot.
-    KorvelTheme theme;
     ResourceManager resources;
-    const ThemeFonts& fonts = theme.fonts();
-    resources.loadUiFonts(fonts.regularPath.c_str(), fonts.size, fonts.boldPath.c_str(), fonts.size);
-    Font* font = resources.regularFont;
+    Font* font = uiFont(resources);
     ASSERT_TRUE(font && font->loaded);
     const e2e::Image bar = shot("midnight-1");
     ASSERT_EQ(bar.w, 800);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -109,6 +110,22 @@ inline std::filesystem::path installWithScripts(
         std::ofstream(dir / "assets/scripts" / name) << text;
     }
     return dir / "vornhaven";
+}
+
+// An installation of the shipped story scripts, each given to `edit` (its
+// name below assets/scripts, its text) for the text to install.
+inline std::filesystem::path installShippedScripts(
+    const std::filesystem::path& dir, const std::function<std::string(const std::string&, std::string)>& edit)
+{
+    namespace fs = std::filesystem;
+    const fs::path scripts = fs::path(std::getenv("VH_SOURCE_DIR")) / "assets/scripts";
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(scripts)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = fs::relative(entry.path(), scripts).string();
+        files.emplace_back(name, edit(name, readFile(entry.path())));
+    }
+    return installWithScripts(dir, files);
 }
 
 // Runs tests/<script> with the program and the data folder under

@@ -44,14 +44,14 @@ TEST(ShellSession, DevStartShowsStatusBarDeliversMailAndRemindsAtNight)
     const fs::path data = e2e::freshDataFolder("vh-shell-session");
     const std::string savePath = e2e::savePathIn(data);
     {
-        // A game at 00:59 whose clock runs a minute per second, with one
+        // A game at 23:29 whose clock runs a minute per second, with one
         // letter waiting for day 1.
         SaveDatabase db;
         ASSERT_TRUE(db.open(savePath));
         db.setGameState("session", "1");
         db.setGameState("current_day", "1");
-        db.setGameState("clock_hour", "0");
-        db.setGameState("clock_minute", "59");
+        db.setGameState("clock_hour", "23");
+        db.setGameState("clock_minute", "29");
         db.setGameState("clock_rate", "60.000000");
         db.setGameState("clock_date", "2001-03-04");
         SaveDatabase::MailRow mail;
@@ -70,8 +70,9 @@ TEST(ShellSession, DevStartShowsStatusBarDeliversMailAndRemindsAtNight)
     EXPECT_NE(log.find("[save] Loaded save: " + savePath), std::string::npos) << log;
     EXPECT_NE(log.find("[dev] Skipped title/boot. save=continue"), std::string::npos) << log;
     EXPECT_NE(log.find("[mail] Gate passed [], delivered: welcome (Welcome aboard)\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("[nightowl] Fired reminder for 01:00\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("[nightowl] Balloon: You set a bedtime of 12:00 AM. That was an hour ago.\n"),
+    // The first night's reminder, naming what is still open.
+    EXPECT_NE(log.find("[nightowl] Fired reminder for 23:30\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[nightowl] Balloon: It is 23:30. Your shift is not signed off. Still open: "),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("[save] Game saved\n"), std::string::npos) << log;
@@ -94,10 +95,10 @@ TEST(ShellSession, DevStartShowsStatusBarDeliversMailAndRemindsAtNight)
     // The save left behind holds what happened.
     SaveDatabase db;
     ASSERT_TRUE(db.open(savePath));
-    EXPECT_EQ(db.getGameState("nightowl_fired", ""), "01:00");
+    EXPECT_EQ(db.getGameState("nightowl_fired", ""), "23:30");
     EXPECT_EQ(db.getGameState("clock_date", ""), "2001-03-04");
     EXPECT_EQ(db.getGameState("clock_rate", ""), "60.000000");
-    EXPECT_GE(std::atoi(db.getGameState("clock_hour", "0").c_str()), 1);
+    EXPECT_GE(std::atoi(db.getGameState("clock_minute", "0").c_str()) + (db.getGameState("clock_hour", "") == "0" ? 60 : 0), 30);
     // The prepared mail, beside what the day's scripts sent.
     const auto delivered = db.getDeliveredMail();
     EXPECT_TRUE(std::any_of(delivered.begin(), delivered.end(), [](const auto& m) { return m.id == "welcome"; }));

@@ -8,25 +8,36 @@
 # path (an installation of the shipped scripts whose common.wren also
 # switches the webcam renderer's profiling on) and a data folder holding a
 # file "phase":
-#   play   New Game, then each night's work with the mouse and keyboard:
-#          night 1 reads the handover mail, follows its link to the camera
-#          page, reboots camera 3 from the terminal, goes from DAVAZED's
-#          home page to the live cams and the Earth from orbit, opens The
-#          Late Shift from the favorites, its Gatehouse board and the camera
-#          thread and posts the reply; the night winds down and the machine
-#          shuts itself down; Power On. Night 2 is shut down at once from the
-#          start menu, too early; on Power On it starts again with the
-#          desk's mail of what is still open, which the session reads; the
-#          terminal's muxview shows the fourth input and q leaves it; the
-#          private message from NIGHTWATCH links the thread, where the reply
-#          is posted; the night ends as the first did. Night 3 reads the
-#          letter that opens the camera page by itself, follows its link to
-#          the blog and the article with the landing's feed, and reboots
-#          camera 4, which ends the story.
-#          Shots: 1 the camera page, 2 the Earth page, 3 night 1 winding
-#          down, 4 night 2 started again, 5 muxview, 6 the terminal after
-#          muxview, 7 night 2 winding down, 8 the camera page of night 3,
-#          9 the landing's article, 10 the end.
+#   play   New Game, then each night's work with the mouse and keyboard,
+#          as a player who takes the story's advice: night 1 reads the
+#          handover mail, follows its link to the camera page, where camera 3
+#          goes quiet (the balloon names the reboot), reboots it from the
+#          terminal, goes from DAVAZED's home page to the live cams and the
+#          Earth from orbit, opens The Late Shift from the favorites, its
+#          Gatehouse board and the camera thread and posts the reply; the
+#          reply stays in view, then the night winds down on the desktop and
+#          the machine shuts itself down; Power On. Night 2 is shut down at
+#          once from the start menu, too early; on Power On it starts again
+#          with the desk's mail of what is still open, which the session
+#          reads; the terminal's muxview shows the fourth input and q leaves
+#          it; the private message from NIGHTWATCH links the thread, where
+#          the reply is posted; the night ends as the first did. Night 3
+#          reads the letter that opens the camera page by itself, follows its
+#          link to the blog and the article with the landing's feed, waits
+#          for input 4 to come up and, as the letter says, shuts the machine
+#          down: the story ends with the operator gone home. Power On shows
+#          the closed desk.
+#          Shots: 1 the camera page, 2 camera 3 lost, 3 the Earth page,
+#          4 night 1's reply, 5 night 1 winding down, 6 night 2 started
+#          again, 7 muxview, 8 the terminal after muxview, 9 night 2's reply,
+#          10 night 2 winding down, 11 the camera page of night 3, 12 the
+#          landing's article, 13 night 3 winding down, 14 the shutdown
+#          screen, 15 the closed desk.
+#   reboot `vornhaven --day 3`: the letter is read, input 4 comes up and the
+#          session reboots camera 4 instead, the story's other ending; then
+#          Power On and the camera page. Shots: 1 the reboot's output,
+#          2 the wind-down, 3 the shutdown screen, 4 the closed desk's
+#          camera page.
 #   day2, day3   `vornhaven --day N`: the day starts; a screenshot.
 #   midnight   `vornhaven --dev --fresh --url works.korvel/cams` with a first
 #          night that starts at 23:59 and a terminal command "clockstop"
@@ -133,6 +144,38 @@ midnight)
     wait "$pid"
     exit $?
     ;;
+reboot)
+    "$game" --day 3 2>"$log" &
+    pid=$!
+    await_dev_start
+    need "day 3 begins" 20 "the day did not start" 95
+    need "day3_vance" 10 "the last letter did not come" 115
+    first_mail
+    click 300 48                       # "About L."
+    need "motion on the landing" 30 "input 4 did not come up" 117
+    shown "camctl reboot" mail
+    terminal
+    run "camctl reboot 4"
+    need "night 3 is done" 10 "the last night did not end" 118
+    sleep 1
+    shot                               # 1: the reboot's output
+    need "night 3 winds down" 20 "no wind-down" 119
+    sleep 1
+    shot                               # 2: the last words, on the desktop
+    need "[shutdown] windingDown=1" 40 "the machine did not shut itself down" 119
+    sleep 7
+    shot                               # 3: the shutdown screen
+    click 400 333                      # Power On
+    need "Balloon: The night desk is closed" 30 "the desk did not say it is closed" 121
+    pages=$(grep -ac "camera page:" "$log")
+    start_item 387                     # DAVAZED, at the camera page
+    wait_count "camera page:" $((pages + 1)) 20 || stop "no camera page after the end" 122
+    sleep 2
+    shot                               # 4: the camera page after the end
+    kill -TERM "$pid"
+    wait "$pid"
+    exit $?
+    ;;
 day2 | day3)
     "$game" --day "${phase#day}" 2>"$log" &
     pid=$!
@@ -163,6 +206,9 @@ shown "building cameras" mail
 click 350 296                          # its link to the camera page
 need "desk: camera page seen" 10 "the camera page did not open" 101
 watch_after "New game created" parking_lot # 1: the camera page
+need "camera 3 goes quiet" 30 "camera 3 did not go quiet" 103
+sleep 2
+shot                                   # 2: camera 3 lost, and the balloon
 shown "camctl reboot 3" mail
 terminal
 run "camctl reboot 3"
@@ -174,7 +220,7 @@ shown "the Earth, live from orbit" page:home.korvel/webcams.html
 click 137 407
 need "(earth) complete" 60 "the Earth was not drawn" 104
 sleep 0.3
-shot                                   # 2: the Earth from orbit
+shot                                   # 3: the Earth from orbit
 shown "The Late Shift" mail
 click 222 33                           # Favs
 click 87 118                           # The Late Shift
@@ -184,11 +230,14 @@ click 117 249
 shown "Camera that drops out at the same time every night" forum
 click 200 191
 post_reply
+need "night 1 is done" 15 "the first night did not end" 105
 need "grey porter answered" 15 "no answer on the forum" 102
-need "night 1 winds down" 20 "the first night did not end" 105
-sleep 0.5
-shot                                   # 3: the end of night 1, on the desktop
-need "[shutdown] windingDown=1" 20 "the machine did not shut down" 97
+sleep 1
+shot                                   # 4: the reply, posted
+need "night 1 winds down" 20 "no wind-down" 105
+sleep 1
+shot                                   # 5: the end of night 1, on the desktop
+need "[shutdown] windingDown=1" 40 "the machine did not shut down" 97
 power_on "day 2 begins"
 wait_count "[steam] timeline mode: 1" 2 30 || stop "no second desktop" 106
 
@@ -199,7 +248,7 @@ need "[shutdown] windingDown=0" 10 "no shutdown" 96
 power_on "night 2 starts again"
 need "still open:" 20 "the desk did not say what is still open" 107
 sleep 0.5
-shot                                   # 4: night 2 again, with the desk's word
+shot                                   # 6: night 2 again, with the desk's word
 first_mail
 click 300 48                           # "Shift not signed off", the newest
 shown "muxview" mail
@@ -207,22 +256,24 @@ terminal
 run "muxview"
 need "desk: saw_cam4" 20 "input 4 did not come up" 108
 sleep 0.5
-shot                                   # 5: the multiplexer's view
+shot                                   # 7: the multiplexer's view
 xdotool key q
 need "muxview closed" 10 "muxview did not close" 109
 sleep 0.5
-shot                                   # 6: the terminal as it was
+shot                                   # 8: the terminal as it was
 need "multiplex writes" 20 "no message from NIGHTWATCH" 110
 mail
 click 300 48                           # the private message, the newest
 shown "new here - stairwell cam logs" mail
 click 400 366                          # its link to the thread
 post_reply
-need "multiplex answered" 15 "no answer on nightwatch" 111
-need "night 2 winds down" 20 "the second night did not end" 112
-sleep 0.5
-shot                                   # 7: the end of night 2
-wait_count "[shutdown] windingDown=1" 2 20 || stop "the machine did not shut down" 113
+need "night 2 is done" 15 "the second night did not end" 112
+sleep 1
+shot                                   # 9: the reply, posted
+need "night 2 winds down" 20 "no wind-down" 112
+sleep 1
+shot                                   # 10: the end of night 2
+wait_count "[shutdown] windingDown=1" 2 40 || stop "the machine did not shut down" 113
 power_on "day 3 begins"
 wait_count "[steam] timeline mode: 1" 4 30 || stop "no third desktop" 114
 
@@ -231,22 +282,31 @@ need "day3_vance" 10 "the last letter did not come" 115
 first_mail
 click 300 48                           # "About L."
 need "the camera page opens by itself" 10 "the camera page did not open" 116
-watch_after "day 3 begins" parking_lot # 8: the camera page on the third night
+watch_after "day 3 begins" parking_lot # 11: the camera page on the third night
 click 104 586                          # MAIL, the first button on the taskbar
 shown "halogen" mail
 click 453 393                          # the letter's link to the blog
 shown "Eighty-nine" blog
 click 86 195
-need "(portal_test) complete" 60 "the landing was not drawn" 117
+need "(landing) complete" 60 "the landing was not drawn" 117
 sleep 0.3
-shot                                   # 9: the landing
-shown "camctl reboot" mail
-terminal
-run "camctl reboot 4"
-need "night 3 winds down" 20 "the last night did not end" 118
-wait_count "[shutdown] windingDown=1" 3 20 || stop "the machine did not shut itself down" 119
+shot                                   # 12: the landing
+need "motion on the landing" 30 "input 4 did not come up" 117
+shown "Shut the machine down and go home." mail
+start_item 553                         # SHUT DOWN, as the letter says
+click 366 314
+need "the last night ends: home" 10 "shutting down did not end the story" 118
+need "night 3 winds down" 20 "no wind-down" 118
+sleep 1
+shot                                   # 13: the last words, on the desktop
+wait_count "[shutdown] windingDown=1" 3 40 || stop "the machine did not shut itself down" 119
 sleep 7
-shot                                   # 10: the end
+shot                                   # 14: the shutdown screen
+click 400 333                          # Power On
+need "Balloon: The night desk is closed" 30 "the desk did not say it is closed" 121
+wait_count "[steam] timeline mode: 1" 5 30 || stop "no desktop after the end" 122
+sleep 1
+shot                                   # 15: the closed desk
 kill -TERM "$pid"
 wait "$pid"
 exit $?

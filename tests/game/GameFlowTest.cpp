@@ -26,6 +26,7 @@
 #include "shell/ScriptErrorScreen.h"
 #include "shell/Shell.h"
 #include "shell/ShutdownScreen.h"
+#include "shell/Taskbar.h"
 #include "shell/TitleScreen.h"
 #include "web/ContentScheduler.h"
 #include "state/GameClock.h"
@@ -77,6 +78,32 @@ protected:
         return list.empty() ? nullptr : std::dynamic_pointer_cast<T>(list.back());
     }
     std::string trace(const char* key) { return shell.registry.get("Trace", key, ""); }
+    // The story scripts shipped in assets/, copied (a link inside the assets
+    // folder would lead outside it), with the flow's handlers in place.
+    void shippedScripts()
+    {
+        fs::remove_all(dir / "work/assets/scripts");
+        fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
+        scripts.contentScheduler = &scheduler;
+        shell.scriptEngine = &scripts;
+        flow.install();
+    }
+    // A new game of the shipped story from the title screen.
+    void newShippedGame()
+    {
+        shippedScripts();
+        flow.onTitleChoice(TitleScreen::NewGame);
+    }
+    // Frames of a quarter second of play each, as the main loop runs them;
+    // none after the day has ended.
+    void frames(int n)
+    {
+        for (int i = 0; i < n && !shell.sessionEnded; ++i) {
+            clock.advance(0.25f);
+            shell.update(0.25f);
+            scripts.update(0.25f);
+        }
+    }
     // The visible window with that title and the texts of its static
     // labels, the last one made first; null when there is none.
     Window* visibleWindow(const std::string& title)
@@ -92,6 +119,7 @@ protected:
         return "";
     }
     std::string saveBytes() { return readAll(Shell::savePath(0)); }
+    Taskbar& taskbar() { return *dynamic_cast<Taskbar*>(shell.panel); }
     static std::string readAll(const fs::path& p)
     {
         std::ifstream in(p, std::ios::binary);
@@ -427,12 +455,7 @@ namespace {
 // The story scripts shipped in assets/ run cleanly on each day start.
 TEST_F(GameFlowTest, ShippedScriptsRunWithoutErrors)
 {
-    // A copy: a link inside the assets folder would lead outside it.
-    fs::remove_all(dir / "work/assets/scripts");
-    fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
-    scripts.contentScheduler = &scheduler;
-    flow.install();
-    flow.onTitleChoice(TitleScreen::NewGame);
+    newShippedGame();
     EXPECT_FALSE(top<ScriptErrorScreen>());
     EXPECT_TRUE(shell.mailStore.findMessage("day1_handover"));
     shell.advanceSession("1999-11-09", 22, 0);
@@ -467,18 +490,7 @@ TEST_F(GameFlowTest, ShippedScriptsRunWithoutErrors)
 // open, and the date turns when a night passes midnight.
 TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
 {
-    fs::remove_all(dir / "work/assets/scripts");
-    fs::copy(oldCwd / "assets/scripts", dir / "work/assets/scripts", fs::copy_options::recursive);
-    scripts.contentScheduler = &scheduler;
-    flow.install();
-    flow.onTitleChoice(TitleScreen::NewGame);
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            clock.advance(0.25f);
-            shell.update(0.25f);
-            scripts.update(0.25f);
-        }
-    };
+    newShippedGame();
     clock.setTime(23, 59);
     frames(40);
     EXPECT_EQ(clock.date, "1999-11-09");
@@ -495,7 +507,7 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
             // and the desk mails what is still open.
             shell.registry.set("PlayerActions", "saw_cam4", "true");
             clock.setTime(23, 40);
-            frames(4);
+            frames(40);
             shell.shutdownHandler(Shell::ShutDown);
             flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
             frames(24);
@@ -507,13 +519,32 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
             ASSERT_NE(open, nullptr);
             EXPECT_NE(open->body.find("NIGHTWATCH"), std::string::npos) << open->body;
             EXPECT_EQ(open->body.find("muxview"), std::string::npos) << open->body; // seen already
+            // What the lost part of the night delivered is dated no later than the clock.
+            ASSERT_NE(shell.mailStore.findMessage("day2_multiplex"), nullptr);
+            for (const auto& folder : shell.mailStore.folders)
+                for (const Email& m : folder.messages) EXPECT_LE(m.date, "1999-11-09 22:20") << m.subject;
         }
+        // The last action's result stays in view a moment; then the night
+        // winds down on the desktop (its windows minimised, the farewell
+        // over the tray) for more than 20 seconds before the machine goes
+        // down.
+        NotepadApp::launch(shell.appManager(), resources, shell.vfs, "");
+        Window* editor = wm.windows.back().get();
         for (const char* flag : night.flags) shell.registry.set("PlayerActions", flag, "true");
-        frames(8);
-        EXPECT_TRUE(shell.windingDown);
-        EXPECT_FALSE(shell.sessionEnded); // the wind-down is seen on the desktop
+        frames(16);
+        EXPECT_FALSE(shell.windingDown);
+        EXPECT_TRUE(editor->visible);
         EXPECT_NE(shell.database->getGameState("session", ""), night.session);
-        frames(40);
+        frames(24);
+        EXPECT_TRUE(shell.windingDown);
+        EXPECT_TRUE(editor->minimized);
+        EXPECT_TRUE(taskbar().balloonVisible);
+        EXPECT_NE(taskbar().balloonText.find("Go home."), std::string::npos) << taskbar().balloonText;
+        // The save has moved on: a shut down from here leads to the next night.
+        EXPECT_EQ(shell.database->getGameState("session", ""), night.session);
+        frames(80);
+        EXPECT_FALSE(shell.sessionEnded); // 20 seconds into the wind-down
+        frames(16);
         EXPECT_TRUE(shell.sessionEnded);
         EXPECT_TRUE(top<ShutdownScreen>());
         EXPECT_EQ(shell.database->getGameState("session", ""), night.session);
@@ -524,11 +555,273 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
     shell.checkMailGates();
     EXPECT_TRUE(shell.mailStore.findMessage("day3_vance"));
     shell.registry.set("PlayerActions", "rebooted_cam4", "true");
-    frames(60);
+    frames(140);
     EXPECT_TRUE(shell.sessionEnded);
     EXPECT_TRUE(top<ShutdownScreen>());
     EXPECT_EQ(shell.database->getGameState("current_day", ""), "3");
     EXPECT_EQ(scripts.errorText, "");
+}
+
+// A night left without shutting down (the program ended, then Continue)
+// goes on where it was: the clock as saved, nothing sent twice, the
+// reminders already shown not shown again, what comes a while into the
+// night still coming, and the night still ends on the player's actions.
+// Only a Shut Down before the work is done starts it again, and then
+// nothing delivered is dated after the clock.
+TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
+{
+    newShippedGame();
+    auto count = [&](const std::string& subject) {
+        int n = 0;
+        for (const auto& folder : shell.mailStore.folders)
+            for (const Email& m : folder.messages) n += m.subject == subject;
+        return n;
+    };
+    auto noMailAfterTheClock = [&] {
+        const std::string now = clock.date + " " + clock.timeText();
+        for (const auto& folder : shell.mailStore.folders)
+            for (const Email& m : folder.messages) EXPECT_LE(m.date, now) << m.subject;
+    };
+    // A fresh night names what is still open in its reminders.
+    EXPECT_NE(shell.nightOwl.messageFor("23:30").find("camctl reboot 3"), std::string::npos)
+        << shell.nightOwl.messageFor("23:30");
+    shell.mailStore.markRead("day1_handover", 0.f);
+    frames(4 * 100); // the coffee note (90 s)
+    EXPECT_EQ(count("Coffee machine"), 1);
+    EXPECT_EQ(count("New on the Network: Live Cams"), 0);
+    clock.setTime(1, 40);
+    frames(8); // the 23:30 and 01:00 reminders come now
+    EXPECT_EQ(shell.nightOwl.firedList(), "23:30,01:00");
+    const std::string left = clock.date + " " + clock.timeText();
+
+    // The program ends (it saves), a later run continues.
+    auto continueLater = [&] {
+        shell.saveGame();
+        flow.showTitleScreen();
+        scripts.resetVM();
+        flow.onTitleChoice(TitleScreen::Continue);
+    };
+    testing::internal::CaptureStderr();
+    continueLater();
+    frames(8);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(shell.dayResumed);
+    EXPECT_GE(clock.date + " " + clock.timeText(), left);
+    EXPECT_EQ(log.find("starts again"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Fired reminder"), std::string::npos) << log;
+    EXPECT_EQ(count("Coffee machine"), 1);
+    EXPECT_EQ(shell.mailStore.findMessage("night1_open"), nullptr);
+    frames(4 * 50); // past 150 s into the night: camera 3's drop and the news letter come once
+    EXPECT_EQ(count("Camera 3: signal lost"), 1);
+    EXPECT_EQ(count("New on the Network: Live Cams"), 1);
+    noMailAfterTheClock();
+    // The next reminder names the reboot, still open.
+    clock.setTime(2, 0);
+    testing::internal::CaptureStderr();
+    frames(2);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[nightowl] Balloon: It is 02:00. Your shift is not signed off. Still open: reboot camera 3"),
+              std::string::npos)
+        << log;
+
+    // Shut down before the work is done, then Exit to Title and Continue:
+    // the night starts again at its own time, the desk says what is open.
+    shell.shutdownHandler(Shell::ShutDown);
+    flow.onShutdownScreenChoice(ShutdownScreen::ExitToTitle);
+    scripts.resetVM();
+    flow.onTitleChoice(TitleScreen::Continue);
+    frames(24);
+    EXPECT_FALSE(shell.dayResumed);
+    EXPECT_EQ(clock.date, "1999-11-08");
+    EXPECT_EQ(clock.hour, 22);
+    ASSERT_NE(shell.mailStore.findMessage("night1_open"), nullptr);
+    noMailAfterTheClock();
+    EXPECT_EQ(count("New on the Network: Live Cams"), 1);
+
+    // Left again without a shut down: the replayed night goes on.
+    clock.setTime(23, 10);
+    frames(4);
+    continueLater();
+    EXPECT_TRUE(shell.dayResumed);
+    EXPECT_EQ(clock.hour, 23);
+    // And it still ends on the player's actions, also when the program
+    // ends before the wind-down has begun.
+    for (const char* flag : {"rebooted_cam3", "posted_camera3"}) shell.registry.set("PlayerActions", flag, "true");
+    frames(8);
+    EXPECT_FALSE(shell.windingDown);
+    continueLater();
+    frames(4 * 10);
+    EXPECT_TRUE(shell.windingDown);
+    frames(4 * 30);
+    EXPECT_TRUE(shell.sessionEnded);
+    EXPECT_EQ(shell.database->getGameState("session", ""), "2");
+    EXPECT_EQ(scripts.errorText, "");
+}
+
+} // namespace
+
+namespace {
+
+// The first night's task is seen when it comes: camera 3 goes quiet a little
+// after the camera page is first opened, and everything that shows the
+// camera says so until the desk reboots it; the monitor's mail and the
+// balloon name the command. Before the drop there is nothing to reboot.
+TEST_F(GameFlowTest, ShippedFirstNightShowsCameraThreeLost)
+{
+    newShippedGame();
+    auto command = [&](const char* a, const char* b, const char* c) {
+        return scripts.runCommand(a, {a, b, c}).value_or("(none)");
+    };
+    const Email* handover = shell.mailStore.findMessage("day1_handover");
+    ASSERT_NE(handover, nullptr);
+    EXPECT_NE(handover->body.find("camctl reboot 3"), std::string::npos);
+    EXPECT_NE(handover->body.find("must do"), std::string::npos) << handover->body;
+    EXPECT_EQ(command("camctl", "reboot", "3"), "camctl: CAM03 is recording. Nothing to reboot.");
+    EXPECT_EQ(shell.registry.get("PlayerActions", "rebooted_cam3", ""), "");
+
+    testing::internal::CaptureStderr();
+    shell.registry.set("PlayerActions", "browsed_works.korvel", "true");
+    frames(60);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[nightowl] Balloon: Camera 3 (Hall B) has gone quiet. Reboot it from the TERMINAL: "
+                       "camctl reboot 3"),
+              std::string::npos) << err;
+    const Email* report = shell.mailStore.findMessage("day1_report");
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->body.find("No action required"), std::string::npos) << report->body;
+    EXPECT_NE(report->body.find("camctl reboot 3"), std::string::npos) << report->body;
+    std::string page = scripts.servePage("works.korvel/cams");
+    EXPECT_NE(page.find("SIGNAL LOST"), std::string::npos);
+    EXPECT_NE(page.find("img/snow.gif"), std::string::npos);
+    EXPECT_NE(command("camctl", "status", "").find("SIGNAL LOST"), std::string::npos);
+    EXPECT_NE(command("camctl", "view", "3").find("no signal"), std::string::npos);
+
+    const std::string out = command("camctl", "reboot", "3");
+    EXPECT_NE(out.find("CAM03 signal ...... restored"), std::string::npos) << out;
+    frames(1);
+    EXPECT_EQ(shell.registry.get("PlayerActions", "rebooted_cam3", ""), "true");
+    page = scripts.servePage("works.korvel/cams");
+    EXPECT_EQ(page.find("SIGNAL LOST"), std::string::npos);
+    EXPECT_NE(page.find("webcam:hallway"), std::string::npos);
+    const std::string log = shell.registry.get("Story", "cam_log", "");
+    EXPECT_LT(log.find("CAM03 signal lost"), log.find("CAM03 signal restored")) << log;
+    EXPECT_EQ(scripts.errorText, "");
+}
+
+// The second night tells the first as it was and shows that the desk was
+// used in between: Marguerite's count is the monitor's, the camera log has
+// the desk's logon at night, the forum that was never visited by the player
+// was visited at 03:52, a forum's last visit is the player's own from the
+// night before, and the mail from The Late Shift points at its new threads.
+TEST_F(GameFlowTest, ShippedSecondNightAgreesWithTheFirst)
+{
+    shippedScripts();
+    fs::create_symlink(oldCwd / "assets/www", dir / "work/assets/www"); // the forums' page templates
+
+    flow.onTitleChoice(TitleScreen::NewGame);
+    EXPECT_NE(scripts.servePage("lateshift").find("last visit 1999-11-07 03:40"), std::string::npos);
+    const std::string firstVisit = clock.date + " " + clock.timeText();
+    shell.registry.set("PlayerActions", "browsed_works.korvel", "true");
+    frames(60);
+    const std::string lost = shell.registry.get("Story", "cam3_lost", "");
+    ASSERT_EQ(lost.size(), 5u);
+    scripts.runCommand("camctl", {"camctl", "reboot", "3"});
+    for (const char* flag : {"read_handover", "posted_camera3"}) shell.registry.set("PlayerActions", flag, "true");
+    frames(800);
+    ASSERT_TRUE(shell.sessionEnded);
+    flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+    ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+
+    const Email* vance = shell.mailStore.findMessage("day2_camera");
+    const Email* monitor = shell.mailStore.findMessage("day2_monitor");
+    ASSERT_TRUE(vance && monitor);
+    EXPECT_NE(vance->body.find("again last night, at " + lost + "."), std::string::npos) << vance->body;
+    EXPECT_NE(monitor->body.find("signal lost " + lost + ","), std::string::npos) << monitor->body;
+    EXPECT_NE(shell.registry.get("Story", "cam_log", "").find("1999-11-09 03:31  desk terminal: logon"),
+              std::string::npos);
+    EXPECT_TRUE(shell.mailStore.findMessage("day2_nw_welcome"));
+    EXPECT_NE(scripts.servePage("nightwatch").find("last on: 1999-11-09 03:52"), std::string::npos);
+    EXPECT_NE(scripts.servePage("lateshift").find("last visit " + firstVisit), std::string::npos) << firstVisit;
+    shell.checkMailGates();
+    const Email* digest = shell.mailStore.findMessage("day2_lateshift");
+    ASSERT_NE(digest, nullptr);
+    for (const char* thread : {"ls_camera3", "ls_stairwell", "ls_spout"})
+        EXPECT_NE(digest->body.find(std::string("lateshift/thread/") + thread), std::string::npos) << thread;
+    EXPECT_EQ(scripts.errorText, "");
+}
+
+// The third night has two ends: camera 4 rebooted, or the machine shut down
+// once input 4 is up again. Either is the end of the story, said on the
+// desktop before the machine goes down; every start after it says the desk
+// is closed and how, and no night starts again. A shut-down before input 4
+// is up only replays the night.
+TEST_F(GameFlowTest, ShippedThirdNightEndsEitherWay)
+{
+    for (const std::string way : {"home", "operator"}) {
+        SCOPED_TRACE(way);
+        shippedScripts();
+        scripts.resetVM();
+        options.dev = options.fresh = true;
+        options.day = 3;
+        flow.developerStart();
+        ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+        auto story = [&](const char* key) { return shell.registry.get("Story", key, ""); };
+        testing::internal::CaptureStderr();
+        if (way == "home") {
+            // Too early: nothing is up yet, the night starts again.
+            shell.shutdownHandler(Shell::ShutDown);
+            EXPECT_TRUE(top<ShutdownScreen>());
+            flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+            EXPECT_EQ(story("ended"), "");
+        }
+        shell.checkMailGates();
+        ASSERT_TRUE(shell.mailStore.findMessage("day3_vance"));
+        shell.registry.set("PlayerActions", "read_vance", "true");
+        frames(48);
+        EXPECT_EQ(story("day3_warned"), "true");
+        if (way == "home") {
+            shell.shutdownHandler(Shell::ShutDown);
+        } else {
+            const auto out = scripts.runCommand("camctl", {"camctl", "reboot", "4"});
+            ASSERT_TRUE(out.has_value());
+            EXPECT_NE(out->find("CAM04 sync"), std::string::npos) << *out;
+        }
+        frames(8);
+        EXPECT_EQ(story("ending"), way);
+        // The last words, on the desktop: the machine is still on.
+        frames(48);
+        EXPECT_FALSE(shell.sessionEnded);
+        EXPECT_TRUE(shell.windingDown);
+        frames(800);
+        EXPECT_TRUE(shell.sessionEnded);
+        EXPECT_TRUE(top<ShutdownScreen>());
+        EXPECT_EQ(shell.database->getGameState("session", ""), "3");
+        EXPECT_EQ(shell.vfs.readFile("handover.txt").empty(), way == "home");
+
+        // After the end: the desk says it is closed, its camera page logs
+        // how the night ended (newest first), it asks nothing more, and a
+        // shut-down goes straight down.
+        flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+        ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+        const std::string page = scripts.servePage("works.korvel/cams");
+        const std::size_t events = page.find("Event log");
+        EXPECT_LT(events, page.find(way == "home" ? "CAM04 left as it was" : "CAM04 rebooted from the desk"))
+            << page;
+        EXPECT_LT(page.find("input 4 came up again", events), page.find("CAM03 signal lost", events)) << page;
+        frames(40); // the closed desk speaks once the boot screen has gone
+        EXPECT_TRUE(shell.windingDown);
+        EXPECT_TRUE(shell.nightOwl.reminders.empty());
+        shell.shutdownHandler(Shell::ShutDown);
+        EXPECT_TRUE(top<ShutdownScreen>());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("night 3 starts again", err.find("the last night ends")), std::string::npos) << err;
+        EXPECT_NE(err.find(way == "home" ? "[nightowl] Balloon: You shut the desk down and go home."
+                                         : "[nightowl] Balloon: CAM04 is back."),
+                  std::string::npos) << err;
+        EXPECT_NE(err.find("[nightowl] Balloon: The night desk is closed:"), std::string::npos) << err;
+        EXPECT_EQ(scripts.errorText, "");
+        flow.onShutdownScreenChoice(ShutdownScreen::ExitToTitle);
+    }
 }
 
 } // namespace

@@ -106,8 +106,11 @@ const ApiMethod kMethods[] = {
     {"Game", "session()", "", 'y'},
     {"Game", "advanceSession(_,_,_)", "snn", 'y'},
     {"Game", "shutdown()", "", 'y'},
+    {"Game", "onShutdown(_)", "f", 'y'},
     {"Game", "flashStart()", "", 'y'},
     {"Game", "stopFlashStart()", "", 'y'},
+    {"Game", "resumed", "", 'y'},
+    {"Game", "showDesktop()", "", 'y'},
     {"Webcam", "showGroup(_,_)", "ss", 'y'},
     {"Webcam", "hideGroup(_,_)", "ss", 'y'},
     {"Webcam", "rotateGroup(_,_,_,_,_,_)", "ssnnnn", 'y'},
@@ -207,8 +210,8 @@ std::string methodName(const ApiMethod& m)
 TEST(ScriptBinder, TableHoldsEveryDeclaredMethodOnce)
 {
     const auto& rows = gameForeignMethods();
-    EXPECT_EQ(rows.size(), 115u);
-    EXPECT_EQ(std::size(kMethods), 115u);
+    EXPECT_EQ(rows.size(), 118u);
+    EXPECT_EQ(std::size(kMethods), 118u);
     std::set<std::string> seen;
     for (const ForeignMethodRow& row : rows) {
         EXPECT_TRUE(seen.insert(std::string(row.className) + "." + row.signature).second) << row.signature;
@@ -256,12 +259,12 @@ TEST_F(ScriptTest, EverySignatureChecksTheKindsOfItsArguments)
     // onChange and after-flag watchers of the valid calls once the plain
     // timers and the onRead function (its mail was delivered and marked
     // read by later calls) have fired, the page route, the command, the
-    // context and the two functions of the text mode.
+    // context, the two functions of the text mode and the shut-down question.
     engine->update(1.f);
     EXPECT_EQ(engine->timers.size(), 0u);
     int handles = 0;
     for (WrenHandle* h = engine->vm->handles; h; h = h->next) ++handles;
-    EXPECT_EQ(handles, 10);
+    EXPECT_EQ(handles, 11);
 }
 
 TEST_F(ScriptTest, NumbersAreClampedBeforeTheyBecomeIntegers)

@@ -352,6 +352,34 @@ TEST_F(ScriptTest, ShutdownWaitsForTheNextFrame)
     EXPECT_EQ(reg("T", "k"), "");
 }
 
+// Only a function that answers true keeps the machine on; the latest one
+// registered is asked, and a failing one lets the machine go down.
+TEST_F(ScriptTest, OnShutdownHoldsTheMachineOnlyWhenItAnswersTrue)
+{
+    EXPECT_FALSE(engine->holdShutdown()); // none registered
+    const struct {
+        const char* body;
+        bool holds;
+    } cases[] = {
+        {"Game.onShutdown { true }", true},
+        {"Game.onShutdown { false }", false},
+        {"Game.onShutdown { \"true\" }", false},
+        {"Game.onShutdown { null }", false},
+        {"Game.onShutdown { Fiber.abort(\"no\") }", false},
+        {"Game.onShutdown { true }\nGame.onShutdown { Registry.set(\"T\", \"asked\", \"yes\") }", false},
+    };
+    for (const auto& c : cases) {
+        newGame();
+        ASSERT_TRUE(run(c.body)) << c.body;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(engine->holdShutdown(), c.holds) << c.body;
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(reg("T", "asked"), "yes");
+    engine->resetVM();
+    EXPECT_FALSE(engine->holdShutdown());
+}
+
 TEST_F(ScriptTest, WithoutAVMEverythingIsInert)
 {
     engine->destroyVM();

@@ -178,3 +178,25 @@ TEST_F(ShellTest, ShutDownQuestionAsksOnceAndReportsTheChoice)
     EXPECT_NE(std::find(wm->closeQueue.begin(), wm->closeQueue.end(), minimised), wm->closeQueue.end());
     EXPECT_FALSE(minimised->style.showInTaskbar);
 }
+
+// The wind-down's view of the desktop: the windows the taskbar lists go down
+// to it; a question that cannot be minimised and the desktop's own chrome
+// stay.
+TEST_F(ShellTest, ShowDesktopMinimisesTheListedWindows)
+{
+    std::vector<Window*> chrome;
+    for (const auto& w : wm->windows)
+        if (w->visible) chrome.push_back(w.get());
+    Window* editor = wm->createWindow(nullptr, 40, 40, 300, 200);
+    Window* browser = wm->createWindow(nullptr, 80, 80, 300, 200);
+    shell->requestShutdown();
+    Window* question = wm->windows.back().get();
+
+    shell->showDesktop();
+    EXPECT_TRUE(editor->minimized);
+    EXPECT_TRUE(browser->minimized);
+    EXPECT_FALSE(browser->visible);
+    EXPECT_TRUE(question->visible);
+    EXPECT_FALSE(question->minimized);
+    for (Window* w : chrome) EXPECT_TRUE(w->visible) << w->style.title;
+}

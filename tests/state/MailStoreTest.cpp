@@ -236,6 +236,44 @@ TEST_F(MailStoreTest, LoadRebuildsFoldersNewestFirst) {
     EXPECT_EQ(other.folders[4].messages[0].body, "body of w");
 }
 
+// Only mail dated after the clock is brought back to it, in every folder and
+// in the save, read or not; dates of another form are not compared.
+TEST_F(MailStoreTest, MailDatedAfterTheClockIsDatedAtIt) {
+    const struct {
+        const char* id;
+        const char* date;
+        const char* folder;
+        const char* after;
+    } cases[] = {{"later", "1999-11-08 23:05", "inbox", "1999-11-08 22:51"},
+                 {"next-day", "1999-11-09 00:10", "Work", "1999-11-08 22:51"},
+                 {"same", "1999-11-08 22:51", "inbox", "1999-11-08 22:51"},
+                 {"earlier", "1999-11-08 22:35", "inbox", "1999-11-08 22:35"},
+                 {"no-time", "1999-11-30", "inbox", "1999-11-30"},
+                 {"words", "Tuesday night", "inbox", "Tuesday night"}};
+    for (const auto& c : cases) store.addMessage(mail(c.id, c.date), c.folder);
+    store.markRead("later", -1.f);
+    calls.clear();
+    EXPECT_EQ(store.dateNoLaterThan("1999-11-08 22:51"), 2);
+    EXPECT_EQ(calls, (Ids{"change"}));
+
+    MailStore reloaded;
+    reloaded.setDatabase(&save.db);
+    ::testing::internal::CaptureStderr();
+    reloaded.loadFromDatabase();
+    ::testing::internal::GetCapturedStderr();
+    for (MailStore* s : {&store, &reloaded})
+        for (const auto& c : cases) {
+            ASSERT_NE(s->findMessage(c.id), nullptr) << c.id;
+            EXPECT_EQ(s->findMessage(c.id)->date, c.after) << c.id;
+        }
+    EXPECT_TRUE(reloaded.findMessage("later")->read);
+
+    calls.clear();
+    EXPECT_EQ(store.dateNoLaterThan("1999-11-08 22:51"), 0);
+    EXPECT_EQ(store.dateNoLaterThan("22:00"), 0); // not a date and time: nothing is compared
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(MailStoreTest, AttachingANewSaveEmptiesTheMailbox) {
     store.addMessage(mail("old-game", "1"), "Personal");
     FreshSave next("_next");

@@ -90,10 +90,10 @@ TEST_F(SceneRendererSetup, RegistersTheFilesAndBuildsTheBuiltinScenes)
     ASSERT_EQ(r.scenes.size(), 6u);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(r.scenes[i].name, names[i]);
     for (const auto& frame : r.frames) EXPECT_EQ(frame.size(), 480u * 360u);
-    // Four file names equal built-in ones; all six stay registered.
-    const char* files[] = {"parking_lot", "server_room", "hallway", "stairwell", "portal_test", "earth"};
-    ASSERT_EQ(r.deferredScenes.size(), 6u);
-    for (int i = 0; i < 6; ++i) {
+    // Four file names equal built-in ones; all seven stay registered.
+    const char* files[] = {"parking_lot", "server_room", "hallway", "stairwell", "portal_test", "earth", "landing"};
+    ASSERT_EQ(r.deferredScenes.size(), 7u);
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(r.deferredScenes[i].second, files[i]);
         EXPECT_EQ(r.deferredScenes[i].first, std::string("assets/webcam/") + files[i] + ".wcscene");
     }
@@ -102,7 +102,7 @@ TEST_F(SceneRendererSetup, RegistersTheFilesAndBuildsTheBuiltinScenes)
     std::size_t lines = 0;
     for (std::size_t at = 0; (at = log.find("[webcam] Registered deferred scene: ", at)) != std::string::npos; ++at)
         ++lines;
-    EXPECT_EQ(lines, 6u);
+    EXPECT_EQ(lines, 7u);
 }
 
 TEST(SceneRenderer, ScriptControlsChangeTheSceneAndRenderAgain)

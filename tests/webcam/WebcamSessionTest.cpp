@@ -1,4 +1,4 @@
-// The game under Xvfb sets its webcam feeds up at start: the six scene files
+// The game under Xvfb sets its webcam feeds up at start: the seven scene files
 // are registered as deferred scenes, in order, and the renderer draws its
 // scenes between the desktop's frames without disturbing the picture shown in
 // the window (see webcam_session.sh).
@@ -24,7 +24,7 @@ TEST(WebcamSession, StartRegistersTheSceneFiles)
     EXPECT_EQ(WEXITSTATUS(status), 0) << log;
 
     std::size_t at = 0;
-    for (const char* name : {"parking_lot", "server_room", "hallway", "stairwell", "portal_test", "earth"}) {
+    for (const char* name : {"parking_lot", "server_room", "hallway", "stairwell", "portal_test", "earth", "landing"}) {
         const std::string line = std::string("[webcam] Registered deferred scene: ") + name +
                                  " (from assets/webcam/" + name + ".wcscene)\n";
         at = log.find(line, at);

@@ -1,6 +1,6 @@
 // A frame of every webcam scene rendered for real (offscreen GL) into one
 // picture to look at: build/test/webcam_sheet.png (the six built-in scenes,
-// then the two scene files when they have been generated).
+// then the three scene files when they have been generated).
 
 #include <stb/stb_image_write.h>
 
@@ -27,7 +27,8 @@ TEST_F(WebcamSheet, EveryScene)
     setupWebcamScenes(r, nullptr);
     ASSERT_TRUE(r.initialised);
     SceneLoader loader;
-    for (const char* path : {"assets/webcam/portal_test.wcscene", "assets/webcam/earth.wcscene"}) {
+    for (const char* path : {"assets/webcam/portal_test.wcscene", "assets/webcam/earth.wcscene",
+                             "assets/webcam/landing.wcscene"}) {
         SceneData scene;
         if (loader.load(path, scene)) {
             loader.loadTextures(scene);
@@ -48,9 +49,9 @@ TEST_F(WebcamSheet, EveryScene)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     const int cols = 4, cellW = 480, cellH = 360;
-    const int rows = 2;
+    const int rows = 3;
     std::vector<std::uint32_t> sheet(static_cast<std::size_t>(cols * cellW) * rows * cellH, 0xff404040u);
-    for (std::size_t i = 0; i < r.scenes.size() && i < 8; ++i) {
+    for (std::size_t i = 0; i < r.scenes.size() && i < 12; ++i) {
         const auto& frame = r.frames[i];
         const int w = r.scenes[i].width, h = r.scenes[i].height;
         const int ox = static_cast<int>(i % cols) * cellW, oy = static_cast<int>(i / cols) * cellH;

@@ -21,6 +21,16 @@ INSERT OR REPLACE INTO mail_messages (id, folder_id, from_addr, to_addr, subject
   'There is no relay on the east stairwell circuit. There is no east stairwell circuit. The east stairs were closed off in the 1987 refit and the doors bricked up on every floor. The plans are on the intranet: [building plans](works.korvel/plans.html)' ||
   char(10) || char(10) || 'Who is counting them?',
   0, NULL, 0, 2, 0),
+ ('day2_lateshift', 'inbox', 'The Late Shift <sysop@lateshift.net>', 'deskbird <desk@korvel-works.net>',
+  'New since your last visit', '1999-11-09 21:55',
+  'Hello deskbird,' || char(10) || char(10) ||
+  'There are new replies in a thread you posted in:' || char(10) ||
+  '  [Camera that drops out at the same time every night](lateshift/thread/ls_camera3)' || char(10) || char(10) ||
+  'New threads since your last visit:' || char(10) ||
+  '  Gatehouse: [Relays that click when nothing is switched](lateshift/thread/ls_stairwell)' || char(10) ||
+  '  The Break Room: [Coffee machines with one good spout](lateshift/thread/ls_spout)' || char(10) || char(10) ||
+  '- The Late Shift',
+  0, 'flag:posted_camera3', 0, 2, 0),
  ('day3_vance', 'inbox', 'Marguerite Vance <mvance@korvel-works.net>', 'night desk <desk@korvel-works.net>',
   'About L.', '1999-11-10 21:50',
   'I read your log. All of it.' || char(10) || char(10) ||

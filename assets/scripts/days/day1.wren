@@ -1,7 +1,7 @@
 // Day 1, Monday 8 November 1999: the first night on the desk. The handover
 // mail, the camera page, camera 3's reboot and a question on the forum.
 import "game" for Forum, Game, Mail, NightOwl, Registry, Web, Webcam
-import "common" for Desk, Night
+import "common" for Cameras, Desk, Night
 
 // Everything of the first night is put in place once, so that a continued
 // game does not send it again.
@@ -11,52 +11,38 @@ if (!again) {
   Mail.add("day1_handover", "inbox", "Marguerite Vance <mvance@korvel-works.net>",
     "night desk <desk@korvel-works.net>", "Your first night", "1999-11-08 22:35",
     "Open the [building cameras](works.korvel/cams) first: that is most of the job.\n\n" +
-    "Welcome to the night desk. The handover notes are in My Documents.\n" +
-    "If camera 3 goes quiet again, reboot it from the terminal (camctl reboot 3),\n" +
-    "write it in the log and do not go up to Hall B alone.\n\n" +
-    "L. used to ask the night people on The Late Shift about that camera. The forum\n" +
-    "is in the favorites; they know more than Facilities do.\n\n- M.", "")
-  // A little later in the shift, a note from the day staff, and the home
-  // network's news letter.
-  Game.after(90) {
-    Mail.send("Tomas Reyl <treyl@korvel-works.net>", "night desk <desk@korvel-works.net>",
-      "Coffee machine", "The coffee machine on three is fixed. Mostly. Do not use the left spout.\n\n- T.")
-    Mail.notify()
-  }
-  Game.after(150) {
-    Mail.add("day1_news", "inbox", "KORVEL Home Network <news@home.korvel>", "night desk <desk@korvel-works.net>",
-      "New on the Network: Live Cams", Desk.now,
-      "Can't sleep? Neither can we.\n\n" +
-      "KORVEL Live Cams are here: car parks, test labs and the whole Earth, turning\n" +
-      "live from orbit while you watch. Pictures refreshed as fast as your computer allows.\n\n" +
-      "See the Earth now: [Earth from orbit](home.korvel/earthcam.html)\n" +
-      "Or all of them: [KORVEL Live Cams](home.korvel/webcams.html)\n\n" +
-      "You receive this letter because you use the KORVEL Home Network.", "")
-  }
-}
-// The first night's reminders: a new game's seed sets them, and a night that
-// starts again sets them once more.
-if (again) {
-  NightOwl.setTimes(["23:30", "01:00", "02:00", "03:00"])
-  NightOwl.setMessage("23:30", "It is half past eleven. The night desk log is due at midnight.")
+    "Welcome to the night desk. The handover notes are in My Documents.\n\n" +
+    "Camera 3 will go quiet tonight. It does most nights, around eleven. When it does,\n" +
+    "reboot it from the TERMINAL (camctl reboot 3). That is the one thing you must do\n" +
+    "tonight. Do not go up to Hall B alone.\n\n" +
+    "Then tell the night people on The Late Shift about it, as L. used to: the forum\n" +
+    "is in the favorites, and they know more than Facilities do.\n\n- M.", "")
 }
 // The garage as it should be: every car in its own bay.
 Webcam.resetGroup("parking_lot", "cars")
 Webcam.showGroup("parking_lot", "cars")
 Mail.onRead("day1_handover") { Desk.noteRead("read_handover") }
 
-// Once the handover has been read, the building sends its report: camera 3
-// has just dropped out again.
-Game.afterFlag("read_handover", 20) {
-  if (Desk.story("day1_report") != "true") {
-    Desk.setStory("day1_report", "true")
-    Desk.setStory("cam3_lost", Desk.minutesAgo(4))
-    Desk.setStory("cam3_back", Desk.minutesAgo(1))
+// Camera 3 goes quiet while the player is there to see it: a little after
+// the camera page is first opened, or around eleven at the latest. It stays
+// lost until the desk reboots it.
+var drop = Fn.new {
+  if (Cameras.loseCam3()) {
+    NightOwl.fire("Camera 3 (Hall B) has gone quiet. Reboot it from the TERMINAL: camctl reboot 3")
     Mail.add("day1_report", "inbox", "Building Monitor <monitor@korvel-works.net>",
-      "night desk <desk@korvel-works.net>", "Nightly report: Hall B", Desk.now,
+      "night desk <desk@korvel-works.net>", "Camera 3: signal lost", Desk.now,
       "EAST STAIRWELL RELAY: 14 cycles since 22:00\n" +
-      "CAMERA 3: signal lost %(Desk.story("cam3_lost")), restored %(Desk.story("cam3_back"))\n\n" +
-      "No action required.", "")
+      "CAMERA 3: signal lost %(Desk.story("cam3_lost")), not restored\n\n" +
+      "Reboot camera 3 from the desk: camctl reboot 3", "")
+    Game.log("camera 3 goes quiet")
+  }
+}
+Game.afterFlag("browsed_works.korvel", 12) { drop.call() }
+
+// Camera 3 back: the balloon says so, and what is next.
+Registry.onChange("PlayerActions", "rebooted_cam3") {|v|
+  if (v == "true" && !Desk.flag("posted_camera3")) {
+    NightOwl.fire("Camera 3 is back. Now tell the night people on The Late Shift about it (DAVAZED, Favs).")
   }
 }
 
@@ -65,7 +51,7 @@ Game.afterFlag("posted_camera3", 3) {
   if (Desk.story("day1_porter") != "true") {
     Desk.setStory("day1_porter", "true")
     Forum.addPost("ls_camera3", "grey_porter", Desk.now,
-      "<p>deskbird: three minutes, new cable, same time every night. Ask whoever had the desk before you what " +
+      "<p>deskbird: same time every night, new cable, and a reboot brings it back. Ask whoever had the desk before you what " +
       "they did about it. If they are not around to ask, that is an answer too.</p>", "", true)
     Game.log("grey porter answered")
   }
@@ -73,10 +59,33 @@ Game.afterFlag("posted_camera3", 3) {
 
 // The night's work: the handover read, camera 3 rebooted and the forum asked.
 Night.begin(1, "1999-11-08", 22, 40, again, [
-  ["read_handover", "Read Marguerite's mail, \"Your first night\"."],
-  ["rebooted_cam3", "Reboot camera 3 from the TERMINAL on the start menu: camctl reboot 3\n  (see \"shift notes.txt\" in My Documents)."],
-  ["posted_camera3", "Tell the night people on The Late Shift about camera 3 (DAVAZED, Favs):\n  the Gatehouse thread \"Camera that drops out at the same time every night\"."]
+  ["read_handover", "Read Marguerite's mail, \"Your first night\".", "read Marguerite's mail \"Your first night\""],
+  ["rebooted_cam3", "Reboot camera 3 from the TERMINAL on the start menu once it has gone quiet:\n  camctl reboot 3 (see \"shift notes.txt\" in My Documents).",
+    "reboot camera 3 (TERMINAL: camctl reboot 3)"],
+  ["posted_camera3", "Tell the night people on The Late Shift about camera 3 (DAVAZED, Favs):\n  the Gatehouse thread \"Camera that drops out at the same time every night\".",
+    "tell The Late Shift about camera 3"]
 ], ["1999-11-09", 22, 15], "Camera 3 is back and written down. That is the shift: the desk shuts down in a moment. Go home.")
+// Each reminder names what is still open.
+Night.remindAt(["23:30", "01:00", "02:00", "03:00"])
+// Camera 3 goes quiet by eleven at the latest, seen or not.
+Night.after(140, "day1_drop") { drop.call() }
+// A little later in the shift, a note from the day staff, and the home
+// network's news letter.
+Night.after(90, "day1_coffee") {
+  Mail.send("Tomas Reyl <treyl@korvel-works.net>", "night desk <desk@korvel-works.net>",
+    "Coffee machine", "The coffee machine on three is fixed. Mostly. Do not use the left spout.\n\n- T.")
+  Mail.notify()
+}
+Night.after(150, "day1_news") {
+  Mail.add("day1_news", "inbox", "KORVEL Home Network <news@home.korvel>", "night desk <desk@korvel-works.net>",
+    "New on the Network: Live Cams", Desk.now,
+    "Can't sleep? Neither can we.\n\n" +
+    "KORVEL Live Cams are here: car parks, test labs and the whole Earth, turning\n" +
+    "live from orbit while you watch. Pictures refreshed as fast as your computer allows.\n\n" +
+    "See the Earth now: [Earth from orbit](home.korvel/earthcam.html)\n" +
+    "Or all of them: [KORVEL Live Cams](home.korvel/webcams.html)\n\n" +
+    "You receive this letter because you use the KORVEL Home Network.", "")
+}
 for (flag in ["read_handover", "rebooted_cam3", "posted_camera3"]) {
   Registry.onChange("PlayerActions", flag) {|v| Night.check() }
 }

@@ -10,21 +10,32 @@ if (!again) {
   Desk.setStory("day2_seeded", "true")
   Game.setDate("1999-11-09")
   Game.setClock(22, 15)
-  Mail.add("day2_camera", "inbox", "Marguerite Vance <mvance@korvel-works.net>",
-    "night desk <desk@korvel-works.net>", "About last night", "1999-11-09 22:10",
-    "Hello again,\n\nThe monitor logged camera 3 dropping out four times last night.\n" +
-    "Facilities say the cable is new. Keep an eye on it for me.\n\n- M.", "")
   // The morning report, with the night as the player had it.
   var lost = Desk.story("cam3_lost") == "" ? "22:58" : Desk.story("cam3_lost")
   var back = Desk.story("cam3_back") == "" ? "23:01" : Desk.story("cam3_back")
   var rebooted = Desk.story("cam3_rebooted_at")
+  Mail.add("day2_camera", "inbox", "Marguerite Vance <mvance@korvel-works.net>",
+    "night desk <desk@korvel-works.net>", "About last night", "1999-11-09 22:10",
+    "Hello again,\n\nThe monitor logged camera 3 dropping out again last night, at %(lost).\n" +
+    "Facilities say the cable is new. Keep an eye on it for me.\n\n- M.", "")
   Mail.add("day2_monitor", "inbox", "Building Monitor <monitor@korvel-works.net>",
     "night desk <desk@korvel-works.net>", "Nightly report: MX-16 inputs", "1999-11-09 06:00",
     "CAMERA 1: ok\nCAMERA 2: ok\n" +
     "CAMERA 3: signal lost %(lost), restored %(back)" + (rebooted == "" ? "" : " (rebooted from desk %(rebooted))") + "\n" +
     "INPUT 4: signal present %(lost) to %(back) (input not configured)\n\n" +
-    "Watch the inputs live with muxview from the desk terminal.\nNo action required.", "")
-  // The forum thread the desk's account started while nobody sat at it.
+    "Watch the inputs live with muxview from the desk terminal.", "")
+  // The forum thread the desk's account started while nobody sat at it: the
+  // desk was used between 03:31 and 03:52, and the traces are where the
+  // player looks.
+  Mail.add("day2_nw_welcome", "inbox", "NIGHTWATCH <postmaster@nightwatch.net>", "desk_3 <desk@korvel-works.net>",
+    "Welcome to NIGHTWATCH, desk_3", "1999-11-09 03:34",
+    "Welcome, desk_3.\n\nYour account was opened at 03:33 from desk@korvel-works.net.\n" +
+    "Post what your cameras saw in Feeds. Stills welcome, no faces.\n\n" +
+    "[NIGHTWATCH](nightwatch)", "")
+  Mail.markRead("day2_nw_welcome")
+  Desk.logEventAt("1999-11-09 03:31", "desk terminal: logon (no operator on shift)")
+  Desk.logEventAt("1999-11-09 03:52", "desk terminal: logoff")
+  Registry.set("Forum", "last_visit_nightwatch", "1999-11-09 03:52")
   Mail.add("day2_nightwatch", "inbox", "NIGHTWATCH <postmaster@nightwatch.net>", "desk_3 <desk@korvel-works.net>",
     "Reply to your thread: new here - stairwell cam logs", "1999-11-09 04:12",
     "Hello desk_3,\n\nmultiplex has replied to your thread \"new here - stairwell cam logs\" in Feeds:\n\n" +
@@ -42,8 +53,6 @@ if (!again) {
 // Overnight every car in the garage has moved one bay along.
 Webcam.showGroup("parking_lot", "cars")
 Webcam.translateGroup("parking_lot", "cars", 2.7, 0, 0)
-NightOwl.setTimes(["23:00", "01:00", "02:00"])
-NightOwl.setMessage("23:00", "It is eleven. Write up the log before camera 3 drops out again.")
 
 Registry.onChange("PlayerActions", "saw_cam4") {|v|
   if (v == "true") {
@@ -77,9 +86,13 @@ Game.afterFlag("posted_cam4", 3) {
 
 // The second night ends when the fourth input has been seen and reported.
 Night.begin(2, "1999-11-09", 22, 15, again, [
-  ["saw_cam4", "Watch the multiplexer's inputs live: muxview in the TERMINAL\n  (the report \"Nightly report: MX-16 inputs\" says so)."],
-  ["posted_cam4", "Tell NIGHTWATCH what input 4 shows, in your thread\n  \"new here - stairwell cam logs\" (the mail from NIGHTWATCH links it)."]
+  ["saw_cam4", "Watch the multiplexer's inputs live: muxview in the TERMINAL\n  (the report \"Nightly report: MX-16 inputs\" says so).",
+    "watch the inputs live (TERMINAL: muxview)"],
+  ["posted_cam4", "Tell NIGHTWATCH what input 4 shows, in your thread\n  \"new here - stairwell cam logs\" (the mail from NIGHTWATCH links it).",
+    "tell NIGHTWATCH what input 4 shows, in your thread"]
 ], ["1999-11-10", 22, 5], "Input 4 is written down somewhere that is not yours. The desk shuts down in a moment. Go home.")
+// Each reminder names what is still open.
+Night.remindAt(["23:00", "01:00", "02:00"])
 for (flag in ["saw_cam4", "posted_cam4"]) {
   Registry.onChange("PlayerActions", flag) {|v| Night.check() }
 }

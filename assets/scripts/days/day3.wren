@@ -1,6 +1,8 @@
 // Day 3, Wednesday 10 November 1999: the last night. The garage is empty,
 // Marguerite writes about L., the machine opens the camera page by itself,
-// and rebooting the fourth camera ends the shift for good.
+// and the fourth input comes up again. Two ways out: reboot it, and the desk
+// gets a new operator; or shut the machine down and go home. Either ends
+// the story; after it the desk only says that it is closed.
 import "game" for Blog, FS, Game, Mail, NightOwl, Registry, Web, Webcam
 import "common" for Desk, Night
 
@@ -15,17 +17,40 @@ if (!again) {
   Desk.logEvent("CAM01 no vehicles in B1 (first time this month)")
   Blog.addArticle("eighty_nine", "halogen", "Eighty-nine", "L.", "1999-11-10",
     "Posted from the landing.",
-    "<p><img src=\"webcam:portal_test\" width=\"320\" height=\"240\" alt=\"[the landing]\"></p>" +
+    "<p><img src=\"webcam:landing\" width=\"320\" height=\"240\" alt=\"[the landing]\"></p>" +
     "<p>The door at the top is open. There is a desk on the other side with a lamp on, and a terminal, " +
     "and the camera is looking at me instead of at the stairs.</p><p>If you are reading this at the " +
-    "night desk: do not reboot it. That is how it gets a new operator.</p>",
+    "night desk: do not reboot it. That is how it gets a new operator.</p>" +
+    "<p>halfstair knew this stair: <a href=\"falsememory/thread/fm_step\">A stair with one more step going up " +
+    "than coming down</a>.</p>",
     "email_read:day3_vance")
 }
 // The car that had been in the garage since Friday is gone, and so is
 // every other.
 Webcam.hideGroup("parking_lot", "cars")
-NightOwl.setTimes(["23:30", "01:00"])
-NightOwl.setMessage("23:30", "It is half past eleven. Go home.")
+
+// How the story ended, in the desk's own words: on the wind-down's balloon,
+// and on every start after it.
+class Ending {
+  static over { Desk.story("ended") == "true" }
+  static words {
+    if (Desk.story("ending") == "home") {
+      return "You shut the desk down and go home. Behind you the landing light stays on. Nobody rebooted CAM04."
+    }
+    return "CAM04 is back. Someone is coming up the east stairs to the desk. The night desk has a new operator."
+  }
+  // The same in a line, for the desk after the end.
+  static summary {
+    if (Desk.story("ending") == "home") return "you went home, and nobody rebooted CAM04."
+    return "you rebooted CAM04, and the desk has a new operator."
+  }
+  static end(how, event) {
+    Desk.setStory("ended", "true")
+    Desk.setStory("ending", how)
+    Desk.logEvent(event)
+    Game.log("the last night ends: " + how)
+  }
+}
 
 // Marguerite's letter: the machine answers it by opening the camera page.
 Mail.onRead("day3_vance") {
@@ -37,30 +62,54 @@ Mail.onRead("day3_vance") {
     Game.log("the camera page opens by itself")
   }
 }
-// Watching the feeds a little while brings the fourth camera closer.
-Game.afterFlag("read_vance", 8) {
-  if (Desk.story("day3_warned") != "true") {
+// The fourth input comes up again: a little after the letter has been
+// read, or later in the night without it.
+var inputUp = Fn.new {
+  if (Desk.story("day3_warned") != "true" && !Ending.over) {
     Desk.setStory("day3_warned", "true")
-    NightOwl.fire("CAM04: motion on the top landing.")
+    Desk.logEvent("input 4 came up again: STAIRWELL")
+    NightOwl.fire("MX-16: input 4 is up again. CAM04: motion on the top landing.")
     Game.log("motion on the landing")
   }
 }
+Game.afterFlag("read_vance", 8) { inputUp.call() }
 
-// The end: the fourth camera rebooted, the desk gets its new operator.
+// One way out: the fourth camera rebooted.
 Registry.onChange("PlayerActions", "rebooted_cam4") {|v|
-  if (v == "true" && Desk.story("ended") != "true") {
-    Desk.setStory("ended", "true")
-    Desk.logEvent("CAM04 rebooted from the desk. Operator: new")
-    Game.log("the last night ends")
+  if (v == "true" && !Ending.over) {
+    Ending.end("operator", "desk: new operator on shift")
+    FS.writeFile("handover.txt",
+      "NIGHT DESK - handover\n\n" +
+      "- Camera 4 is wired now. It always was.\n" +
+      "- East stairs: 89. Do not take the extra one.\n" +
+      "- Write everything down. Everything.\n")
     Night.check()
   }
 }
-if (Desk.story("ended") == "true") {
+// The other: the machine shut down once the fourth input is up. The desk
+// stays on for the last words, then shuts itself down.
+Game.onShutdown {
+  if (Ending.over || Desk.story("day3_warned") != "true" || Game.session() != 3) return false
+  Ending.end("home", "desk shut down; CAM04 left as it was")
+  Night.finish(Ending.words)
+  return true
+}
+
+if (Ending.over) {
+  // The story is over: the desk says so, and how it ended, on every start.
   NightOwl.windDown = true
-  NightOwl.fire("The night desk is closed.")
+  NightOwl.setTimes([])
+  Game.after(7) { // once the boot screen has gone
+    NightOwl.fire("The night desk is closed: " + Ending.summary + " The story is over. New Game starts it again.")
+  }
 } else {
+  NightOwl.setTimes(["23:30", "01:00"])
+  NightOwl.setMessage("23:30", "It is half past eleven. Go home.")
   Night.begin(3, "1999-11-10", 22, 5, again, [
-    ["rebooted_cam4", "CAM04 is waiting for the desk to reboot it: camctl reboot 4"]
-  ], null, "Someone is coming up the east stairs.")
+    ["rebooted_cam4", "Read Marguerite's mail, \"About L.\". Then either reboot CAM04 from the TERMINAL\n" +
+      "  (camctl reboot 4), or shut the machine down and go home.",
+      "reboot CAM04 (camctl reboot 4), or shut down and go home"]
+  ], null, Ending.words)
+  Night.after(180, "day3_input") { inputUp.call() }
 }
 Game.log("day 3 begins")

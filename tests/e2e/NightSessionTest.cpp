@@ -1,0 +1,103 @@
+// The first night as the shipped scripts run it, under Xvfb (see
+// night_session.sh), with its clock ten minutes a second: left alone, it
+// reminds the player of what is still open, camera 3's reboot among it;
+// quit from the pause screen and continued, it goes on where it was left,
+// with no delivered mail dated after the clock.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <sys/wait.h>
+
+#include "SessionSupport.h"
+#include "state/SaveDatabase.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class NightSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
+        ASSERT_TRUE(fs::exists(e2e::gamePath()));
+        data = e2e::freshDataFolder("vh-night-session");
+        game = e2e::installShippedScripts(data / "install", [](const std::string& name, std::string text) {
+            return name == "days/day1.wren" ? text + "\nGame.setClockRate(600)\n" : text;
+        });
+    }
+    void TearDown() override
+    {
+        if (!HasFailure()) fs::remove_all(data);
+    }
+    // Runs one phase; returns the log of its (first) run.
+    std::string play(const std::string& phase, int seconds)
+    {
+        std::ofstream(data / "phase") << phase;
+        const fs::path log = data / ("game-" + phase + ".log");
+        const int status = e2e::runXvfbSession("e2e/night_session.sh", game.string(), data, log, seconds);
+        const std::string text = e2e::readFile(log);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << phase << "\n" << text << e2e::readFile(data / "game-continue.log");
+        return text;
+    }
+    static std::string clockOf(const SaveDatabase& db)
+    {
+        auto two = [](const std::string& n) { return n.size() < 2 ? "0" + n : n; };
+        return db.getGameState("clock_date", "") + " " + two(db.getGameState("clock_hour", "")) + ":" +
+               two(db.getGameState("clock_minute", ""));
+    }
+
+    fs::path data, game;
+};
+
+TEST_F(NightSession, ANightLeftAloneRemindsOfCameraThreesReboot)
+{
+    const std::string log = play("alone", 150);
+    ASSERT_FALSE(HasFailure());
+    const std::string balloon = "[nightowl] Balloon: It is 23:30. Your shift is not signed off. Still open: ";
+    const std::size_t at = log.find(balloon);
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string text = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(text.find("reboot camera 3 (TERMINAL: camctl reboot 3)"), std::string::npos) << text;
+    EXPECT_EQ(log.find("starts again"), std::string::npos) << log; // a fresh night, not a replay
+
+    // The balloon stands over the desktop above the tray: its pale face
+    // with lines of black text.
+    const e2e::Image shot = e2e::load(data / "alone-1.png");
+    ASSERT_EQ(shot.w, 800);
+    constexpr std::uint32_t Face = 0xffe1ffffu, Ink = 0xff000000u;
+    EXPECT_GT(e2e::colourCount(shot, 540, 440, 795, 565, Face), 15000);
+    EXPECT_GT(e2e::colourCount(shot, 540, 470, 795, 565, Ink), 800);
+}
+
+TEST_F(NightSession, QuitFromThePauseScreenAndContinueGoesOnWhereItWasLeft)
+{
+    play("quit", 170);
+    ASSERT_FALSE(HasFailure());
+    const std::string later = e2e::readFile(data / "game-continue.log");
+    EXPECT_NE(later.find("[script] night 1 goes on at "), std::string::npos) << later;
+    EXPECT_EQ(later.find("starts again"), std::string::npos) << later;
+    EXPECT_EQ(later.find("Fired reminder for 01:00"), std::string::npos) << later; // shown before the quit
+
+    SaveDatabase quit, end;
+    ASSERT_TRUE(quit.open((data / "quit.db").string()));
+    ASSERT_TRUE(end.open((data / "Vornhaven/saves/save_0.db").string()));
+    const std::string left = clockOf(quit), now = clockOf(end);
+    EXPECT_GE(left, "1999-11-09 01:00");
+    EXPECT_GE(now, left); // the clock did not go back
+    std::map<std::string, int> subjects;
+    for (const auto& m : end.getDeliveredMail()) {
+        EXPECT_LE(m.date, now) << m.subject;
+        ++subjects[m.subject];
+    }
+    for (const auto& m : quit.getDeliveredMail()) EXPECT_EQ(subjects[m.subject], 1) << m.subject; // not sent again
+    EXPECT_EQ(e2e::load(data / "quit-1.png").w, 800);
+}
+
+} // namespace

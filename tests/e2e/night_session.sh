@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Lives through parts of the first night in a real X window; run under
+# xvfb-run with a 1280x960 screen, the game's path (an installation of the
+# shipped scripts whose first night runs its clock ten minutes a second)
+# and a data folder holding a file "phase":
+#   alone  `vornhaven --fresh`: the night is left alone, no input at all,
+#          until the 23:30 reminder's balloon; a screenshot.
+#   quit   `vornhaven`: New Game; the night runs past midnight and its
+#          01:00 reminder; Escape and the pause screen's Quit end the
+#          program (the save is kept as <data>/quit.db). Started again:
+#          Continue; the night goes on; a screenshot; SIGTERM.
+# Screenshots are kept as <data>/<phase>-<n>.png; the game's standard error
+# goes to <data>/game-<phase>.log (the second run's to
+# <data>/game-continue.log). Exit status: the game's own, or 90 and above
+# when the session could not be driven. Positions are framebuffer pixels
+# (window x = framebuffer x * 1.6).
+set -u
+game="$1"
+data="$2"
+phase=$(cat "$data/phase")
+log="$data/game-$phase.log"
+save="$data/Vornhaven/saves/save_0.db"
+
+session="night session ($phase)"
+. "$(dirname "$0")/../support/session_common.sh"
+
+click_pause=0.3
+need() { wait_log "$1" "$2" || stop "$3" "$4"; }
+
+case "$phase" in
+alone)
+    "$game" --fresh 2>"$log" &
+    pid=$!
+    await_dev_start
+    need "[nightowl] Balloon: It is 23:30." 60 "no reminder at 23:30" 95
+    sleep 0.5
+    shot                               # 1: the reminder over the desktop
+    ;;
+quit)
+    "$game" 2>"$log" &
+    pid=$!
+    focus_window
+    need "[steam] timeline mode: 3" 60 "no title screen" 94
+    xdotool key F9
+    sleep 0.3
+    click 400 423                      # New Game
+    need "[steam] timeline mode: 1" 30 "no desktop" 95
+    need "[nightowl] Fired reminder for 01:00" 60 "the night did not reach 01:00" 96
+    xdotool key Escape
+    sleep 0.5
+    click 400 367                      # the pause screen's Quit
+    for _ in $(seq 1 200); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    wait "$pid" || stop "the game failed at Quit" 97
+    cp "$save" "$data/quit.db"
+    log="$data/game-continue.log"
+    shot_count=0
+    "$game" 2>"$log" &
+    pid=$!
+    focus_window
+    need "[steam] timeline mode: 3" 60 "no title screen" 98
+    xdotool key F9
+    sleep 0.3
+    click 400 457                      # Continue
+    need "night 1 goes on at" 30 "the night did not go on" 99
+    need "[steam] timeline mode: 1" 30 "no desktop" 100
+    sleep 1
+    shot                               # 1: the night as it was left
+    ;;
+esac
+
+kill -TERM "$pid"
+wait "$pid"
+exit $?
