@@ -87,10 +87,10 @@ TEST(DocumentSession, MailFolderWindowAndEditorFromTheDesktop)
     // Started with unread mail waiting, MAIL is a taskbar button that
     // flashes (its face lit in the accent colour, then not) and no window
     // is in sight; started again, its window shows.
-    const Image waiting[] = {e2e::load(data / "mail1-1.png"), e2e::load(data / "mail1-2.png"),
-                             e2e::load(data / "mail1-3.png")};
-    const Image unread = e2e::load(data / "mail1-4.png");
-    const Image read = e2e::load(data / "mail1-5.png");
+    std::vector<Image> waiting;
+    for (int n = 1; n <= 6; ++n) waiting.push_back(e2e::load(data / ("mail1-" + std::to_string(n) + ".png")));
+    const Image unread = e2e::load(data / "mail1-7.png");
+    const Image read = e2e::load(data / "mail1-8.png");
     const Image again = e2e::load(data / "mail2-1.png");
     int litMost = 0, litLeast = 1 << 30;
     for (const Image& shot : waiting) {

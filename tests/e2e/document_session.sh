@@ -5,9 +5,9 @@
 # `--dev`, each ended with SIGTERM (which saves):
 #   mail1  `--app mail` with unread mail waiting: MAIL is only a flashing
 #          button on the taskbar, its window minimised (shots mail1-1 to
-#          mail1-3, taken apart so that the button is seen lit and not);
+#          mail1-6, taken apart so that the button is seen lit and not);
 #          MAIL started again from the start menu shows the window
-#          (mail1-4); a click reads the top message (mail1-5).
+#          (mail1-7); a click reads the top message (mail1-8).
 #   mail2  MAIL from the start menu, then once more for the window (the
 #          first start opens none without unread mail): the message is
 #          still read (mail2-1).
@@ -63,11 +63,12 @@ start_mail() {
 }
 
 start mail1 --app mail
-shoot                      # the MAIL button flashes: lit for 0.5 s, then not
-sleep 0.3
-shoot
-sleep 0.6
-shoot
+# The MAIL button flashes: lit for 0.5 s, then not. A shot takes a varying
+# time of its own, so six of them, unevenly apart, see it both ways.
+for pause in 0.15 0.4 0.65 0.15 0.4 0; do
+    shoot
+    sleep "$pause"
+done
 start_mail                 # started again: the window, restored and active
 shoot
 click 300 48               # the unread message in the top row
