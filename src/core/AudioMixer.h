@@ -40,8 +40,9 @@ public:
         std::atomic<bool> done{false};
     };
 
-    // The single mixer of the process, created on first use. It is destroyed at
-    // exit without touching the device: close() it before SDL quits.
+    // The single mixer of the process, created on first use: close() it
+    // before SDL quits. Destroyed still open (the process left without
+    // close()), it stops its device first.
     static AudioMixer& instance();
 
     // A mixer of one's own (tests, benchmarks) drives mix() directly.

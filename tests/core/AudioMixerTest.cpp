@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -258,6 +260,28 @@ TEST(AudioMixerTest, PlaysThroughTheSdlDevice)
     int after = blocks.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(blocks.load(), after);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// A process that exits without close() destroys the mixer while its device
+// plays: the audio thread must be stopped before the streams are freed.
+TEST(AudioMixerTest, DestroyedWhileOpenStopsTheDeviceFirst)
+{
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    auto blocks = std::make_shared<std::atomic<int>>(0);
+    {
+        AudioMixer mixer;
+        ASSERT_TRUE(mixer.open());
+        mixer.addStream([blocks](float*, std::int32_t) { ++*blocks; });
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (blocks->load() < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(blocks->load(), 2);
+    }
+    const int after = blocks->load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(blocks->load(), after);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
