@@ -230,7 +230,7 @@ DEF_PRIMITIVE(fiber_suspend)
 static bool runFiber(WrenVM* vm, ObjFiber* fiber, Value* args, bool isCall, bool hasValue, const char* verb)
 {
   if (!IS_NULL(fiber->error)) RETURN_ERROR_FMT("Cannot $ an aborted fiber.", verb);
-  if (fiber->waitingForHost) RETURN_ERROR_FMT("Cannot $ a fiber that is waiting for a host call.", verb);
+  if (vm->hostCalls != NULL && wrenFiberWaitsForHost(vm, fiber)) RETURN_ERROR_FMT("Cannot $ a fiber that is waiting for a host call.", verb);
   if (isCall)
   {
     if (fiber->caller != NULL || fiber == vm->fiber) RETURN_ERROR("Fiber has already been called.");
@@ -294,6 +294,9 @@ static bool fiberYield(WrenVM* vm, Value* args, bool hasValue)
   ObjFiber* current = vm->fiber;
   vm->fiber = current->caller;
   current->caller = NULL;
+  /* A caller that cannot take the value back makes this a yield to the
+     host. */
+  if (vm->fiber != NULL && !wrenCallerCanResume(vm, vm->fiber)) vm->fiber = NULL;
   current->state = FIBER_OTHER;
   if (vm->fiber != NULL) vm->fiber->stackTop[-1] = hasValue ? args[1] : NULL_VAL;
   if (hasValue) current->stackTop--;

@@ -145,7 +145,15 @@ static void blacken(WrenVM* vm, Obj* obj)
       wrenGrayObj(vm, (Obj*)m->name);
       break;
     }
-    case OBJ_UPVALUE: wrenGrayValue(vm, ((ObjUpvalue*)obj)->closed); break;
+    case OBJ_UPVALUE:
+    {
+      /* An open upvalue reads its variable from the fiber's stack, so the
+         fiber must live as long as the upvalue can be reached. */
+      ObjUpvalue* u = (ObjUpvalue*)obj;
+      wrenGrayValue(vm, u->closed);
+      wrenGrayObj(vm, (Obj*)u->fiber);
+      break;
+    }
     case OBJ_FOREIGN: case OBJ_RANGE: case OBJ_STRING: break;
   }
 }
@@ -524,7 +532,6 @@ ObjFiber* wrenNewFiber(WrenVM* vm, ObjClosure* closure)
   f->caller = NULL;
   f->error = NULL_VAL;
   f->state = FIBER_OTHER;
-  f->waitingForHost = false;
   if (closure)
   {
     wrenPopRoot(vm);
@@ -887,13 +894,14 @@ Value wrenNewRange(WrenVM* vm, double from, double to, bool isInclusive)
   return OBJ_VAL(r);
 }
 
-ObjUpvalue* wrenNewUpvalue(WrenVM* vm, Value* value)
+ObjUpvalue* wrenNewUpvalue(WrenVM* vm, struct ObjFiber* fiber, Value* value)
 {
   ObjUpvalue* u = ALLOCATE(vm, ObjUpvalue);
   wrenInitObj(vm, &u->obj, OBJ_UPVALUE, NULL);
   u->value = value;
   u->closed = NULL_VAL;
   u->next = NULL;
+  u->fiber = fiber;
   return u;
 }
 

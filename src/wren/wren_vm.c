@@ -348,7 +348,8 @@ static bool runtimeError(WrenVM* vm)
   while (current != NULL)
   {
     current->error = error;
-    if (current->state == FIBER_TRY && vm->stopMessage == NULL)
+    if (current->state == FIBER_TRY && vm->stopMessage == NULL && current->caller != NULL &&
+        wrenCallerCanResume(vm, current->caller))
     {
       current->caller->stackTop[-1] = vm->fiber->error;
       vm->fiber = current->caller;
@@ -376,7 +377,7 @@ static ObjUpvalue* captureUpvalue(WrenVM* vm, ObjFiber* fiber, Value* local)
 {
   if (fiber->openUpvalues == NULL)
   {
-    fiber->openUpvalues = wrenNewUpvalue(vm, local);
+    fiber->openUpvalues = wrenNewUpvalue(vm, fiber, local);
     return fiber->openUpvalues;
   }
   ObjUpvalue* prev = NULL;
@@ -387,7 +388,7 @@ static ObjUpvalue* captureUpvalue(WrenVM* vm, ObjFiber* fiber, Value* local)
     u = u->next;
   }
   if (u != NULL && u->value == local) return u;
-  ObjUpvalue* created = wrenNewUpvalue(vm, local);
+  ObjUpvalue* created = wrenNewUpvalue(vm, fiber, local);
   created->next = u;
   if (prev == NULL)
     fiber->openUpvalues = created;
@@ -403,6 +404,7 @@ static void closeUpvalues(ObjFiber* fiber, Value* last)
     ObjUpvalue* u = fiber->openUpvalues;
     u->closed = *u->value;
     u->value = &u->closed;
+    u->fiber = NULL;
     fiber->openUpvalues = u->next;
   }
 }
@@ -960,7 +962,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
           /* Resuming a fiber that yielded switches right here; starting
              one, and every error, is left to the primitive. */
           ObjFiber* callee = AS_FIBER(args[0]);
-          if (callee->caller != NULL || callee == fiber || callee->state == FIBER_ROOT || callee->waitingForHost ||
+          if (callee->caller != NULL || callee == fiber || callee->state == FIBER_ROOT || vm->hostCalls != NULL ||
               !IS_NULL(callee->error) || callee->numFrames == 0 ||
               (callee->numFrames == 1 && callee->frames[0].ip == callee->frames[0].closure->fn->code))
             goto callPrimitive;
@@ -980,7 +982,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
           /* Yielding to the fiber that called this one; yielding out to the
              host is left to the primitive. */
           ObjFiber* caller = fiber->caller;
-          if (caller == NULL) goto callPrimitive;
+          if (caller == NULL || !wrenCallerCanResume(vm, caller)) goto callPrimitive;
           frame->ip = ip;
           fiber->caller = NULL;
           fiber->state = FIBER_OTHER;
@@ -1154,8 +1156,11 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
       closeUpvalues(fiber, stackStart);
       if (fiber->numFrames == 0)
       {
-        if (fiber->caller == NULL)
+        /* A caller that cannot take the result back is no caller: the
+           fiber ends the run as a transferred-to fiber does. */
+        if (fiber->caller == NULL || !wrenCallerCanResume(vm, fiber->caller))
         {
+          fiber->caller = NULL;
           fiber->stack[0] = result;
           fiber->stackTop = fiber->stack + 1;
           vm->fiber = NULL;
@@ -1361,6 +1366,29 @@ static inline Value apiChecked(WrenVM* vm, int slot, const char* call, bool hasT
 #define API_SLOT_OF(vm, slot, call, test, what) \
   apiChecked(vm, slot, call, test(*apiSlot(vm, slot, call)), what)
 
+bool wrenFiberWaitsForHost(WrenVM* vm, ObjFiber* fiber)
+{
+  for (HostCall* call = vm->hostCalls; call != NULL; call = call->outer)
+  {
+    /* Transfers can close a chain of callers into a loop: [ahead] walks it
+       two steps for each of [behind]'s and has seen every fiber of it once
+       they meet. */
+    ObjFiber* behind = call->waiting;
+    ObjFiber* ahead = call->waiting;
+    while (ahead != NULL)
+    {
+      if (ahead == fiber) return true;
+      ahead = ahead->caller;
+      if (ahead == NULL) break;
+      if (ahead == fiber) return true;
+      ahead = ahead->caller;
+      behind = behind->caller;
+      if (ahead == behind) break;
+    }
+  }
+  return false;
+}
+
 /* Runs nested host calls through [call] until leaveHostCall. */
 static void enterHostCall(WrenVM* vm, HostCall* call, ObjFiber* waiting, ObjFiber* running)
 {
@@ -1486,10 +1514,7 @@ WrenInterpretResult wrenCall(WrenVM* vm, WrenHandle* method)
       fiber->stackTop = fiber->stack + numArgs;
       wrenAppendCallFrame(vm, fiber, closure, fiber->stack);
       vm->apiStack = NULL;
-      bool wasWaiting = callerFiber->waitingForHost;
-      callerFiber->waitingForHost = true;
       result = runInterpreter(vm, fiber);
-      callerFiber->waitingForHost = wasWaiting;
       if (result == WREN_RESULT_SUCCESS) returned = fiber->stack[0];
       leaveHostCall(vm, &call);
     }

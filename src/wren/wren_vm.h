@@ -189,6 +189,9 @@ typedef struct ObjUpvalue
   Value* value;
   Value closed;
   struct ObjUpvalue* next;
+  /* While open: the fiber whose stack [value] points into, which the
+     upvalue keeps alive. NULL once closed. */
+  struct ObjFiber* fiber;
 } ObjUpvalue;
 
 typedef struct
@@ -225,9 +228,6 @@ typedef struct ObjFiber
   struct ObjFiber* caller;
   Value error;
   FiberState state;
-  /* Set while a host call made from one of this fiber's foreign methods
-     runs: the fiber cannot be resumed until that call returns. */
-  bool waitingForHost;
 } ObjFiber;
 
 typedef bool (*Primitive)(WrenVM* vm, Value* args);
@@ -506,7 +506,7 @@ void wrenMapClear(WrenVM* vm, ObjMap* map);
 Value wrenMapRemoveKey(WrenVM* vm, ObjMap* map, Value key);
 ObjModule* wrenNewModule(WrenVM* vm, ObjString* name);
 Value wrenNewRange(WrenVM* vm, double from, double to, bool isInclusive);
-ObjUpvalue* wrenNewUpvalue(WrenVM* vm, Value* value);
+ObjUpvalue* wrenNewUpvalue(WrenVM* vm, struct ObjFiber* fiber, Value* value);
 ObjForeign* wrenNewForeign(WrenVM* vm, ObjClass* classObj, size_t size);
 
 Value wrenNewString(WrenVM* vm, const char* text);
@@ -561,6 +561,18 @@ Value wrenImportModule(WrenVM* vm, Value name);
 Value wrenGetModuleVariable(WrenVM* vm, Value moduleName, Value variableName);
 ObjClosure* wrenCompileSource(WrenVM* vm, const char* module, const char* source, bool isExpression, bool printErrors);
 WrenInterpretResult wrenRunFiberToEnd(WrenVM* vm, ObjFiber* fiber);
+/* Whether [fiber] waits for a host call made from one of its foreign
+   methods, or is below such a fiber in its chain of callers: it cannot run
+   again until that host call returns. */
+bool wrenFiberWaitsForHost(WrenVM* vm, ObjFiber* fiber);
+/* Whether [caller] can take back control when a fiber it called returns,
+   yields or fails under try(): it has not finished, failed or been left
+   waiting for a host call since (a transfer may have run it on meanwhile). */
+static inline bool wrenCallerCanResume(WrenVM* vm, ObjFiber* caller)
+{
+  return caller->numFrames > 0 && IS_NULL(caller->error) &&
+         (vm->hostCalls == NULL || !wrenFiberWaitsForHost(vm, caller));
+}
 void wrenFinalizeForeign(WrenVM* vm, ObjForeign* foreign);
 void wrenPrintStackTrace(WrenVM* vm);
 ObjString* wrenTypeName(WrenVM* vm, Value v);
