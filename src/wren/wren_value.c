@@ -938,25 +938,43 @@ Value wrenNewStringLength(WrenVM* vm, const char* text, size_t length)
 
 Value wrenNewString(WrenVM* vm, const char* text) { return wrenNewStringLength(vm, text, strlen(text)); }
 
+/* The bytes a range of a string takes for the byte at [index]: a whole
+   code point from its first byte (even past the end of the range), none
+   for the other bytes of a valid code point, and any other byte alone, so
+   a sequence cut short keeps every byte the range covers. */
+static uint32_t rangeBytesAt(const uint8_t* bytes, uint32_t length, uint32_t index)
+{
+  if ((bytes[index] & 0xc0) != 0x80)
+  {
+    if (wrenUtf8Decode(bytes + index, length - index) == -1) return 1;
+    return (uint32_t)wrenUtf8DecodeNumBytes(bytes[index]);
+  }
+  for (uint32_t back = 1; back <= 3 && back <= index; back++)
+  {
+    const uint8_t* lead = bytes + index - back;
+    if ((*lead & 0xc0) == 0x80) continue;
+    bool inside = (uint32_t)wrenUtf8DecodeNumBytes(*lead) > back &&
+                  wrenUtf8Decode(lead, length - (index - back)) != -1;
+    return inside ? 0 : 1;
+  }
+  return 1;
+}
+
 Value wrenNewStringFromRange(WrenVM* vm, ObjString* source, int start, uint32_t count, int step)
 {
   const uint8_t* from = (const uint8_t*)source->value;
   size_t length = 0;
   for (uint32_t i = 0; i < count; i++)
-    length += (size_t)wrenUtf8DecodeNumBytes(from[start + (int)i * step]);
+    length += rangeBytesAt(from, source->length, (uint32_t)(start + (int)i * step));
   ObjString* result = wrenAllocateString(vm, length);
   uint8_t* to = (uint8_t*)result->value;
   for (uint32_t i = 0; i < count; i++)
   {
-    int index = start + (int)i * step;
-    int cp = wrenUtf8Decode(from + index, source->length - (uint32_t)index);
-    if (cp != -1)
-      to += wrenUtf8Encode(cp, to);
-    else if ((from[index] & 0xc0) != 0x80)
-      *to++ = from[index];
+    uint32_t index = (uint32_t)(start + (int)i * step);
+    uint32_t n = rangeBytesAt(from, source->length, index);
+    memcpy(to, from + index, n);
+    to += n;
   }
-  result->length = (uint32_t)(to - (uint8_t*)result->value);
-  result->value[result->length] = '\0';
   wrenHashString(result);
   return OBJ_VAL(result);
 }
