@@ -663,6 +663,44 @@ DEF_PRIMITIVE(string_plus)
   RETURN_OBJ(result);
 }
 
+/* A string interpolation in one step: the receiver is its first literal
+   part and the arguments the rest in order, the literal parts and each
+   expression's toString, or the number itself, written as its toString
+   would give it. No string is made for a number or for a step between. */
+DEF_PRIMITIVE(string_interpolate)
+{
+  int count = (int)(vm->fiber->stackTop - args);
+  char numbers[MAX_PARAMETERS + 1][WREN_NUM_TEXT_MAX];
+  const char* texts[MAX_PARAMETERS + 1];
+  size_t lengths[MAX_PARAMETERS + 1];
+  size_t length = 0;
+  for (int i = 0; i < count; i++)
+  {
+    if (IS_NUM(args[i]))
+    {
+      texts[i] = wrenNumText(AS_NUM(args[i]), numbers[i], &lengths[i]);
+    }
+    else
+    {
+      if (!validateString(vm, args[i], "Right operand")) return false;
+      texts[i] = AS_CSTRING(args[i]);
+      lengths[i] = AS_STRING(args[i])->length;
+    }
+    length += lengths[i];
+  }
+  if (length >= UINT32_MAX) RETURN_ERROR("String too long.");
+  ENSURE_ROOM(length + sizeof(ObjString));
+  ObjString* result = wrenAllocateString(vm, length);
+  char* to = result->value;
+  for (int i = 0; i < count; i++)
+  {
+    memcpy(to, texts[i], lengths[i]);
+    to += lengths[i];
+  }
+  wrenHashString(result);
+  RETURN_OBJ(result);
+}
+
 DEF_PRIMITIVE(string_subscript)
 {
   ObjString* string = AS_STRING(args[0]);
@@ -1735,6 +1773,23 @@ void wrenInitializeCore(WrenVM* vm)
   PRIMITIVE(stringMeta, "joinList_(_,_)", string_joinList);
   ObjClass* str = vm->stringClass;
   PRIMITIVE(str, "+(_)", string_plus);
+  {
+    /* interpolate_(_), interpolate_(_,_), ... for up to MAX_PARAMETERS
+       parts after the first. */
+    char signature[sizeof "interpolate_()" + 2 * MAX_PARAMETERS];
+    for (int parts = 1; parts <= MAX_PARAMETERS; parts++)
+    {
+      int length = snprintf(signature, sizeof signature, "interpolate_(");
+      for (int i = 0; i < parts; i++)
+      {
+        if (i > 0) signature[length++] = ',';
+        signature[length++] = '_';
+      }
+      signature[length++] = ')';
+      signature[length] = '\0';
+      bindPrimitive(vm, str, signature, prim_string_interpolate, METHOD_PRIMITIVE);
+    }
+  }
   PRIMITIVE(str, "[_]", string_subscript);
   PRIMITIVE(str, "byteAt_(_)", string_byteAt);
   PRIMITIVE(str, "byteCount_", string_byteCount);

@@ -979,18 +979,20 @@ Value wrenNewStringFromRange(WrenVM* vm, ObjString* source, int start, uint32_t 
   return OBJ_VAL(result);
 }
 
-Value wrenNumToString(WrenVM* vm, double value)
+const char* wrenNumText(double value, char* buffer, size_t* length)
 {
-  if (isnan(value)) return wrenNewString(vm, "nan");
-  if (isinf(value)) return wrenNewString(vm, value > 0 ? "infinity" : "-infinity");
-  char buf[32];
-  int n;
+  const char* named = isnan(value) ? "nan" : isinf(value) ? (value > 0 ? "infinity" : "-infinity") : NULL;
+  if (named != NULL)
+  {
+    *length = strlen(named);
+    return named;
+  }
   if (value == trunc(value) && fabs(value) < 1e14 && !(value == 0 && signbit(value)))
   {
     /* Integers print as their digits, as "%.14g" would print them. */
     long long whole = (long long)value;
     unsigned long long digits = whole < 0 ? (unsigned long long)-whole : (unsigned long long)whole;
-    char* end = buf + sizeof buf;
+    char* end = buffer + WREN_NUM_TEXT_MAX;
     char* p = end;
     do
     {
@@ -998,11 +1000,21 @@ Value wrenNumToString(WrenVM* vm, double value)
       digits /= 10;
     } while (digits != 0);
     if (whole < 0) *--p = '-';
-    return wrenNewStringLength(vm, p, (size_t)(end - p));
+    *length = (size_t)(end - p);
+    return p;
   }
-  n = snprintf(buf, sizeof buf, "%.14g", value);
-  if (n < 0 || n >= (int)sizeof buf) n = 0;
-  return wrenNewStringLength(vm, buf, (size_t)n);
+  int n = snprintf(buffer, WREN_NUM_TEXT_MAX, "%.14g", value);
+  if (n < 0 || n >= WREN_NUM_TEXT_MAX) n = 0;
+  *length = (size_t)n;
+  return buffer;
+}
+
+Value wrenNumToString(WrenVM* vm, double value)
+{
+  char buffer[WREN_NUM_TEXT_MAX];
+  size_t length;
+  const char* text = wrenNumText(value, buffer, &length);
+  return wrenNewStringLength(vm, text, length);
 }
 
 Value wrenStringFromCodePoint(WrenVM* vm, int value)

@@ -515,6 +515,11 @@ ObjString* wrenAllocateString(WrenVM* vm, size_t length);
 void wrenHashString(ObjString* string);
 Value wrenNewStringFromRange(WrenVM* vm, ObjString* source, int start, uint32_t count, int step);
 Value wrenNumToString(WrenVM* vm, double value);
+/* The text of a number as Num's toString gives it, written into [buffer]
+   (at least WREN_NUM_TEXT_MAX bytes); returns where it starts and sets
+   [length]. */
+#define WREN_NUM_TEXT_MAX 32
+const char* wrenNumText(double value, char* buffer, size_t* length);
 Value wrenStringFromCodePoint(WrenVM* vm, int value);
 Value wrenStringFromByte(WrenVM* vm, uint8_t value);
 Value wrenStringCodePointAt(WrenVM* vm, ObjString* string, uint32_t index);
@@ -606,7 +611,8 @@ WrenForeignMethodFn wrenRandomBindForeignMethod(WrenVM* vm, const char* classNam
   X(SUPER_9) X(SUPER_10) X(SUPER_11) X(SUPER_12) X(SUPER_13) X(SUPER_14) X(SUPER_15) X(SUPER_16) \
   X(JUMP) X(LOOP) X(JUMP_IF) X(AND) X(OR) X(CLOSE_UPVALUE) X(RETURN) X(CLOSURE) \
   X(CONSTRUCT) X(FOREIGN_CONSTRUCT) X(CLASS) X(END_CLASS) X(FOREIGN_CLASS) \
-  X(METHOD_INSTANCE) X(METHOD_STATIC) X(END_MODULE) X(IMPORT_MODULE) X(IMPORT_VARIABLE) X(END)
+  X(METHOD_INSTANCE) X(METHOD_STATIC) X(END_MODULE) X(IMPORT_MODULE) X(IMPORT_VARIABLE) \
+  X(INTERPOLATE_PART) X(END)
 
 /* The first method symbols, registered in this order when a VM starts. */
 enum
