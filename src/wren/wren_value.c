@@ -464,12 +464,12 @@ ObjClosure* wrenNewClosure(WrenVM* vm, ObjFn* fn)
 
 /* A new fiber's first call frames and stack live in the same allocation as
    the fiber; they move to their own buffers only when they grow. */
-#define FIBER_INLINE_FRAMES 4
+#define FIBER_INLINE_FRAMES 3
 
 static CallFrame* inlineFrames(ObjFiber* f) { return (CallFrame*)(f + 1); }
 static Value* inlineStack(ObjFiber* f) { return (Value*)(inlineFrames(f) + FIBER_INLINE_FRAMES); }
 
-#define FIBER_POOLED_STACK 16
+#define FIBER_POOLED_STACK 8
 #define FIBER_POOL_MAX 256
 
 static size_t fiberAllocationSize(int stackCap)
@@ -582,7 +582,10 @@ void wrenEnsureStack(WrenVM* vm, ObjFiber* fiber, int needed)
 
 void wrenGrowFrames(WrenVM* vm, ObjFiber* fiber)
 {
+  /* Doubling from the first few inline frames would pass over the call
+     depth limit: the step that would pass it stops at it. */
   int cap = fiber->frameCapacity * 2;
+  if (fiber->frameCapacity < MAX_CALL_DEPTH && cap > MAX_CALL_DEPTH) cap = MAX_CALL_DEPTH;
   fiber->frames = (CallFrame*)growFiberBuffer(vm, fiber->frames, fiber->frames == inlineFrames(fiber),
                                               sizeof(CallFrame) * (size_t)fiber->frameCapacity,
                                               sizeof(CallFrame) * (size_t)cap);

@@ -609,7 +609,7 @@ static inline bool callFunction(WrenVM* vm, ObjFiber* fiber, ObjClosure* closure
   }
 #endif
   /* The depth is checked only when the frames must grow: their capacity
-     doubles up to exactly MAX_CALL_DEPTH. */
+     grows up to exactly MAX_CALL_DEPTH. */
   if (fiber->numFrames + 1 > fiber->frameCapacity)
   {
     if (fiber->frameCapacity >= MAX_CALL_DEPTH)
