@@ -57,7 +57,12 @@ WrenVM* wrenNewVM(WrenConfiguration* config)
   {
     wrenInitConfiguration(&vm->config);
   }
-  if (vm->config.heapGrowthPercent <= 0) vm->config.heapGrowthPercent = 50;
+  /* A heap setting left at zero means its default. */
+  WrenConfiguration defaults;
+  wrenInitConfiguration(&defaults);
+  if (vm->config.initialHeapSize == 0) vm->config.initialHeapSize = defaults.initialHeapSize;
+  if (vm->config.minHeapSize == 0) vm->config.minHeapSize = defaults.minHeapSize;
+  if (vm->config.heapGrowthPercent <= 0) vm->config.heapGrowthPercent = defaults.heapGrowthPercent;
   vm->nextGC = vm->config.initialHeapSize;
   vm->gcStress = WREN_DEBUG_GC_STRESS;
   vm->maxHeap = WREN_MAX_HEAP_BYTES;

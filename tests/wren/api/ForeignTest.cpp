@@ -149,6 +149,25 @@ TEST_F(ForeignTest, FinalizersRunWhenObjectsAreCollectedOrTheVmIsFreed)
   EXPECT_EQ(gFinalized, 101);
 }
 
+TEST_F(ForeignTest, HeapSettingsLeftAtZeroMeanTheDefaults)
+{
+  // Zero is the default of each heap setting (10 MiB before the first
+  // collection), not a collection at every allocation: the garbage Vecs
+  // are not finalized yet.
+  if (std::getenv("WREN_GC_STRESS") != nullptr) GTEST_SKIP() << "collects at every allocation";
+  freeVM();
+  std::memset(&config_, 0, sizeof config_);
+  makeVM(true);
+  ASSERT_EQ(run(nativeAndVec() +
+                "for (i in 1..100) Vec.new(i, i)\n"
+                "var list = (1..100000).toList\n"
+                "System.print(list.count)\n"),
+            WREN_RESULT_SUCCESS)
+      << errorText();
+  EXPECT_EQ(output_, "100000\n");
+  EXPECT_EQ(gFinalized, 0);
+}
+
 TEST_F(ForeignTest, ForeignSlotFromHost)
 {
   ASSERT_EQ(run(nativeAndVec()), WREN_RESULT_SUCCESS);
