@@ -1599,15 +1599,8 @@ static void literal(Compiler* c, bool canAssign)
 /* Joins the string on the stack under [parts] more with interpolate_. */
 static void joinInterpolated(Compiler* c, int parts)
 {
-  char signature[sizeof "interpolate_()" + 2 * MAX_PARAMETERS];
-  int length = snprintf(signature, sizeof signature, "interpolate_(");
-  for (int i = 0; i < parts; i++)
-  {
-    if (i > 0) signature[length++] = ',';
-    signature[length++] = '_';
-  }
-  signature[length++] = ')';
-  signature[length] = '\0';
+  char signature[WREN_INTERPOLATE_SIGNATURE_MAX];
+  wrenInterpolateSignature(signature, parts);
   callMethod(c, parts, signature);
 }
 

@@ -701,6 +701,18 @@ DEF_PRIMITIVE(string_interpolate)
   RETURN_OBJ(result);
 }
 
+void wrenInterpolateSignature(char* buffer, int parts)
+{
+  int length = snprintf(buffer, WREN_INTERPOLATE_SIGNATURE_MAX, "interpolate_(");
+  for (int i = 0; i < parts; i++)
+  {
+    if (i > 0) buffer[length++] = ',';
+    buffer[length++] = '_';
+  }
+  buffer[length++] = ')';
+  buffer[length] = '\0';
+}
+
 DEF_PRIMITIVE(string_subscript)
 {
   ObjString* string = AS_STRING(args[0]);
@@ -1773,22 +1785,11 @@ void wrenInitializeCore(WrenVM* vm)
   PRIMITIVE(stringMeta, "joinList_(_,_)", string_joinList);
   ObjClass* str = vm->stringClass;
   PRIMITIVE(str, "+(_)", string_plus);
+  for (int parts = 1; parts <= MAX_PARAMETERS; parts++)
   {
-    /* interpolate_(_), interpolate_(_,_), ... for up to MAX_PARAMETERS
-       parts after the first. */
-    char signature[sizeof "interpolate_()" + 2 * MAX_PARAMETERS];
-    for (int parts = 1; parts <= MAX_PARAMETERS; parts++)
-    {
-      int length = snprintf(signature, sizeof signature, "interpolate_(");
-      for (int i = 0; i < parts; i++)
-      {
-        if (i > 0) signature[length++] = ',';
-        signature[length++] = '_';
-      }
-      signature[length++] = ')';
-      signature[length] = '\0';
-      bindPrimitive(vm, str, signature, prim_string_interpolate, METHOD_PRIMITIVE);
-    }
+    char signature[WREN_INTERPOLATE_SIGNATURE_MAX];
+    wrenInterpolateSignature(signature, parts);
+    bindPrimitive(vm, str, signature, prim_string_interpolate, METHOD_PRIMITIVE);
   }
   PRIMITIVE(str, "[_]", string_subscript);
   PRIMITIVE(str, "byteAt_(_)", string_byteAt);
