@@ -464,7 +464,7 @@ ObjClosure* wrenNewClosure(WrenVM* vm, ObjFn* fn)
 
 /* A new fiber's first call frames and stack live in the same allocation as
    the fiber; they move to their own buffers only when they grow. */
-#define FIBER_INLINE_FRAMES 3
+#define FIBER_INLINE_FRAMES 2
 
 static CallFrame* inlineFrames(ObjFiber* f) { return (CallFrame*)(f + 1); }
 static Value* inlineStack(ObjFiber* f) { return (Value*)(inlineFrames(f) + FIBER_INLINE_FRAMES); }

@@ -928,21 +928,6 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
       classObj = wrenGetClassInline(vm, args[0]);
       goto completeCall;
 
-    CASE_CODE(INTERPOLATE_PART):
-      /* toString on a part of an interpolation (the operand is its
-         symbol), except that strings and numbers stay as they are:
-         interpolate_ joins them as their toString would give them. */
-      if (IS_NUM(PEEK()) || IS_STRING(PEEK()))
-      {
-        ip += 2;
-        DISPATCH();
-      }
-      numArgs = 1;
-      symbol = READ_SHORT();
-      args = sp - 1;
-      classObj = wrenGetClassInline(vm, args[0]);
-      goto completeCall;
-
     CASE_CODE(SUPER_0):
     CASE_CODE(SUPER_1):
     CASE_CODE(SUPER_2):
@@ -1062,6 +1047,21 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
 
       }
       DISPATCH();
+
+    CASE_CODE(INTERPOLATE_PART):
+      /* toString on a part of an interpolation (the operand is its
+         symbol), except that strings and numbers stay as they are:
+         interpolate_ joins them as their toString would give them. */
+      if (IS_NUM(PEEK()) || IS_STRING(PEEK()))
+      {
+        ip += 2;
+        DISPATCH();
+      }
+      numArgs = 1;
+      symbol = READ_SHORT();
+      args = sp - 1;
+      classObj = wrenGetClassInline(vm, args[0]);
+      goto completeCall;
     }
 
     CASE_CODE(LOAD_UPVALUE):

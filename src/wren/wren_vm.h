@@ -220,14 +220,14 @@ typedef struct ObjFiber
   Obj obj;
   Value* stack;
   Value* stackTop;
-  int stackCapacity;
   CallFrame* frames;
+  int stackCapacity;
   int numFrames;
   int frameCapacity;
+  FiberState state;
   ObjUpvalue* openUpvalues;
   struct ObjFiber* caller;
   Value error;
-  FiberState state;
 } ObjFiber;
 
 typedef bool (*Primitive)(WrenVM* vm, Value* args);
