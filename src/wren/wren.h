@@ -136,14 +136,16 @@ typedef struct
   WrenWriteFn writeFn;
   WrenErrorFn errorFn;
 
-  /* Bytes allocated before the first collection. Default 10 MiB. */
+  /* Bytes allocated before the first collection. Default (and when 0)
+     10 MiB. */
   size_t initialHeapSize;
 
-  /* Lowest threshold for the next collection. Default 1 MiB. */
+  /* Lowest threshold for the next collection. Default (and when 0)
+     1 MiB. */
   size_t minHeapSize;
 
   /* After a collection the next one is at live size * (100 + this) / 100.
-     Default 50. */
+     Default (and when 0) 50. */
   int heapGrowthPercent;
 
   /* Arbitrary host data, see wrenGetUserData. */

@@ -181,7 +181,8 @@ static const int stackEffects[] = {
   /* SUPER_0..16 */ 0, -1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14, -15, -16,
   /* JUMP LOOP JUMP_IF AND OR CLOSE_UPVALUE RETURN CLOSURE */ 0, 0, -1, -1, -1, -1, 0, 1,
   /* CONSTRUCT FOREIGN_CONSTRUCT CLASS END_CLASS FOREIGN_CLASS */ 0, 0, -1, -2, -1,
-  /* METHOD_INSTANCE METHOD_STATIC END_MODULE IMPORT_MODULE IMPORT_VARIABLE END */ -2, -2, 1, 1, 1, 0,
+  /* METHOD_INSTANCE METHOD_STATIC END_MODULE IMPORT_MODULE IMPORT_VARIABLE */ -2, -2, 1, 1, 1,
+  /* INTERPOLATE_PART END */ 0, 0,
 };
 
 /* ---------------- errors ---------------- */
@@ -1595,23 +1596,43 @@ static void literal(Compiler* c, bool canAssign)
   emitConstant(c, c->parser->previous.value);
 }
 
+/* Joins the string on the stack under [parts] more with interpolate_. */
+static void joinInterpolated(Compiler* c, int parts)
+{
+  char signature[WREN_INTERPOLATE_SIGNATURE_MAX];
+  wrenInterpolateSignature(signature, parts);
+  callMethod(c, parts, signature);
+}
+
 static void stringInterpolation(Compiler* c, bool canAssign)
 {
   (void)canAssign;
-  /* "a%(x)b" is "a" + x.toString + "b". */
+  /* "a%(x)b" is "a" + x.toString + "b": the parts are pushed in order and
+     joined in one step, MAX_PARAMETERS at a time after the first; numbers
+     are joined as the text their toString gives, without making it. */
   literal(c, false);
+  int parts = 0;
   do
   {
     ignoreNewlines(c);
     expression(c);
-    callMethod(c, 0, "toString");
-    callMethod(c, 1, "+(_)");
+    /* toString, except for numbers, which interpolate_ writes itself. */
+    emitShortArg(c, CODE_INTERPOLATE_PART, methodSymbol(c, "toString", 8));
+    if (++parts == MAX_PARAMETERS)
+    {
+      joinInterpolated(c, parts);
+      parts = 0;
+    }
     ignoreNewlines(c);
     if (peek(c) == TOKEN_INTERPOLATION && AS_STRING(c->parser->current.value)->length > 0)
     {
       nextToken(c->parser);
       literal(c, false);
-      callMethod(c, 1, "+(_)");
+      if (++parts == MAX_PARAMETERS)
+      {
+        joinInterpolated(c, parts);
+        parts = 0;
+      }
     }
     else if (peek(c) == TOKEN_INTERPOLATION)
     {
@@ -1626,8 +1647,9 @@ static void stringInterpolation(Compiler* c, bool canAssign)
   if (c->parser->previous.type == TOKEN_STRING && AS_STRING(c->parser->previous.value)->length > 0)
   {
     literal(c, false);
-    callMethod(c, 1, "+(_)");
+    parts++;
   }
+  if (parts > 0) joinInterpolated(c, parts);
 }
 
 static void super_(Compiler* c, bool canAssign)
@@ -2584,7 +2606,7 @@ static int instructionArgBytes(const uint8_t* code, const ValueBuffer* constants
     case CODE_CALL_11: case CODE_CALL_12: case CODE_CALL_13: case CODE_CALL_14: case CODE_CALL_15:
     case CODE_CALL_16: case CODE_JUMP: case CODE_LOOP: case CODE_JUMP_IF: case CODE_AND: case CODE_OR:
     case CODE_METHOD_INSTANCE: case CODE_METHOD_STATIC: case CODE_IMPORT_MODULE:
-    case CODE_IMPORT_VARIABLE:
+    case CODE_IMPORT_VARIABLE: case CODE_INTERPOLATE_PART:
       return 2;
     case CODE_SUPER_0: case CODE_SUPER_1: case CODE_SUPER_2: case CODE_SUPER_3: case CODE_SUPER_4:
     case CODE_SUPER_5: case CODE_SUPER_6: case CODE_SUPER_7: case CODE_SUPER_8: case CODE_SUPER_9:

@@ -230,7 +230,7 @@ DEF_PRIMITIVE(fiber_suspend)
 static bool runFiber(WrenVM* vm, ObjFiber* fiber, Value* args, bool isCall, bool hasValue, const char* verb)
 {
   if (!IS_NULL(fiber->error)) RETURN_ERROR_FMT("Cannot $ an aborted fiber.", verb);
-  if (fiber->waitingForHost) RETURN_ERROR_FMT("Cannot $ a fiber that is waiting for a host call.", verb);
+  if (vm->hostCalls != NULL && wrenFiberWaitsForHost(vm, fiber)) RETURN_ERROR_FMT("Cannot $ a fiber that is waiting for a host call.", verb);
   if (isCall)
   {
     if (fiber->caller != NULL || fiber == vm->fiber) RETURN_ERROR("Fiber has already been called.");
@@ -294,6 +294,9 @@ static bool fiberYield(WrenVM* vm, Value* args, bool hasValue)
   ObjFiber* current = vm->fiber;
   vm->fiber = current->caller;
   current->caller = NULL;
+  /* A caller that cannot take the value back makes this a yield to the
+     host. */
+  if (vm->fiber != NULL && !wrenCallerCanResume(vm, vm->fiber)) vm->fiber = NULL;
   current->state = FIBER_OTHER;
   if (vm->fiber != NULL) vm->fiber->stackTop[-1] = hasValue ? args[1] : NULL_VAL;
   if (hasValue) current->stackTop--;
@@ -658,6 +661,56 @@ DEF_PRIMITIVE(string_plus)
   memcpy(result->value + a->length, b->value, b->length);
   wrenHashString(result);
   RETURN_OBJ(result);
+}
+
+/* A string interpolation in one step: the receiver is its first literal
+   part and the arguments the rest in order, the literal parts and each
+   expression's toString, or the number itself, written as its toString
+   would give it. No string is made for a number or for a step between. */
+DEF_PRIMITIVE(string_interpolate)
+{
+  int count = (int)(vm->fiber->stackTop - args);
+  char numbers[MAX_PARAMETERS + 1][WREN_NUM_TEXT_MAX];
+  const char* texts[MAX_PARAMETERS + 1];
+  size_t lengths[MAX_PARAMETERS + 1];
+  size_t length = 0;
+  for (int i = 0; i < count; i++)
+  {
+    if (IS_NUM(args[i]))
+    {
+      texts[i] = wrenNumText(AS_NUM(args[i]), numbers[i], &lengths[i]);
+    }
+    else
+    {
+      if (!validateString(vm, args[i], "Right operand")) return false;
+      texts[i] = AS_CSTRING(args[i]);
+      lengths[i] = AS_STRING(args[i])->length;
+    }
+    length += lengths[i];
+  }
+  if (length >= UINT32_MAX) RETURN_ERROR("String too long.");
+  ENSURE_ROOM(length + sizeof(ObjString));
+  ObjString* result = wrenAllocateString(vm, length);
+  char* to = result->value;
+  for (int i = 0; i < count; i++)
+  {
+    memcpy(to, texts[i], lengths[i]);
+    to += lengths[i];
+  }
+  wrenHashString(result);
+  RETURN_OBJ(result);
+}
+
+void wrenInterpolateSignature(char* buffer, int parts)
+{
+  int length = snprintf(buffer, WREN_INTERPOLATE_SIGNATURE_MAX, "interpolate_(");
+  for (int i = 0; i < parts; i++)
+  {
+    if (i > 0) buffer[length++] = ',';
+    buffer[length++] = '_';
+  }
+  buffer[length++] = ')';
+  buffer[length] = '\0';
 }
 
 DEF_PRIMITIVE(string_subscript)
@@ -1363,9 +1416,10 @@ static const char* coreSource =
   "    if (trimEnd) {\n"
   "      end = byteCount_ - 1\n"
   "      while (end >= start) {\n"
-  "        var codePoint = codePointAt_(end)\n"
-  "        if (codePoint != -1 && !codePoints.contains(codePoint)) break\n"
-  "        end = end - 1\n"
+  "        var lead = end\n"
+  "        while (lead > start && (byteAt_(lead) & 0xc0) == 0x80) lead = lead - 1\n"
+  "        if (!codePoints.contains(codePointAt_(lead))) break\n"
+  "        end = lead - 1\n"
   "      }\n"
   "      if (end < start) return \"\"\n"
   "    } else {\n"
@@ -1731,6 +1785,12 @@ void wrenInitializeCore(WrenVM* vm)
   PRIMITIVE(stringMeta, "joinList_(_,_)", string_joinList);
   ObjClass* str = vm->stringClass;
   PRIMITIVE(str, "+(_)", string_plus);
+  for (int parts = 1; parts <= MAX_PARAMETERS; parts++)
+  {
+    char signature[WREN_INTERPOLATE_SIGNATURE_MAX];
+    wrenInterpolateSignature(signature, parts);
+    bindPrimitive(vm, str, signature, prim_string_interpolate, METHOD_PRIMITIVE);
+  }
   PRIMITIVE(str, "[_]", string_subscript);
   PRIMITIVE(str, "byteAt_(_)", string_byteAt);
   PRIMITIVE(str, "byteCount_", string_byteCount);

@@ -145,7 +145,15 @@ static void blacken(WrenVM* vm, Obj* obj)
       wrenGrayObj(vm, (Obj*)m->name);
       break;
     }
-    case OBJ_UPVALUE: wrenGrayValue(vm, ((ObjUpvalue*)obj)->closed); break;
+    case OBJ_UPVALUE:
+    {
+      /* An open upvalue reads its variable from the fiber's stack, so the
+         fiber must live as long as the upvalue can be reached. */
+      ObjUpvalue* u = (ObjUpvalue*)obj;
+      wrenGrayValue(vm, u->closed);
+      wrenGrayObj(vm, (Obj*)u->fiber);
+      break;
+    }
     case OBJ_FOREIGN: case OBJ_RANGE: case OBJ_STRING: break;
   }
 }
@@ -456,12 +464,12 @@ ObjClosure* wrenNewClosure(WrenVM* vm, ObjFn* fn)
 
 /* A new fiber's first call frames and stack live in the same allocation as
    the fiber; they move to their own buffers only when they grow. */
-#define FIBER_INLINE_FRAMES 4
+#define FIBER_INLINE_FRAMES 2
 
 static CallFrame* inlineFrames(ObjFiber* f) { return (CallFrame*)(f + 1); }
 static Value* inlineStack(ObjFiber* f) { return (Value*)(inlineFrames(f) + FIBER_INLINE_FRAMES); }
 
-#define FIBER_POOLED_STACK 16
+#define FIBER_POOLED_STACK 8
 #define FIBER_POOL_MAX 256
 
 static size_t fiberAllocationSize(int stackCap)
@@ -524,7 +532,6 @@ ObjFiber* wrenNewFiber(WrenVM* vm, ObjClosure* closure)
   f->caller = NULL;
   f->error = NULL_VAL;
   f->state = FIBER_OTHER;
-  f->waitingForHost = false;
   if (closure)
   {
     wrenPopRoot(vm);
@@ -575,7 +582,10 @@ void wrenEnsureStack(WrenVM* vm, ObjFiber* fiber, int needed)
 
 void wrenGrowFrames(WrenVM* vm, ObjFiber* fiber)
 {
+  /* Doubling from the first few inline frames would pass over the call
+     depth limit: the step that would pass it stops at it. */
   int cap = fiber->frameCapacity * 2;
+  if (fiber->frameCapacity < MAX_CALL_DEPTH && cap > MAX_CALL_DEPTH) cap = MAX_CALL_DEPTH;
   fiber->frames = (CallFrame*)growFiberBuffer(vm, fiber->frames, fiber->frames == inlineFrames(fiber),
                                               sizeof(CallFrame) * (size_t)fiber->frameCapacity,
                                               sizeof(CallFrame) * (size_t)cap);
@@ -887,13 +897,14 @@ Value wrenNewRange(WrenVM* vm, double from, double to, bool isInclusive)
   return OBJ_VAL(r);
 }
 
-ObjUpvalue* wrenNewUpvalue(WrenVM* vm, Value* value)
+ObjUpvalue* wrenNewUpvalue(WrenVM* vm, struct ObjFiber* fiber, Value* value)
 {
   ObjUpvalue* u = ALLOCATE(vm, ObjUpvalue);
   wrenInitObj(vm, &u->obj, OBJ_UPVALUE, NULL);
   u->value = value;
   u->closed = NULL_VAL;
   u->next = NULL;
+  u->fiber = fiber;
   return u;
 }
 
@@ -930,41 +941,61 @@ Value wrenNewStringLength(WrenVM* vm, const char* text, size_t length)
 
 Value wrenNewString(WrenVM* vm, const char* text) { return wrenNewStringLength(vm, text, strlen(text)); }
 
+/* The bytes a range of a string takes for the byte at [index]: a whole
+   code point from its first byte (even past the end of the range), none
+   for the other bytes of a valid code point, and any other byte alone, so
+   a sequence cut short keeps every byte the range covers. */
+static uint32_t rangeBytesAt(const uint8_t* bytes, uint32_t length, uint32_t index)
+{
+  if ((bytes[index] & 0xc0) != 0x80)
+  {
+    if (wrenUtf8Decode(bytes + index, length - index) == -1) return 1;
+    return (uint32_t)wrenUtf8DecodeNumBytes(bytes[index]);
+  }
+  for (uint32_t back = 1; back <= 3 && back <= index; back++)
+  {
+    const uint8_t* lead = bytes + index - back;
+    if ((*lead & 0xc0) == 0x80) continue;
+    bool inside = (uint32_t)wrenUtf8DecodeNumBytes(*lead) > back &&
+                  wrenUtf8Decode(lead, length - (index - back)) != -1;
+    return inside ? 0 : 1;
+  }
+  return 1;
+}
+
 Value wrenNewStringFromRange(WrenVM* vm, ObjString* source, int start, uint32_t count, int step)
 {
   const uint8_t* from = (const uint8_t*)source->value;
   size_t length = 0;
   for (uint32_t i = 0; i < count; i++)
-    length += (size_t)wrenUtf8DecodeNumBytes(from[start + (int)i * step]);
+    length += rangeBytesAt(from, source->length, (uint32_t)(start + (int)i * step));
   ObjString* result = wrenAllocateString(vm, length);
   uint8_t* to = (uint8_t*)result->value;
   for (uint32_t i = 0; i < count; i++)
   {
-    int index = start + (int)i * step;
-    int cp = wrenUtf8Decode(from + index, source->length - (uint32_t)index);
-    if (cp != -1)
-      to += wrenUtf8Encode(cp, to);
-    else if ((from[index] & 0xc0) != 0x80)
-      *to++ = from[index];
+    uint32_t index = (uint32_t)(start + (int)i * step);
+    uint32_t n = rangeBytesAt(from, source->length, index);
+    memcpy(to, from + index, n);
+    to += n;
   }
-  result->length = (uint32_t)(to - (uint8_t*)result->value);
-  result->value[result->length] = '\0';
   wrenHashString(result);
   return OBJ_VAL(result);
 }
 
-Value wrenNumToString(WrenVM* vm, double value)
+const char* wrenNumText(double value, char* buffer, size_t* length)
 {
-  if (isnan(value)) return wrenNewString(vm, "nan");
-  if (isinf(value)) return wrenNewString(vm, value > 0 ? "infinity" : "-infinity");
-  char buf[32];
-  int n;
+  const char* named = isnan(value) ? "nan" : isinf(value) ? (value > 0 ? "infinity" : "-infinity") : NULL;
+  if (named != NULL)
+  {
+    *length = strlen(named);
+    return named;
+  }
   if (value == trunc(value) && fabs(value) < 1e14 && !(value == 0 && signbit(value)))
   {
     /* Integers print as their digits, as "%.14g" would print them. */
     long long whole = (long long)value;
     unsigned long long digits = whole < 0 ? (unsigned long long)-whole : (unsigned long long)whole;
-    char* end = buf + sizeof buf;
+    char* end = buffer + WREN_NUM_TEXT_MAX;
     char* p = end;
     do
     {
@@ -972,11 +1003,21 @@ Value wrenNumToString(WrenVM* vm, double value)
       digits /= 10;
     } while (digits != 0);
     if (whole < 0) *--p = '-';
-    return wrenNewStringLength(vm, p, (size_t)(end - p));
+    *length = (size_t)(end - p);
+    return p;
   }
-  n = snprintf(buf, sizeof buf, "%.14g", value);
-  if (n < 0 || n >= (int)sizeof buf) n = 0;
-  return wrenNewStringLength(vm, buf, (size_t)n);
+  int n = snprintf(buffer, WREN_NUM_TEXT_MAX, "%.14g", value);
+  if (n < 0 || n >= WREN_NUM_TEXT_MAX) n = 0;
+  *length = (size_t)n;
+  return buffer;
+}
+
+Value wrenNumToString(WrenVM* vm, double value)
+{
+  char buffer[WREN_NUM_TEXT_MAX];
+  size_t length;
+  const char* text = wrenNumText(value, buffer, &length);
+  return wrenNewStringLength(vm, text, length);
 }
 
 Value wrenStringFromCodePoint(WrenVM* vm, int value)

@@ -57,7 +57,12 @@ WrenVM* wrenNewVM(WrenConfiguration* config)
   {
     wrenInitConfiguration(&vm->config);
   }
-  if (vm->config.heapGrowthPercent <= 0) vm->config.heapGrowthPercent = 50;
+  /* A heap setting left at zero means its default. */
+  WrenConfiguration defaults;
+  wrenInitConfiguration(&defaults);
+  if (vm->config.initialHeapSize == 0) vm->config.initialHeapSize = defaults.initialHeapSize;
+  if (vm->config.minHeapSize == 0) vm->config.minHeapSize = defaults.minHeapSize;
+  if (vm->config.heapGrowthPercent <= 0) vm->config.heapGrowthPercent = defaults.heapGrowthPercent;
   vm->nextGC = vm->config.initialHeapSize;
   vm->gcStress = WREN_DEBUG_GC_STRESS;
   vm->maxHeap = WREN_MAX_HEAP_BYTES;
@@ -348,7 +353,8 @@ static bool runtimeError(WrenVM* vm)
   while (current != NULL)
   {
     current->error = error;
-    if (current->state == FIBER_TRY && vm->stopMessage == NULL)
+    if (current->state == FIBER_TRY && vm->stopMessage == NULL && current->caller != NULL &&
+        wrenCallerCanResume(vm, current->caller))
     {
       current->caller->stackTop[-1] = vm->fiber->error;
       vm->fiber = current->caller;
@@ -376,7 +382,7 @@ static ObjUpvalue* captureUpvalue(WrenVM* vm, ObjFiber* fiber, Value* local)
 {
   if (fiber->openUpvalues == NULL)
   {
-    fiber->openUpvalues = wrenNewUpvalue(vm, local);
+    fiber->openUpvalues = wrenNewUpvalue(vm, fiber, local);
     return fiber->openUpvalues;
   }
   ObjUpvalue* prev = NULL;
@@ -387,7 +393,7 @@ static ObjUpvalue* captureUpvalue(WrenVM* vm, ObjFiber* fiber, Value* local)
     u = u->next;
   }
   if (u != NULL && u->value == local) return u;
-  ObjUpvalue* created = wrenNewUpvalue(vm, local);
+  ObjUpvalue* created = wrenNewUpvalue(vm, fiber, local);
   created->next = u;
   if (prev == NULL)
     fiber->openUpvalues = created;
@@ -403,6 +409,7 @@ static void closeUpvalues(ObjFiber* fiber, Value* last)
     ObjUpvalue* u = fiber->openUpvalues;
     u->closed = *u->value;
     u->value = &u->closed;
+    u->fiber = NULL;
     fiber->openUpvalues = u->next;
   }
 }
@@ -607,7 +614,7 @@ static inline bool callFunction(WrenVM* vm, ObjFiber* fiber, ObjClosure* closure
   }
 #endif
   /* The depth is checked only when the frames must grow: their capacity
-     doubles up to exactly MAX_CALL_DEPTH. */
+     grows up to exactly MAX_CALL_DEPTH. */
   if (fiber->numFrames + 1 > fiber->frameCapacity)
   {
     if (fiber->frameCapacity >= MAX_CALL_DEPTH)
@@ -960,7 +967,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
           /* Resuming a fiber that yielded switches right here; starting
              one, and every error, is left to the primitive. */
           ObjFiber* callee = AS_FIBER(args[0]);
-          if (callee->caller != NULL || callee == fiber || callee->state == FIBER_ROOT || callee->waitingForHost ||
+          if (callee->caller != NULL || callee == fiber || callee->state == FIBER_ROOT || vm->hostCalls != NULL ||
               !IS_NULL(callee->error) || callee->numFrames == 0 ||
               (callee->numFrames == 1 && callee->frames[0].ip == callee->frames[0].closure->fn->code))
             goto callPrimitive;
@@ -980,7 +987,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
           /* Yielding to the fiber that called this one; yielding out to the
              host is left to the primitive. */
           ObjFiber* caller = fiber->caller;
-          if (caller == NULL) goto callPrimitive;
+          if (caller == NULL || !wrenCallerCanResume(vm, caller)) goto callPrimitive;
           frame->ip = ip;
           fiber->caller = NULL;
           fiber->state = FIBER_OTHER;
@@ -1040,6 +1047,21 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
 
       }
       DISPATCH();
+
+    CASE_CODE(INTERPOLATE_PART):
+      /* toString on a part of an interpolation (the operand is its
+         symbol), except that strings and numbers stay as they are:
+         interpolate_ joins them as their toString would give them. */
+      if (IS_NUM(PEEK()) || IS_STRING(PEEK()))
+      {
+        ip += 2;
+        DISPATCH();
+      }
+      numArgs = 1;
+      symbol = READ_SHORT();
+      args = sp - 1;
+      classObj = wrenGetClassInline(vm, args[0]);
+      goto completeCall;
     }
 
     CASE_CODE(LOAD_UPVALUE):
@@ -1154,8 +1176,11 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
       closeUpvalues(fiber, stackStart);
       if (fiber->numFrames == 0)
       {
-        if (fiber->caller == NULL)
+        /* A caller that cannot take the result back is no caller: the
+           fiber ends the run as a transferred-to fiber does. */
+        if (fiber->caller == NULL || !wrenCallerCanResume(vm, fiber->caller))
         {
+          fiber->caller = NULL;
           fiber->stack[0] = result;
           fiber->stackTop = fiber->stack + 1;
           vm->fiber = NULL;
@@ -1361,6 +1386,29 @@ static inline Value apiChecked(WrenVM* vm, int slot, const char* call, bool hasT
 #define API_SLOT_OF(vm, slot, call, test, what) \
   apiChecked(vm, slot, call, test(*apiSlot(vm, slot, call)), what)
 
+bool wrenFiberWaitsForHost(WrenVM* vm, ObjFiber* fiber)
+{
+  for (HostCall* call = vm->hostCalls; call != NULL; call = call->outer)
+  {
+    /* Transfers can close a chain of callers into a loop: [ahead] walks it
+       two steps for each of [behind]'s and has seen every fiber of it once
+       they meet. */
+    ObjFiber* behind = call->waiting;
+    ObjFiber* ahead = call->waiting;
+    while (ahead != NULL)
+    {
+      if (ahead == fiber) return true;
+      ahead = ahead->caller;
+      if (ahead == NULL) break;
+      if (ahead == fiber) return true;
+      ahead = ahead->caller;
+      behind = behind->caller;
+      if (ahead == behind) break;
+    }
+  }
+  return false;
+}
+
 /* Runs nested host calls through [call] until leaveHostCall. */
 static void enterHostCall(WrenVM* vm, HostCall* call, ObjFiber* waiting, ObjFiber* running)
 {
@@ -1486,10 +1534,7 @@ WrenInterpretResult wrenCall(WrenVM* vm, WrenHandle* method)
       fiber->stackTop = fiber->stack + numArgs;
       wrenAppendCallFrame(vm, fiber, closure, fiber->stack);
       vm->apiStack = NULL;
-      bool wasWaiting = callerFiber->waitingForHost;
-      callerFiber->waitingForHost = true;
       result = runInterpreter(vm, fiber);
-      callerFiber->waitingForHost = wasWaiting;
       if (result == WREN_RESULT_SUCCESS) returned = fiber->stack[0];
       leaveHostCall(vm, &call);
     }

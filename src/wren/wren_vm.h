@@ -189,6 +189,9 @@ typedef struct ObjUpvalue
   Value* value;
   Value closed;
   struct ObjUpvalue* next;
+  /* While open: the fiber whose stack [value] points into, which the
+     upvalue keeps alive. NULL once closed. */
+  struct ObjFiber* fiber;
 } ObjUpvalue;
 
 typedef struct
@@ -217,17 +220,14 @@ typedef struct ObjFiber
   Obj obj;
   Value* stack;
   Value* stackTop;
-  int stackCapacity;
   CallFrame* frames;
+  int stackCapacity;
   int numFrames;
   int frameCapacity;
+  FiberState state;
   ObjUpvalue* openUpvalues;
   struct ObjFiber* caller;
   Value error;
-  FiberState state;
-  /* Set while a host call made from one of this fiber's foreign methods
-     runs: the fiber cannot be resumed until that call returns. */
-  bool waitingForHost;
 } ObjFiber;
 
 typedef bool (*Primitive)(WrenVM* vm, Value* args);
@@ -506,7 +506,7 @@ void wrenMapClear(WrenVM* vm, ObjMap* map);
 Value wrenMapRemoveKey(WrenVM* vm, ObjMap* map, Value key);
 ObjModule* wrenNewModule(WrenVM* vm, ObjString* name);
 Value wrenNewRange(WrenVM* vm, double from, double to, bool isInclusive);
-ObjUpvalue* wrenNewUpvalue(WrenVM* vm, Value* value);
+ObjUpvalue* wrenNewUpvalue(WrenVM* vm, struct ObjFiber* fiber, Value* value);
 ObjForeign* wrenNewForeign(WrenVM* vm, ObjClass* classObj, size_t size);
 
 Value wrenNewString(WrenVM* vm, const char* text);
@@ -515,6 +515,11 @@ ObjString* wrenAllocateString(WrenVM* vm, size_t length);
 void wrenHashString(ObjString* string);
 Value wrenNewStringFromRange(WrenVM* vm, ObjString* source, int start, uint32_t count, int step);
 Value wrenNumToString(WrenVM* vm, double value);
+/* The text of a number as Num's toString gives it, written into [buffer]
+   (at least WREN_NUM_TEXT_MAX bytes); returns where it starts and sets
+   [length]. */
+#define WREN_NUM_TEXT_MAX 32
+const char* wrenNumText(double value, char* buffer, size_t* length);
 Value wrenStringFromCodePoint(WrenVM* vm, int value);
 Value wrenStringFromByte(WrenVM* vm, uint8_t value);
 Value wrenStringCodePointAt(WrenVM* vm, ObjString* string, uint32_t index);
@@ -561,6 +566,18 @@ Value wrenImportModule(WrenVM* vm, Value name);
 Value wrenGetModuleVariable(WrenVM* vm, Value moduleName, Value variableName);
 ObjClosure* wrenCompileSource(WrenVM* vm, const char* module, const char* source, bool isExpression, bool printErrors);
 WrenInterpretResult wrenRunFiberToEnd(WrenVM* vm, ObjFiber* fiber);
+/* Whether [fiber] waits for a host call made from one of its foreign
+   methods, or is below such a fiber in its chain of callers: it cannot run
+   again until that host call returns. */
+bool wrenFiberWaitsForHost(WrenVM* vm, ObjFiber* fiber);
+/* Whether [caller] can take back control when a fiber it called returns,
+   yields or fails under try(): it has not finished, failed or been left
+   waiting for a host call since (a transfer may have run it on meanwhile). */
+static inline bool wrenCallerCanResume(WrenVM* vm, ObjFiber* caller)
+{
+  return caller->numFrames > 0 && IS_NULL(caller->error) &&
+         (vm->hostCalls == NULL || !wrenFiberWaitsForHost(vm, caller));
+}
 void wrenFinalizeForeign(WrenVM* vm, ObjForeign* foreign);
 void wrenPrintStackTrace(WrenVM* vm);
 ObjString* wrenTypeName(WrenVM* vm, Value v);
@@ -573,6 +590,10 @@ int wrenMethodSymbol(WrenVM* vm, const char* sig);
 
 /* Core library. */
 void wrenInitializeCore(WrenVM* vm);
+/* The signature of String's interpolate_ taking [parts] arguments
+   (1 to MAX_PARAMETERS), written into [buffer]. */
+#define WREN_INTERPOLATE_SIGNATURE_MAX (sizeof "interpolate_()" + 2 * MAX_PARAMETERS)
+void wrenInterpolateSignature(char* buffer, int parts);
 const char* wrenMetaSource(void);
 WrenForeignMethodFn wrenMetaBindForeignMethod(WrenVM* vm, const char* className, bool isStatic, const char* signature);
 
@@ -594,7 +615,8 @@ WrenForeignMethodFn wrenRandomBindForeignMethod(WrenVM* vm, const char* classNam
   X(SUPER_9) X(SUPER_10) X(SUPER_11) X(SUPER_12) X(SUPER_13) X(SUPER_14) X(SUPER_15) X(SUPER_16) \
   X(JUMP) X(LOOP) X(JUMP_IF) X(AND) X(OR) X(CLOSE_UPVALUE) X(RETURN) X(CLOSURE) \
   X(CONSTRUCT) X(FOREIGN_CONSTRUCT) X(CLASS) X(END_CLASS) X(FOREIGN_CLASS) \
-  X(METHOD_INSTANCE) X(METHOD_STATIC) X(END_MODULE) X(IMPORT_MODULE) X(IMPORT_VARIABLE) X(END)
+  X(METHOD_INSTANCE) X(METHOD_STATIC) X(END_MODULE) X(IMPORT_MODULE) X(IMPORT_VARIABLE) \
+  X(INTERPOLATE_PART) X(END)
 
 /* The first method symbols, registered in this order when a VM starts. */
 enum

@@ -2,16 +2,18 @@
  * wren_run FILE
  *
  * Runs a Wren script from the command line. FILE is run as a module named
- * by its path without the ".wren" extension, exactly as given. Imported
- * modules are named by their paths, which are also where their sources are
- * read from (NAME.wren):
+ * by its path without the ".wren" extension. Imported modules are named by
+ * their paths, which are also where their sources are read from
+ * (NAME.wren):
  *   - a name that starts with "./" or "../" is relative to the folder of the
- *     module that imports it ("./b" imported by "tests/lib/a" is
- *     "tests/lib/b");
- *   - any other name is relative to the folder of FILE;
- * in both cases "." and ".." steps are taken out of the path, so two
- * spellings of one file are one module. "meta" and "random" are the VM's
- * own modules.
+ *     module that imports it ("./b" imported by "./tests/lib/a" is
+ *     "./tests/lib/b");
+ *   - any other name is relative to the folder of FILE.
+ * Every module name is a path with its "." and ".." steps taken out, so two
+ * spellings of one file are one module, and a relative path that does not
+ * climb out of the current folder starts with "./" ("tests/a.wren" runs as
+ * "./tests/a"), as errors and stack traces then show it. "meta" and
+ * "random" are the VM's own modules.
  *
  * System output goes to standard output, errors to standard error:
  *   [module line N] Error at 'x': message        (compile errors)
@@ -118,6 +120,25 @@ static char* normalisePath(const char* path)
   return result;
 }
 
+/* The module name for [path]: normalised, and with "./" in front when it
+   is relative and does not start with "..". Returns a new string. */
+static char* moduleNameForPath(const char* path)
+{
+  char* normal = normalisePath(path);
+  if (normal == NULL || normal[0] == '/' || strcmp(normal, ".") == 0 || strcmp(normal, "..") == 0 ||
+      strncmp(normal, "../", 3) == 0)
+    return normal;
+  size_t length = strlen(normal);
+  char* named = (char*)malloc(length + 3);
+  if (named != NULL)
+  {
+    memcpy(named, "./", 2);
+    memcpy(named + 2, normal, length + 1);
+  }
+  free(normal);
+  return named;
+}
+
 /* Names an imported module by its path; see the top of this file. */
 static const char* resolveModule(WrenVM* vm, const char* importer, const char* name)
 {
@@ -136,7 +157,7 @@ static const char* resolveModule(WrenVM* vm, const char* importer, const char* n
   if (joined == NULL) return NULL;
   memcpy(joined, base, baseLength);
   memcpy(joined + baseLength, name, nameLength + 1);
-  char* resolved = normalisePath(joined);
+  char* resolved = moduleNameForPath(joined);
   free(joined);
   return resolved;
 }
@@ -223,15 +244,14 @@ int main(int argc, const char* argv[])
 
   /* The module is named by the path without its extension. */
   size_t pathLength = strlen(path);
-  char* moduleName = copyString(path, pathLength);
+  if (pathLength > 5 && strcmp(path + pathLength - 5, ".wren") == 0) pathLength -= 5;
+  char* withoutExtension = copyString(path, pathLength);
+  char* moduleName = withoutExtension != NULL ? moduleNameForPath(withoutExtension) : NULL;
+  free(withoutExtension);
   if (moduleName == NULL)
   {
     free(source);
     return 70;
-  }
-  if (pathLength > 5 && strcmp(moduleName + pathLength - 5, ".wren") == 0)
-  {
-    moduleName[pathLength - 5] = '\0';
   }
   /* The folder keeps its trailing "/"; a script in the current folder has
      an empty one. */

@@ -149,6 +149,25 @@ TEST_F(ForeignTest, FinalizersRunWhenObjectsAreCollectedOrTheVmIsFreed)
   EXPECT_EQ(gFinalized, 101);
 }
 
+TEST_F(ForeignTest, HeapSettingsLeftAtZeroMeanTheDefaults)
+{
+  // Zero is the default of each heap setting (10 MiB before the first
+  // collection), not a collection at every allocation: the garbage Vecs
+  // are not finalized yet.
+  if (std::getenv("WREN_GC_STRESS") != nullptr) GTEST_SKIP() << "collects at every allocation";
+  freeVM();
+  std::memset(&config_, 0, sizeof config_);
+  makeVM(true);
+  ASSERT_EQ(run(nativeAndVec() +
+                "for (i in 1..100) Vec.new(i, i)\n"
+                "var list = (1..100000).toList\n"
+                "System.print(list.count)\n"),
+            WREN_RESULT_SUCCESS)
+      << errorText();
+  EXPECT_EQ(output_, "100000\n");
+  EXPECT_EQ(gFinalized, 0);
+}
+
 TEST_F(ForeignTest, ForeignSlotFromHost)
 {
   ASSERT_EQ(run(nativeAndVec()), WREN_RESULT_SUCCESS);
@@ -365,6 +384,62 @@ TEST_F(ReentrantTest, ForeignMethodCalledFromAnotherFiber)
             WREN_RESULT_SUCCESS)
       << errorText();
   EXPECT_EQ(output_, "33\n34\ntrue\n");
+}
+
+TEST_F(ReentrantTest, NestedCallCannotResumeAFiberThatWaitsForIt)
+{
+  // [waiting] makes the host call; [top] called it; the main fiber either
+  // called [top] (so it lies below [waiting] too) or transferred to it.
+  // Resuming any of them from inside the host call fails there, the host
+  // gets the error, and the outer script carries on after the call.
+  struct Case
+  {
+    const char* start;
+    const char* resume;
+    const char* message;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"top.try()", "main.transfer(1)", "Cannot transfer to a fiber that is waiting for a host call.",
+       "2\ntop ends\nend\n"},
+      {"top.try()", "main.transferError(\"e\")", "Cannot transfer to a fiber that is waiting for a host call.",
+       "2\ntop ends\nend\n"},
+      {"top.try()", "top.transfer()", "Cannot transfer to a fiber that is waiting for a host call.",
+       "2\ntop ends\nend\n"},
+      {"top.try()", "waiting.transfer()", "Cannot transfer to a fiber that is waiting for a host call.",
+       "2\ntop ends\nend\n"},
+      {"top.transfer()", "top.call()", "Cannot call a fiber that is waiting for a host call.", "2\ntop ends\n"},
+      {"top.transfer()", "top.transferError(\"e\")", "Cannot transfer to a fiber that is waiting for a host call.",
+       "2\ntop ends\n"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.start) + " / " + c.resume);
+    output_.clear();
+    errors_.clear();
+    gNestedResult = WREN_RESULT_SUCCESS;
+    // In a block, so that every case declares its own variables.
+    ASSERT_EQ(run(std::string("{\n"
+                              "var main = Fiber.current\n"
+                              "var waiting = Fiber.new { System.print(Host.dispatchAndSum(1, 2)) }\n"
+                              "var top = Fiber.new {\n"
+                              "  waiting.try()\n"
+                              "  System.print(\"top ends\")\n"
+                              "}\n"
+                              "Host.setHandler(Fn.new {|x| ") +
+                      c.resume +
+                      " })\n" + c.start +
+                      "\n"
+                      "System.print(\"end\")\n"
+                      "}\n"),
+              WREN_RESULT_SUCCESS)
+        << errorText();
+    EXPECT_EQ(gNestedResult, WREN_RESULT_RUNTIME_ERROR);
+    ASSERT_FALSE(errors_.empty());
+    EXPECT_EQ(errors_[0].message, c.message);
+    // The failed nested call gave -1: 1 + 2 - 1.
+    EXPECT_EQ(output_, c.output);
+  }
 }
 
 // ---------------------------------------------------------------------------

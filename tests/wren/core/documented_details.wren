@@ -51,4 +51,4 @@ System.print(Fn.new { 1 }) // expect: <fn>
 System.print(Fn.new {|a, b| a }.toString) // expect: <fn>
 
 // Meta finds a module by the name it was given.
-System.print(Meta.getModuleVariables("core/documented_details").contains("Meta")) // expect: true
+System.print(Meta.getModuleVariables("./core/documented_details").contains("Meta")) // expect: true

@@ -34,17 +34,17 @@ for (source in sources) System.print(Meta.compile(source))
 // expect: null
 // expect: null
 // expect: null
-// expect stderr: [limits/broken_sources line 1] Error at end of file: Expect end of string interpolation.
-// expect stderr: [limits/broken_sources line 1] Error: Unterminated string.
-// expect stderr: [limits/broken_sources line 1] Error: Unterminated raw string.
-// expect stderr: [limits/broken_sources line 255] Error at ']': Cannot declare more than 256 variables in one scope. (Not enough space for for-loops internal variables)
-// expect stderr: [limits/broken_sources line 1] Error at ',': Methods cannot have more than 16 parameters.
-// expect stderr: [limits/broken_sources line 1] Error at ',': Methods cannot have more than 16 parameters.
-// expect stderr: [limits/broken_sources line 257] Error at 'class': Code cannot be nested more than 256 levels deep.
-// expect stderr: [limits/broken_sources line 1] Error at '(': Code cannot be nested more than 256 levels deep.
-// expect stderr: [limits/broken_sources line 1] Error at '[': Code cannot be nested more than 256 levels deep.
-// expect stderr: [limits/broken_sources line 128] Error at newline: Code cannot be nested more than 256 levels deep.
-// expect stderr: [limits/broken_sources line 85] Error at newline: Code cannot be nested more than 256 levels deep.
+// expect stderr: [./limits/broken_sources line 1] Error at end of file: Expect end of string interpolation.
+// expect stderr: [./limits/broken_sources line 1] Error: Unterminated string.
+// expect stderr: [./limits/broken_sources line 1] Error: Unterminated raw string.
+// expect stderr: [./limits/broken_sources line 255] Error at ']': Cannot declare more than 256 variables in one scope. (Not enough space for for-loops internal variables)
+// expect stderr: [./limits/broken_sources line 1] Error at ',': Methods cannot have more than 16 parameters.
+// expect stderr: [./limits/broken_sources line 1] Error at ',': Methods cannot have more than 16 parameters.
+// expect stderr: [./limits/broken_sources line 257] Error at 'class': Code cannot be nested more than 256 levels deep.
+// expect stderr: [./limits/broken_sources line 1] Error at '(': Code cannot be nested more than 256 levels deep.
+// expect stderr: [./limits/broken_sources line 1] Error at '[': Code cannot be nested more than 256 levels deep.
+// expect stderr: [./limits/broken_sources line 128] Error at newline: Code cannot be nested more than 256 levels deep.
+// expect stderr: [./limits/broken_sources line 85] Error at newline: Code cannot be nested more than 256 levels deep.
 
 // Nesting the compiler can hold still compiles and runs.
 var nested = Meta.compile("class Held {\n  static m() {\n" * 100 + "return 1\n" + "}\n}\nreturn Held.m()\n" * 100)

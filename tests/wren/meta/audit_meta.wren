@@ -3,7 +3,7 @@ import "meta" for Meta
 // eval runs in the calling module: it can define new module variables that
 // later compiled code sees.
 Meta.eval("var Defined = 5")
-System.print(Meta.getModuleVariables("meta/audit_meta").contains("Defined")) // expect: true
+System.print(Meta.getModuleVariables("./meta/audit_meta").contains("Defined")) // expect: true
 System.print(Meta.compileExpression("Defined * 2").call()) // expect: 10
 
 // A compiled function runs each time it is called.

@@ -2,7 +2,7 @@ import "meta" for Meta
 
 var Visible = 1
 var alsoVisible = 2
-var vars = Meta.getModuleVariables("meta/meta")
+var vars = Meta.getModuleVariables("./meta/meta")
 System.print(vars.contains("Visible")) // expect: true
 System.print(vars.contains("alsoVisible")) // expect: true
 System.print(vars.contains("Meta")) // expect: true

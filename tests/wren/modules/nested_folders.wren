@@ -8,5 +8,5 @@ System.print(Inner) // expect: inner with sibling
 import "./lib/nested/deeper/failing"
 // expect exit: 70
 // expect stderr: String does not implement 'missing'.
-// expect stderr: [modules/lib/nested/deeper/failing line 3] in (script)
-// expect stderr: [modules/nested_folders line 8] in (script)
+// expect stderr: [./modules/lib/nested/deeper/failing line 3] in (script)
+// expect stderr: [./modules/nested_folders line 8] in (script)

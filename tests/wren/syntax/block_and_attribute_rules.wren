@@ -22,17 +22,17 @@ for (source in broken) System.print(Meta.compile(source))
 // expect: null
 // expect: null
 // expect: null
-// expect stderr: [syntax/block_and_attribute_rules line 1] Error at 'return': Expected expression.
-// expect stderr: [syntax/block_and_attribute_rules line 1] Error at 'var': Expected expression.
-// expect stderr: [syntax/block_and_attribute_rules line 1] Error at 'a': Expect '}' at end of block.
-// expect stderr: [syntax/block_and_attribute_rules line 1] Error at '=': Expect end of file.
-// expect stderr: [syntax/block_and_attribute_rules line 2] Error at '}': Expect newline after statement.
-// expect stderr: [syntax/block_and_attribute_rules line 2] Error at end of file: Expect '}' at end of block.
-// expect stderr: [syntax/block_and_attribute_rules line 2] Error at '}': Expect newline after statement.
-// expect stderr: [syntax/block_and_attribute_rules line 2] Error at end of file: Expect '}' at end of block.
-// expect stderr: [syntax/block_and_attribute_rules line 1] Error at newline: Attributes can only be given before a class or a method.
-// expect stderr: [syntax/block_and_attribute_rules line 2] Error at newline: Attributes can only be given before a class or a method.
-// expect stderr: [syntax/block_and_attribute_rules line 3] Error at newline: Attributes can only be given before a class or a method.
+// expect stderr: [./syntax/block_and_attribute_rules line 1] Error at 'return': Expected expression.
+// expect stderr: [./syntax/block_and_attribute_rules line 1] Error at 'var': Expected expression.
+// expect stderr: [./syntax/block_and_attribute_rules line 1] Error at 'a': Expect '}' at end of block.
+// expect stderr: [./syntax/block_and_attribute_rules line 1] Error at '=': Expect end of file.
+// expect stderr: [./syntax/block_and_attribute_rules line 2] Error at '}': Expect newline after statement.
+// expect stderr: [./syntax/block_and_attribute_rules line 2] Error at end of file: Expect '}' at end of block.
+// expect stderr: [./syntax/block_and_attribute_rules line 2] Error at '}': Expect newline after statement.
+// expect stderr: [./syntax/block_and_attribute_rules line 2] Error at end of file: Expect '}' at end of block.
+// expect stderr: [./syntax/block_and_attribute_rules line 1] Error at newline: Attributes can only be given before a class or a method.
+// expect stderr: [./syntax/block_and_attribute_rules line 2] Error at newline: Attributes can only be given before a class or a method.
+// expect stderr: [./syntax/block_and_attribute_rules line 3] Error at newline: Attributes can only be given before a class or a method.
 
 // The forms the rules allow.
 var fine = [
