@@ -207,9 +207,9 @@ BrowserImageCache::Frame BrowserImageCache::currentFrame(int i) const
     const BrowserImage* img = image(i);
     if (!img || img->frames.empty()) return {};
     if (!img->feedName.empty()) {
-        SceneRenderer::markFeedRequested(img->feedName);
+        if (std::find(shownFeeds_.begin(), shownFeeds_.end(), i) == shownFeeds_.end()) shownFeeds_.push_back(i);
         int width = 0, height = 0;
-        const std::uint32_t* feed = SceneRenderer::findFeed(img->feedName, width, height);
+        const std::uint32_t* feed = requestFeed(img->feedName, width, height);
         if (feed && width > 0 && height > 0) return {feed, width, height};
         return {img->frames[0].data(), img->width, img->height};
     }
@@ -233,6 +233,26 @@ const std::uint32_t* BrowserImageCache::currentImage(int i)
     for (std::size_t y = 0; y < h; ++y)
         std::copy_n(f.pixels + y * std::size_t(f.width), w, stored.begin() + std::ptrdiff_t(y * std::size_t(img.width)));
     return stored.data();
+}
+
+const std::uint32_t* BrowserImageCache::requestFeed(const std::string& scene, int& width, int& height)
+{
+    SceneRenderer::markFeedRequested(scene);
+    return SceneRenderer::findFeed(scene, width, height);
+}
+
+void BrowserImageCache::requestShownFeeds() const
+{
+    for (const int i : shownFeeds_) {
+        const BrowserImage* img = image(i);
+        int width = 0, height = 0;
+        if (img && !img->feedName.empty()) requestFeed(img->feedName, width, height);
+    }
+}
+
+bool BrowserImageCache::newFramesPending() const
+{
+    return hasDynamic && SceneRenderer::frameGeneration != lastGeneration;
 }
 
 bool BrowserImageCache::hasNewFrames()

@@ -74,6 +74,14 @@ public:
     // Whether a feed may have a new picture since the last call: false
     // without webcam images or while the renderer's frame generation stands.
     bool hasNewFrames();
+    // The same answer without taking it: a repaint is due.
+    bool newFramesPending() const;
+    // Feeds are asked for as they are painted (currentFrame), and the page
+    // is not painted again until one has a new frame: between paints the
+    // feeds of the last paint are asked for once a frame, so that they keep
+    // coming while they are on screen. A paint starts with beginPaint.
+    void beginPaint() { shownFeeds_.clear(); }
+    void requestShownFeeds() const;
     // Moves every animated image on by `elapsedMs`, frame by frame.
     void advanceAnimations(int elapsedMs);
 
@@ -88,10 +96,15 @@ public:
     std::vector<AnimState> animationStates;
 
 private:
+    // Asks the renderer for the feed's latest frame (which keeps it
+    // rendered, fetched and, for a scene not loaded yet, loading).
+    static const std::uint32_t* requestFeed(const std::string& scene, int& width, int& height);
     int loadFeed(const std::string& scene);
     int append(const std::string& key, BrowserImage image);
     bool decodeFile(const std::string& bytes, BrowserImage& out) const;
 
     std::string webRoot_;
     ConfinedRoot root_;
+    // Indexes of the feeds painted since the last beginPaint.
+    mutable std::vector<int> shownFeeds_;
 };

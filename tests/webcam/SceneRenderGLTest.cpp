@@ -151,6 +151,45 @@ TEST_F(SceneRenderGL, DirectionalLightLightsAndShadowsTheFloor)
     EXPECT_GT(shadowed, 0.f);   // 30 % of the light remains
 }
 
+// The whole-step plan (main pass, bloom and composite in one step, four
+// strips a shadow map) gives the picture of the split plan, and takes two
+// frames' worth of update for a scene with one light.
+TEST_F(SceneRenderGL, BothStepPlansRenderTheSamePicture)
+{
+    renderer.ssaaFactor = 2;
+    SceneData s = base("plans");
+    floorQuad(s, 6.f, {0.8f, 0.8f, 0.8f});
+    quad(s, {1, 1, -1}, {1, 1, 1}, {3, 1, 1}, {3, 1, -1}, {0, 1, 0}, {0.8f, 0.8f, 0.8f}, {6.f, 6.f, 6.f});
+    SceneLight sun;
+    sun.type = SceneLight::Directional;
+    sun.dir = {-1.f, -1.f, 0.f};
+    sun.color = {1.f, 1.f, 1.f};
+    sun.intensity = 3.f;
+    s.lights.push_back(sun);
+    s.bloom_strength = 0.5f;
+    s.camera.pos = {-6.f, 6.f, 0.01f};
+    s.camera.target = {1.f, 0.f, 0.f};
+    RenderScheduler& sched = *renderer.scheduler;
+    ASSERT_TRUE(sched.splitSteps);   // the tests' GL draws on the CPU
+    const std::vector<std::uint32_t> split = render(s);
+
+    sched.splitSteps = false;
+    renderer.invalidateAllScenes();
+    const int generation = SceneRenderer::frameGeneration;
+    renderer.update(0.016f);   // 12 shadow strips, the main step, the read-back
+    EXPECT_EQ(sched.lastStepCount, 14);
+    EXPECT_TRUE(renderer.renderedFlags[0]);
+    EXPECT_EQ(SceneRenderer::frameGeneration, generation + 1);
+    const std::vector<std::uint32_t>& whole = renderer.frames[0];
+    ASSERT_EQ(whole.size(), split.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8)
+            worst = std::max(worst, std::abs(int(whole[i] >> shift & 0xff) - int(split[i] >> shift & 0xff)));
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(luminance(at(s, whole, {2.f, 1.f, 0.f})), 200.f);   // the bright plate, bloom and all
+}
+
 TEST_F(SceneRenderGL, SpotLightAfterADirectionalOneUsesItsOwnShadowMap)
 {
     // Light 1 owns slot 3 (the directional light has slots 0..2); its shadow
@@ -277,7 +316,7 @@ TEST_F(SceneRenderGL, UpdateRunsTheStepsAndGivesTheGLStateBack)
     EXPECT_TRUE(renderer.warmedFlags[0]);
     EXPECT_FALSE(renderer.renderedFlags[0]);
     EXPECT_EQ(SceneRenderer::frameGeneration, generation);
-    const RenderScheduler::StepPlan plan = RenderScheduler::planSteps(renderer.scenes[0], renderer.ssaaFactor);
+    const RenderScheduler::StepPlan plan = sched.planFor(renderer.scenes[0]);
     int stepsRun = 0;
     for (int frame = 0; frame < 200 && !renderer.renderedFlags[0]; ++frame) {
         renderer.update(0.016f);
