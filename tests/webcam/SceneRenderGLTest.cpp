@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "core/GLTestContext.h"
@@ -368,3 +369,58 @@ TEST_F(SceneRenderGL, UpdateRunsTheStepsAndGivesTheGLStateBack)
 }
 
 }  // namespace
+
+namespace {
+
+// Asks for the named feeds in every frame (as a page showing them does),
+// runs a frame of `dt` and then frames of none until one runs no step; the
+// number of frames rendered.
+int showAndRender(SceneRenderer& renderer, std::initializer_list<const char*> feeds, float dt)
+{
+    const int before = SceneRenderer::frameGeneration;
+    for (int frame = 0; frame < 200; ++frame) {
+        for (const char* name : feeds) SceneRenderer::markFeedRequested(name);
+        const int query = renderer.scheduler->queryIndex;   // flips in a frame that runs steps
+        renderer.update(frame == 0 ? dt : 0.f);
+        if (renderer.scheduler->queryIndex == query) break;
+    }
+    return SceneRenderer::frameGeneration - before;
+}
+
+}  // namespace
+
+// A page that shows a feed again after a while gets a new frame at once when
+// the one it has is older than the feed's refresh period (a feed without one:
+// whenever game time has passed), not when the feed's timer runs out.
+TEST_F(SceneRenderGL, AFeedShownAgainAfterItsRefreshPeriodIsRenderedAtOnce)
+{
+    SceneData still = base("still", 16, 12);
+    still.refresh_interval = 0.f;
+    SceneData cam = base("cam", 16, 12);
+    cam.refresh_interval = 60.f;
+    ASSERT_EQ(renderer.addScene(cam), 0);     // a sweep goes on from the scene it starts
+    ASSERT_EQ(renderer.addScene(still), 1);   // at to the requested ones after it
+    EXPECT_EQ(showAndRender(renderer, {"still", "cam"}, 0.016f), 2);   // first frames
+    EXPECT_EQ(showAndRender(renderer, {"still", "cam"}, 1.f), 0);       // on screen, fresh
+
+    // Left for 30 s: "cam" is not due, "still" is (game time passed).
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(showAndRender(renderer, {}, 1.f), 0);
+    EXPECT_EQ(showAndRender(renderer, {"still", "cam"}, 0.016f), 1);
+    EXPECT_DOUBLE_EQ(renderer.frameTimes[1], renderer.sceneTime);
+    EXPECT_LT(renderer.frameTimes[0], renderer.sceneTime - 30.0);
+    EXPECT_EQ(showAndRender(renderer, {"still", "cam"}, 0.016f), 0);   // once per showing
+
+    // Left for another 40 s: both are older than their periods and come at
+    // once, though the timer of "cam" gathered only a few seconds.
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(showAndRender(renderer, {}, 1.f), 0);
+    EXPECT_LT(renderer.refreshTimers[0], 10.f);
+    EXPECT_EQ(showAndRender(renderer, {"still", "cam"}, 0.016f), 2);
+    EXPECT_DOUBLE_EQ(renderer.frameTimes[0], renderer.sceneTime);
+    EXPECT_EQ(renderer.refreshTimers[0], 0.f);
+
+    // Shown again while game time stands still: nothing is older.
+    EXPECT_EQ(showAndRender(renderer, {}, 0.f), 0);
+    EXPECT_EQ(showAndRender(renderer, {}, 0.f), 0);
+    EXPECT_EQ(showAndRender(renderer, {}, 0.f), 0);
+    EXPECT_EQ(showAndRender(renderer, {"still", "cam"}, 0.f), 0);
+}
