@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -30,6 +31,7 @@ GameLoop::GameLoop(const Systems& systems_) : systems(systems_)
     if (systems.windowManager) {
         systems.windowManager->framebuffer = &framebuffer;
         systems.windowManager->present = [this] {
+            uploadedPixels.clear();   // the texture holds this picture, not the last one uploaded
             systems.display->uploadAndPresent(framebuffer.pixels(), systems.window);
         };
     }
@@ -202,7 +204,12 @@ void GameLoop::runFrame()
         wm.render(framebuffer);
         const Window* top = wm.topFullscreenWindow();
         if (!top || top->showCursor) drawMouseCursor(cursorKind, framebuffer, mouseX, mouseY);
-        systems.display->upload(framebuffer.pixels());
+        const Pixel* drawn = framebuffer.pixels();
+        const std::size_t count = std::size_t(Framebuffer::Width) * Framebuffer::Height;
+        if (uploadedPixels.size() != count || !std::equal(drawn, drawn + count, uploadedPixels.begin())) {
+            uploadedPixels.assign(drawn, drawn + count);
+            systems.display->upload(drawn);
+        }
     }
 
     // A screenshot reads the drawn picture back before the buffers swap:
