@@ -15,7 +15,8 @@
 #   bash bench/idle_cpu.sh [game] [seconds] [runs]
 #
 # game defaults to build/bench/vornhaven (a Release build, see the README's
-# Development section); run it from the repository's folder.
+# Development section); run it from the repository's folder. The game's log
+# is copied to $VH_IDLE_CPU_LOG when that is set.
 set -u
 
 if [ -z "${VH_IDLE_CPU_INNER:-}" ]; then
@@ -30,7 +31,7 @@ seconds="$2"
 runs="$3"
 source_dir=$(pwd)
 work=$(mktemp -d /tmp/vh-idle-cpu.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${VH_IDLE_CPU_LOG:-}" ] && cp "$work/game.log" "$VH_IDLE_CPU_LOG"; rm -rf "$work"' EXIT
 
 # An installation beside the repository's assets (hard links) whose first
 # day also switches the renderer's profiling on, so that every finished
@@ -104,11 +105,13 @@ start_item 387                # DAVAZED on the home page
 click 150 58                  # the address field
 xdotool key ctrl+a
 xdotool type --delay 20 "works.korvel/cams"
+asked=$(($(wc -l <"$log") + 1))
 xdotool key Return
 move 799 599
 for _ in $(seq 1 1200); do
-    grep -qF '(parking_lot) complete' "$log" && grep -qF '(server_room) complete' "$log" &&
-        grep -qF '(hallway) complete' "$log" && break
+    tail -n +"$asked" "$log" >"$work/since"
+    grep -qF '(parking_lot) complete' "$work/since" && grep -qF '(server_room) complete' "$work/since" &&
+        grep -qF '(hallway) complete' "$work/since" && break
     kill -0 "$pid" 2>/dev/null || stop "the game ended before the feeds were rendered" 1
     sleep 0.1
 done
