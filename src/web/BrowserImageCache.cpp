@@ -206,8 +206,8 @@ BrowserImageCache::Frame BrowserImageCache::currentFrame(int i) const
 {
     const BrowserImage* img = image(i);
     if (!img || img->frames.empty()) return {};
+    if (std::find(shown_.begin(), shown_.end(), i) == shown_.end()) shown_.push_back(i);
     if (!img->feedName.empty()) {
-        if (std::find(shownFeeds_.begin(), shownFeeds_.end(), i) == shownFeeds_.end()) shownFeeds_.push_back(i);
         int width = 0, height = 0;
         const std::uint32_t* feed = requestFeed(img->feedName, width, height);
         if (feed && width > 0 && height > 0) return {feed, width, height};
@@ -243,11 +243,18 @@ const std::uint32_t* BrowserImageCache::requestFeed(const std::string& scene, in
 
 void BrowserImageCache::requestShownFeeds() const
 {
-    for (const int i : shownFeeds_) {
+    for (const int i : shown_) {
         const BrowserImage* img = image(i);
         int width = 0, height = 0;
         if (img && !img->feedName.empty()) requestFeed(img->feedName, width, height);
     }
+}
+
+bool BrowserImageCache::showsAnimation() const
+{
+    for (const int i : shown_)
+        if (image(i) && image(i)->frames.size() > 1) return true;
+    return false;
 }
 
 bool BrowserImageCache::newFramesPending() const

@@ -76,12 +76,15 @@ public:
     bool hasNewFrames();
     // The same answer without taking it: a repaint is due.
     bool newFramesPending() const;
-    // Feeds are asked for as they are painted (currentFrame), and the page
+    // The images a paint showed are noted (currentFrame); a paint starts
+    // with beginPaint. Feeds are asked for as they are painted, and the page
     // is not painted again until one has a new frame: between paints the
     // feeds of the last paint are asked for once a frame, so that they keep
-    // coming while they are on screen. A paint starts with beginPaint.
-    void beginPaint() { shownFeeds_.clear(); }
+    // coming while they are on screen.
+    void beginPaint() { shown_.clear(); }
     void requestShownFeeds() const;
+    // The last paint showed an animated image.
+    bool showsAnimation() const;
     // Moves every animated image on by `elapsedMs`, frame by frame.
     void advanceAnimations(int elapsedMs);
 
@@ -105,6 +108,6 @@ private:
 
     std::string webRoot_;
     ConfinedRoot root_;
-    // Indexes of the feeds painted since the last beginPaint.
-    mutable std::vector<int> shownFeeds_;
+    // Indexes of the images painted since the last beginPaint.
+    mutable std::vector<int> shown_;
 };

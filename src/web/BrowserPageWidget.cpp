@@ -336,10 +336,12 @@ int BrowserPageWidget::cursorAt(int x, int y)
 
 bool BrowserPageWidget::isAnimating()
 {
-    // A feed is rendered only while it is asked for: asked once a frame
-    // while the page is on screen, it is painted again only when a feed has
-    // a new frame, so a page of still feeds costs no repaint.
-    if (images.hasAnimated) return true;
+    // An animated image in view is repainted every frame (images of pages
+    // shown before stay in the cache, and cost nothing). A feed is rendered
+    // only while it is asked for: asked once a frame while the page is on
+    // screen, it is painted again only when a feed has a new frame, so a
+    // page of still feeds costs no repaint.
+    if (images.showsAnimation()) return true;
     if (images.hasDynamic) {
         images.requestShownFeeds();
         if (images.newFramesPending()) return true;
