@@ -93,6 +93,23 @@ protected:
         }
         return renderer.frames[static_cast<std::size_t>(index)];
     }
+    // A floor and a plate above it with that glow; the sun falls towards -x,
+    // so the plate's shadow lies on the floor at x 0..2 where the camera sees it.
+    SceneData plateInTheSun(const std::string& name, const Float3& glow = {0.f, 0.f, 0.f})
+    {
+        SceneData s = base(name);
+        floorQuad(s, 6.f, {0.8f, 0.8f, 0.8f});
+        quad(s, {1, 1, -1}, {1, 1, 1}, {3, 1, 1}, {3, 1, -1}, {0, 1, 0}, {0.8f, 0.8f, 0.8f}, glow);
+        SceneLight sun;
+        sun.type = SceneLight::Directional;
+        sun.dir = {-1.f, -1.f, 0.f};
+        sun.color = {1.f, 1.f, 1.f};
+        sun.intensity = 3.f;
+        s.lights.push_back(sun);
+        s.camera.pos = {-6.f, 6.f, 0.01f};
+        s.camera.target = {1.f, 0.f, 0.f};
+        return s;
+    }
     // The frame pixel that shows world point p.
     static std::uint32_t at(const SceneData& s, const std::vector<std::uint32_t>& frame, const Float3& p)
     {
@@ -131,19 +148,7 @@ TEST_F(SceneRenderGL, InitMakesEveryObject)
 
 TEST_F(SceneRenderGL, DirectionalLightLightsAndShadowsTheFloor)
 {
-    SceneData s = base("shadow");
-    floorQuad(s, 6.f, {0.8f, 0.8f, 0.8f});
-    // A plate above the floor; the light falls towards -x, so its shadow lies
-    // on the floor at x 0..2 where the camera sees it.
-    quad(s, {1, 1, -1}, {1, 1, 1}, {3, 1, 1}, {3, 1, -1}, {0, 1, 0}, {0.8f, 0.8f, 0.8f});
-    SceneLight sun;
-    sun.type = SceneLight::Directional;
-    sun.dir = {-1.f, -1.f, 0.f};
-    sun.color = {1.f, 1.f, 1.f};
-    sun.intensity = 3.f;
-    s.lights.push_back(sun);
-    s.camera.pos = {-6.f, 6.f, 0.01f};
-    s.camera.target = {1.f, 0.f, 0.f};
+    const SceneData s = plateInTheSun("shadow");
     const auto& frame = render(s);
     const float lit = luminance(at(s, frame, {-2.f, 0.f, 0.f}));
     const float shadowed = luminance(at(s, frame, {1.f, 0.f, 0.f}));
@@ -158,18 +163,8 @@ TEST_F(SceneRenderGL, DirectionalLightLightsAndShadowsTheFloor)
 TEST_F(SceneRenderGL, BothStepPlansRenderTheSamePicture)
 {
     renderer.ssaaFactor = 2;
-    SceneData s = base("plans");
-    floorQuad(s, 6.f, {0.8f, 0.8f, 0.8f});
-    quad(s, {1, 1, -1}, {1, 1, 1}, {3, 1, 1}, {3, 1, -1}, {0, 1, 0}, {0.8f, 0.8f, 0.8f}, {6.f, 6.f, 6.f});
-    SceneLight sun;
-    sun.type = SceneLight::Directional;
-    sun.dir = {-1.f, -1.f, 0.f};
-    sun.color = {1.f, 1.f, 1.f};
-    sun.intensity = 3.f;
-    s.lights.push_back(sun);
+    SceneData s = plateInTheSun("plans", {6.f, 6.f, 6.f});
     s.bloom_strength = 0.5f;
-    s.camera.pos = {-6.f, 6.f, 0.01f};
-    s.camera.target = {1.f, 0.f, 0.f};
     RenderScheduler& sched = *renderer.scheduler;
     ASSERT_TRUE(sched.splitSteps);   // the tests' GL draws on the CPU
     const std::vector<std::uint32_t> split = render(s);
