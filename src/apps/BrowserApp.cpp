@@ -88,6 +88,11 @@ std::shared_ptr<BrowserApp> BrowserApp::launch(AppManager& apps, ResourceManager
     app->buildWindow();
     const std::string first = url.empty() ? WebResolver::instance().homeUrl : url;
     if (!first.empty() && app->pageWidget) app->loadAndDisplay(app->resolveLink(first), true);
+    // The first page was fetched just now, after every setting changed so far
+    // and with its own visit recorded: the first frame has nothing new to
+    // show, and fetching it again would run its handler (and report any
+    // refusal) twice for one load.
+    if (AppHost* shell = apps.shell) app->lastRegistryChange = shell->registry.changeCounter;
     return app;
 }
 

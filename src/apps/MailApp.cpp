@@ -112,7 +112,7 @@ void MailApp::start()
     store->onNewMail = weakCallback(weak_from_this(), [](MailApp& app) { app.notifyNewMail(); });
 }
 
-void MailApp::launch(AppManager& apps, ResourceManager& resources, Opener opener)
+void MailApp::launch(AppManager& apps, ResourceManager& resources)
 {
     if (gInstance && !gInstance->closed) {
         gInstance->bringForward();
@@ -131,10 +131,6 @@ void MailApp::launch(AppManager& apps, ResourceManager& resources, Opener opener
         app->tray->setOnClick(entry, weakCallback(app->weak_from_this(), [](MailApp& a) { a.bringForward(); }));
     }
 
-    if (opener == Opener::Player) {
-        app->bringForward();
-        return;
-    }
     for (const MailStore::Folder& folder : app->store->folders) {
         if (folder.id != "inbox") continue;
         const bool unread = std::any_of(folder.messages.begin(), folder.messages.end(),

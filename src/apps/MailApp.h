@@ -22,12 +22,10 @@ class Window;
 // taskbar button. Opening an unread message marks it read with the play time.
 class MailApp : public Application, public std::enable_shared_from_this<MailApp> {
 public:
-    // Who starts the client: the player (start menu, command line) sees its
-    // window restored and active at once; the story starts it in the tray,
-    // its window minimised and flashing while unread inbox mail waits.
-    enum class Opener { Story, Player };
-    // Starts the client, or brings its window forward.
-    static void launch(AppManager& apps, ResourceManager& resources, Opener opener = Opener::Story);
+    // The first start adds the tray entry and opens the window only when
+    // unread inbox mail waits: minimised, its taskbar button flashing. Any
+    // later start opens, restores or focuses the window.
+    static void launch(AppManager& apps, ResourceManager& resources);
     static std::int32_t registerIcon(ResourceManager& resources);
     static std::int32_t createSmallIcon(ResourceManager& resources);
     // The running client, or null.

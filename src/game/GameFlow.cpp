@@ -105,30 +105,42 @@ void GameFlow::stopDay()
     shell_.closeSave();
 }
 
-void GameFlow::tellOverTitle(const char* caption, const char* text)
+void GameFlow::tellOverScreens(const char* caption, const char* text)
 {
     WindowManager* wm = apps_.windowManager;
     if (!wm || !wm->font) return;
     showErrorOverScreens(*wm, *wm->font, caption, text);
 }
 
+void GameFlow::tellSaveNotLoaded()
+{
+    tellOverScreens("Continue", "The save could not be loaded. Nothing was changed.");
+}
+
+void GameFlow::tellNewGameNotSaved()
+{
+    tellOverScreens("New Game", "The new game could not be saved. Nothing was started.");
+}
+
 void GameFlow::developerStart()
 {
     std::string errors;
     const bool resume = Shell::saveExists(0) && !options_.fresh;
+    // A save that could not be opened or made has said why on standard
+    // error; the player is told on the screen, as at the title.
     if (resume) {
         if (shell_.loadSave(0)) {
             attachScheduler();
             scheduler_.loadSiteIds();
             errors = runDayScripts();
         } else {
-            std::fprintf(stderr, "[dev] The save could not be opened; nothing was started\n");
+            tellSaveNotLoaded();
         }
     } else if (newGame(errors, options_.day)) {
         errors += runDayScripts();
         shell_.saveGame();
     } else {
-        std::fprintf(stderr, "[dev] The new game could not be created; nothing was started\n");
+        tellNewGameNotSaved();
     }
     shell_.applyWallpaper();
     openStartApp();
@@ -146,7 +158,7 @@ void GameFlow::openStartApp()
     else if (app == "edit")
         NotepadApp::launch(apps_, resources_, shell_.vfs, "");
     else if (app == "mail")
-        MailApp::launch(apps_, resources_, MailApp::Opener::Player);
+        MailApp::launch(apps_, resources_);
     else if (app == "terminal")
         TerminalApp::launch(apps_, resources_, &scripts_);
     else if (app == "browser")
@@ -177,7 +189,7 @@ void GameFlow::onTitleChoice(TitleScreen::Choice choice)
         if (!newGame(errors, 0)) {
             // No day starts that could not be saved: back to the title.
             showTitleScreen();
-            tellOverTitle("New Game", "The new game could not be saved. Nothing was started.");
+            tellNewGameNotSaved();
             return;
         }
         errors += runDayScripts();
@@ -188,7 +200,7 @@ void GameFlow::onTitleChoice(TitleScreen::Choice choice)
         scripts_.resetVM();
         if (!shell_.loadSave(0)) {
             showTitleScreen();
-            tellOverTitle("Continue", "The save could not be loaded. Nothing was changed.");
+            tellSaveNotLoaded();
             return;
         }
         attachScheduler();

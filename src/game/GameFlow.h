@@ -63,8 +63,12 @@ private:
     // closes, the script VM is torn down and the save closed, so no clock,
     // timer, gate, reminder or write runs until a day starts again.
     void stopDay();
-    // A message box over the title screen.
-    void tellOverTitle(const char* caption, const char* text);
+    // A message box over the full-screen screens (the title) and the desktop.
+    void tellOverScreens(const char* caption, const char* text);
+    // The save could not be opened: the Continue box.
+    void tellSaveNotLoaded();
+    // The new game's save could not be made: the New Game box.
+    void tellNewGameNotSaved();
     void openStartApp();
 
     Shell& shell_;

@@ -50,7 +50,7 @@ std::vector<MenuItem> buildStartMenuItems(Shell& shell, AppManager& apps, Resour
                                           VirtualFS& fs)
 {
     std::vector<MenuItem> items;
-    items.emplace_back("MAIL", [&apps, &resources] { MailApp::launch(apps, resources, MailApp::Opener::Player); });
+    items.emplace_back("MAIL", [&apps, &resources] { MailApp::launch(apps, resources); });
     items.emplace_back("DAVAZED", [&apps, &resources] { BrowserApp::launch(apps, resources, ""); });
     // The engine is read when the entry is chosen: it is stored after the
     // list is built.
@@ -258,10 +258,8 @@ bool Shell::loadSave(int slot)
     database.reset();
     attachStores();
     auto opened = std::make_unique<SaveDatabase>();
-    if (!opened->open(path)) {
-        std::fprintf(stderr, "[save] Failed to load save at %s\n", path.c_str());
-        return false;
-    }
+    // The save has said why, in one line.
+    if (!opened->open(path)) return false;
     database = std::move(opened);
     attachStores();
     watchSaveWrites();

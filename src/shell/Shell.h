@@ -75,7 +75,8 @@ public:
     // line) when the old files cannot be deleted or the new one not created.
     bool initNewGame(int slot);
     // Opens the slot's save and restores the stores, the clock, the
-    // reminders and the winding-down flag. False (no save open) on failure.
+    // reminders and the winding-down flag. False (no save open, the save's
+    // one "[save] Failed to open ..." line) on failure.
     bool loadSave(int slot);
     // Ends the making of a new game once its seed has run: true when every
     // write of it went in. Otherwise the new save is removed (no save is

@@ -391,12 +391,65 @@ int pragmaInt(sqlite3* db, const char* sql, std::uint32_t& out) {
     return rc;
 }
 
-// The marks as seen through the log.
-SaveMarks liveMarks(sqlite3* db) {
-    SaveMarks marks;
-    marks.valid = pragmaInt(db, "PRAGMA application_id", marks.saveId) == SQLITE_OK &&
-                  pragmaInt(db, "PRAGMA user_version", marks.generation) == SQLITE_OK;
-    return marks;
+// What a log beside a save would give if SQLite replayed it.
+struct LogContent {
+    bool header = false;    // a log header SQLite accepts
+    bool committed = false; // at least one committed transaction
+    SaveMarks marks;        // of the last committed page 1; !valid when none
+};
+
+// The log's checksum over `bytes` (a multiple of 8), continued from `sum`:
+// 32-bit words in the byte order the log's magic number names.
+void logChecksum(const unsigned char* bytes, std::size_t size, bool bigEndianWords, std::uint32_t sum[2]) {
+    auto word = [bigEndianWords](const unsigned char* p) {
+        return bigEndianWords ? bigEndian32(p)
+                              : (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) |
+                                    (std::uint32_t(p[1]) << 8) | p[0];
+    };
+    for (std::size_t i = 0; i + 8 <= size; i += 8) {
+        sum[0] += word(bytes + i) + sum[1];
+        sum[1] += word(bytes + i + 4) + sum[0];
+    }
+}
+
+// Reads the log as SQLite's recovery does: a header with its checksum, then
+// frames that carry the header's salts and continue the running checksum; a
+// transaction counts once its commit frame is read. The marks are those of
+// the last page 1 in a committed transaction (the page SQLite would show).
+LogContent readLog(const std::string& wal) {
+    LogContent log;
+    std::ifstream in(wal, std::ios::binary);
+    unsigned char header[32];
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return log;
+    const std::uint32_t magic = bigEndian32(header);
+    const std::uint32_t pageSize = bigEndian32(header + 8);
+    if ((magic & 0xfffffffeu) != 0x377f0682u || bigEndian32(header + 4) != 3007000u) return log;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return log;
+    const bool bigEndianWords = (magic & 1u) != 0;
+    std::uint32_t sum[2] = {0, 0};
+    logChecksum(header, 24, bigEndianWords, sum);
+    if (sum[0] != bigEndian32(header + 24) || sum[1] != bigEndian32(header + 28)) return log;
+    log.header = true;
+
+    std::vector<unsigned char> frame(24 + std::size_t(pageSize));
+    SaveMarks pending;  // page 1 of the transaction being read
+    while (in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()))) {
+        if (std::memcmp(frame.data() + 8, header + 16, 8) != 0) break;
+        logChecksum(frame.data(), 8, bigEndianWords, sum);
+        logChecksum(frame.data() + 24, pageSize, bigEndianWords, sum);
+        if (sum[0] != bigEndian32(frame.data() + 16) || sum[1] != bigEndian32(frame.data() + 20)) break;
+        if (bigEndian32(frame.data()) == 1) {
+            const unsigned char* page = frame.data() + 24;
+            pending.valid = true;
+            pending.generation = bigEndian32(page + 60);
+            pending.saveId = bigEndian32(page + 68);
+        }
+        if (bigEndian32(frame.data() + 4) != 0) {  // the commit frame
+            log.committed = true;
+            if (pending.valid) log.marks = pending;
+        }
+    }
+    return log;
 }
 
 // The generation after `n`, never 0 (0 is a save from before the marks).
@@ -498,13 +551,9 @@ bool SaveDatabase::copyLogIntoSave(bool& emptied) {
 
 bool SaveDatabase::open(const std::string& path) {
     close();
-    sqlite3* handle = nullptr;
-    int rc = openConnection(path, handle);
-    if (rc == SQLITE_OK && logHasFrames(path + "-wal") && !logBelongsToSave(path, handle)) {
-        // Closed without a checkpoint (nothing of the log reaches the file),
-        // then opened again without the log.
-        sqlite3_close(handle);
-        handle = nullptr;
+    // Decided from the two files before SQLite reads either: a log that is
+    // not this save's is moved away before it could be replayed.
+    if (logHasFrames(path + "-wal") && !logBelongsToSave(path)) {
         const std::string aside = setLogAside(path);
         if (aside.empty()) {
             std::fprintf(stderr, "[save] Failed to open %s: its log belongs to another save and cannot be moved: %s\n",
@@ -512,8 +561,9 @@ bool SaveDatabase::open(const std::string& path) {
             return false;
         }
         std::fprintf(stderr, "[save] Set aside a log that does not belong to this save: %s\n", aside.c_str());
-        rc = openConnection(path, handle);
     }
+    sqlite3* handle = nullptr;
+    const int rc = openConnection(path, handle);
     if (rc != SQLITE_OK) {
         std::fprintf(stderr, "[save] Failed to open %s: %s\n", path.c_str(),
                      handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
@@ -560,20 +610,35 @@ bool SaveDatabase::open(const std::string& path) {
 int SaveDatabase::openConnection(const std::string& path, sqlite3*& handle) {
     handle = nullptr;
     const int rc = sqlite3_open(path.c_str(), &handle);
-    // Until the log is known to be this save's, closing must not copy it
+    // Until the save has passed its checks, closing must not copy the log
     // into the file.
     if (rc == SQLITE_OK) sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     return rc;
 }
 
-bool SaveDatabase::logBelongsToSave(const std::string& path, sqlite3* handle) {
+bool SaveDatabase::logBelongsToSave(const std::string& path) {
     const SaveMarks file = fileMarks(path);
     // A log beside an empty or unreadable file holds nothing of a save.
     if (!file.valid) return false;
-    // A save from before the marks: its log is trusted as it always was.
-    if (file.saveId == 0) return true;
-    const SaveMarks live = liveMarks(handle);
-    return live.valid && live.saveId == file.saveId && live.generation == nextGeneration(file.generation);
+    const LogContent log = readLog(path + "-wal");
+    if (!log.header) return false;
+    // Nothing in it would be replayed: SQLite begins it afresh.
+    if (!log.committed) return true;
+    if (file.saveId == 0) {
+        // A save from before the marks has nothing to compare with, and the
+        // log of a game from before them may hold its last session: it is
+        // replayed as it always was, unless it carries a save's number and a
+        // generation. Only a marked save's log does: a generation is written
+        // only after a checkpoint that took the number into the file, so
+        // this save's own log cannot carry one while its file has none.
+        return !(log.marks.valid && log.marks.saveId != 0 && log.marks.generation != 0);
+    }
+    // Every log of a marked save begins with the save's next generation in
+    // page 1. A checkpoint copies page 1 first: killed inside one, the file
+    // already shows the log's generation while the rest is still only in
+    // the log.
+    return log.marks.valid && log.marks.saveId == file.saveId &&
+           (log.marks.generation == file.generation || log.marks.generation == nextGeneration(file.generation));
 }
 
 void SaveDatabase::close() {

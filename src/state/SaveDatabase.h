@@ -25,9 +25,12 @@ struct sqlite3;
 // at open and at close, so a closed save is one file. Every log begins by
 // writing the save's next generation number into the file's first page,
 // beside the save's own random number: at open, a log that does not show
-// this save's number with the generation after the file's belongs to some
-// other file; it is set aside under a name of its own (one "[save] Set aside
-// ..." line) and never replayed.
+// this save's number with the file's generation or the one after it (a
+// checkpoint cut short has copied the log's first page already) belongs to
+// some other file; it is set aside under a name of its own (one "[save] Set
+// aside ..." line) and never replayed. A save from before these marks is
+// marked at its first open once it has passed its checks; until then a log
+// beside it is replayed unless it carries another save's marks.
 class SaveDatabase {
 public:
     // ---- row records: each holds every column of its table -----------------
@@ -270,7 +273,7 @@ private:
 
     static int walHook(void* self, sqlite3* db, const char* name, int frames);
     static int openConnection(const std::string& path, sqlite3*& handle);
-    static bool logBelongsToSave(const std::string& path, sqlite3* handle);
+    static bool logBelongsToSave(const std::string& path);
     // One line for a failed statement; a refused write is counted and told.
     void reportFailure(int rc, const char* message);
     // The step result of a write: true when it was written.

@@ -258,6 +258,7 @@ std::string VirtualFS::copy(std::string path, std::string destination, std::stri
         Node* n = pending.back();
         pending.pop_back();
         n->isProtected = false;
+        n->date.clear();
         for (Node& child : n->children) pending.push_back(&child);
     }
     std::optional<Node> before = backup();

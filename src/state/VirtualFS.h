@@ -71,9 +71,10 @@ public:
     std::string move(std::string path, std::string destination);
     // Copies the entry at `path` with everything below it into the folder
     // `destination` under `name`, as one change: the save takes all of the
-    // copy or nothing of it. The copies are not protected. Returns the new
-    // path; empty (nothing changed) when the entry or the folder is missing,
-    // the name is empty, holds '/' or is taken, or the save refuses.
+    // copy or nothing of it. The copies are new entries: not protected and
+    // without a date. Returns the new path; empty (nothing changed) when the
+    // entry or the folder is missing, the name is empty, holds '/' or is
+    // taken, or the save refuses.
     std::string copy(std::string path, std::string destination, std::string name);
     bool protect(std::string path, bool isProtected);
     bool setDate(std::string path, std::string date);

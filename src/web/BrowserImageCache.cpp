@@ -24,6 +24,13 @@ std::uint32_t u16le(const std::string& b, std::size_t at)
            std::uint32_t(static_cast<unsigned char>(b[at + 1])) << 8;
 }
 
+std::uint32_t u32be(const std::string& b, std::size_t at)
+{
+    return std::uint32_t(static_cast<unsigned char>(b[at])) << 24 |
+           std::uint32_t(static_cast<unsigned char>(b[at + 1])) << 16 |
+           std::uint32_t(static_cast<unsigned char>(b[at + 2])) << 8 | std::uint32_t(static_cast<unsigned char>(b[at + 3]));
+}
+
 // Skips a chain of GIF data sub-blocks; false when it runs past the end.
 bool skipSubBlocks(const std::string& b, std::size_t& p)
 {
@@ -71,6 +78,15 @@ bool sizeAllowed(std::int64_t w, std::int64_t h, std::int64_t frames)
            frames > 0 && static_cast<std::uint64_t>(w * h * frames) <= BrowserImageCache::MaxPixels;
 }
 
+// What a refusal for size says about the image: "W x H pixels", with the
+// frames when there is more than one.
+std::string sizeText(std::int64_t w, std::int64_t h, std::int64_t frames)
+{
+    std::string text = std::to_string(w) + " x " + std::to_string(h) + " pixels";
+    if (frames > 1) text += " in " + std::to_string(frames) + " frames";
+    return text;
+}
+
 } // namespace
 
 BrowserImageCache::BrowserImageCache(const std::string& webRoot) : webRoot_(webRoot), root_(webRoot, "web")
@@ -102,18 +118,30 @@ int BrowserImageCache::load(const std::string& key)
     std::string bytes;
     if (!root_.isFile(relative) || !root_.readFile(relative, MaxFileBytes, bytes) || bytes.empty()) return -1;
     BrowserImage image;
-    if (!decodeFile(bytes, image)) return -1;
+    std::string tooLarge;
+    if (!decodeFile(bytes, image, tooLarge)) {
+        // Said once per image: every relayout asks for it again.
+        if (!tooLarge.empty() && refusedForSize_.insert(key).second)
+            std::fprintf(stderr, "[web] Refused image \"%.200s\": too large (%s)\n", key.c_str(), tooLarge.c_str());
+        return -1;
+    }
     return append(key, std::move(image));
 }
 
-bool BrowserImageCache::decodeFile(const std::string& bytes, BrowserImage& out) const
+bool BrowserImageCache::decodeFile(const std::string& bytes, BrowserImage& out, std::string& tooLarge) const
 {
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int len = static_cast<int>(bytes.size());
     if (bytes.size() > 5 && bytes.compare(0, 3, "GIF") == 0) {
         const std::int64_t frames = countGifFrames(bytes);
         const std::int64_t w = u16le(bytes, 6), h = bytes.size() >= 10 ? u16le(bytes, 8) : 0;
-        if (frames > 0 && sizeAllowed(w, h, frames)) {
+        // A GIF too large as a whole is refused, not shown by its first
+        // frame alone.
+        if (frames > 0 && !sizeAllowed(w, h, frames)) {
+            tooLarge = sizeText(w, h, frames);
+            return false;
+        }
+        if (frames > 0) {
             int* delays = nullptr;
             int gw = 0, gh = 0, count = 0, comp = 0;
             stbi_uc* pixels = stbi_load_gif_from_memory(data, len, &delays, &gw, &gh, &count, &comp, 4);
@@ -137,11 +165,25 @@ bool BrowserImageCache::decodeFile(const std::string& bytes, BrowserImage& out) 
             if (delays) stbi_image_free(delays);
         }
     }
+    // The decoder's own header reading gives up on sizes far above ours
+    // without saying why, so a PNG's size is read from its header here.
+    if (bytes.size() >= 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && bytes.compare(12, 4, "IHDR") == 0) {
+        const std::int64_t pw = u32be(bytes, 16), ph = u32be(bytes, 20);
+        if (!sizeAllowed(pw, ph, 1)) {
+            tooLarge = sizeText(pw, ph, 1);
+            return false;
+        }
+    }
     int w = 0, h = 0, comp = 0;
-    if (!stbi_info_from_memory(data, len, &w, &h, &comp) || !sizeAllowed(w, h, 1)) return false;
+    if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return false;
+    if (!sizeAllowed(w, h, 1)) {
+        tooLarge = sizeText(w, h, 1);
+        return false;
+    }
     stbi_uc* pixels = stbi_load_from_memory(data, len, &w, &h, &comp, 4);
     if (!pixels) return false;
     if (!sizeAllowed(w, h, 1)) {
+        tooLarge = sizeText(w, h, 1);
         stbi_image_free(pixels);
         return false;
     }

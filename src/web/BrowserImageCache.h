@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ struct BrowserImage {
 // below the web root (as WebResolver::resolveImageSource gives them) or
 // "::dynamic::" + scene name for webcam feeds. Images are never removed or
 // reloaded while the cache lives; a failed load caches nothing, so the next
-// layout tries again.
+// layout tries again. An image refused for its size (a side above MaxSide,
+// or more than MaxPixels in all its frames) is reported with one line, the
+// first time.
 class BrowserImageCache {
 public:
     struct AnimState {
@@ -104,10 +107,13 @@ private:
     static const std::uint32_t* requestFeed(const std::string& scene, int& width, int& height);
     int loadFeed(const std::string& scene);
     int append(const std::string& key, BrowserImage image);
-    bool decodeFile(const std::string& bytes, BrowserImage& out) const;
+    // False when the file is not shown; `tooLarge` then says the size of an
+    // image refused for it (empty for any other failure).
+    bool decodeFile(const std::string& bytes, BrowserImage& out, std::string& tooLarge) const;
 
     std::string webRoot_;
     ConfinedRoot root_;
+    std::set<std::string> refusedForSize_; // reported already
     // Indexes of the images painted since the last beginPaint.
     mutable std::vector<int> shown_;
 };

@@ -33,9 +33,14 @@ void BrowserPageWidget::attach(Window* w, WindowManager* manager)
     windowManager = manager;
 }
 
+std::int64_t BrowserPageWidget::pageWidth() const
+{
+    return std::max<std::int64_t>(shownLayoutWidth, contentWidth);
+}
+
 bool BrowserPageWidget::hasHorizontalBar() const
 {
-    return std::int64_t(shownLayoutWidth) + 7 >= bounds.w;
+    return pageWidth() + 7 >= bounds.w;
 }
 
 int BrowserPageWidget::viewHeight() const
@@ -74,7 +79,7 @@ void BrowserPageWidget::clampScroll()
     vScroll.total = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(contentHeight) + 8, INT32_MAX));
     vScroll.visible = std::max(0, viewHeight());
     vScroll.position = clampScrollPosition(vScroll.position, vScroll);
-    hScroll.total = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(shownLayoutWidth) + 8, INT32_MAX));
+    hScroll.total = static_cast<std::int32_t>(std::min<std::int64_t>(pageWidth() + 8, INT32_MAX));
     hScroll.visible = std::max(0, viewWidth());
     hScroll.position = clampScrollPosition(hScroll.position, hScroll);
 }
@@ -93,6 +98,7 @@ void BrowserPageWidget::setDocument(HtmlLayout::Result&& result, int width)
     marqueeOffsets_.assign(static_cast<std::size_t>(marqueeCount), 0);
     commands = std::move(result.commands);
     contentHeight = result.contentHeight;
+    contentWidth = result.contentWidth;
     background = result.background;
     title = std::move(result.title);
     shownLayoutWidth = width;

@@ -70,7 +70,10 @@ public:
     // Moves marquees and animated images on by `elapsedMs` (one animation tick).
     void advance(int elapsedMs);
 
-    // Geometry from the current bounds, layout width and content height.
+    // Geometry from the current bounds, layout width and content size.
+    // The page is as wide as the layout width or its content, whichever is
+    // wider.
+    std::int64_t pageWidth() const;
     bool hasHorizontalBar() const;
     bool hasVerticalBar() const;
     int viewHeight() const;
@@ -87,6 +90,7 @@ public:
     BrowserImageCache images;
     std::vector<DrawCommand> commands;
     int contentHeight = 0;
+    int contentWidth = 0; // beyond the layout width, the page scrolls sideways
     Pixel background = 0;
     std::string title;
     int marqueeCount = 0;

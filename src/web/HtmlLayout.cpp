@@ -243,7 +243,6 @@ HtmlLayout::LayoutContext HtmlLayout::LayoutContext::nested(std::int32_t boxWidt
     inner.pass = pass;
     inner.depth = depth;
     inner.measuring = measuring;
-    inner.keepWords = keepWords;
     inner.styles.push_back(style());
     return inner;
 }
@@ -261,6 +260,22 @@ std::int64_t HtmlLayout::rightEdge(const std::vector<DrawCommand>& commands)
 {
     std::int64_t right = 0;
     for (const auto& c : commands) right = std::max(right, std::int64_t(c.x) + c.w);
+    return right;
+}
+
+std::int64_t HtmlLayout::contentRight(const std::vector<DrawCommand>& commands)
+{
+    std::int64_t right = 0;
+    for (const auto& c : commands) {
+        std::int64_t edge = std::int64_t(c.x) + c.w;
+        // The space that ends a line's last word is not content.
+        if (c.kind == DrawCommand::Text && c.font && !c.text.empty() && c.text.back() == ' ') {
+            const std::size_t last = c.text.find_last_not_of(' ');
+            const std::size_t spaces = last == std::string::npos ? c.text.size() : c.text.size() - 1 - last;
+            edge -= std::int64_t(spaces) * advanceOf(c.font, ' ');
+        }
+        right = std::max(right, edge);
+    }
     return right;
 }
 
@@ -376,9 +391,11 @@ HtmlLayout::Result HtmlLayout::layout(const HtmlNode& root, std::int32_t width, 
     ctx.styles.push_back(rootStyle);
     for (const auto& child : root.children) layoutNode(ctx, *child);
     ctx.flushLine();
+    ctx.settle();
     Result result;
     result.commands = std::move(ctx.commands);
     result.contentHeight = ctx.cursorY;
+    result.contentWidth = sat(contentRight(result.commands));
     result.background = ctx.background;
     result.title = std::move(ctx.title);
     result.marqueeCount = pass.marqueeCounter;
@@ -450,8 +467,7 @@ void HtmlLayout::flowText(LayoutContext& ctx, const std::string& text)
     const InlineStyle st = ctx.style();
     Font* F = st.font;
     const std::int64_t spaceW = advanceOf(F, ' ');
-    const std::int64_t room = std::int64_t(ctx.width) - ctx.leftIndent - ctx.rightIndent;
-    const std::int64_t avail = std::max<std::int64_t>(0, room);
+    const std::int64_t avail = std::max<std::int64_t>(0, std::int64_t(ctx.width) - ctx.leftIndent - ctx.rightIndent);
     std::string run;
     std::int64_t runW = 0;
     auto emitRun = [&] {
@@ -483,34 +499,10 @@ void HtmlLayout::flowText(LayoutContext& ctx, const std::string& text)
             emitRun();
             ctx.flushLine();
         }
-        if (w > avail && room > 0 && !ctx.keepWords) {
-            emitRun();
-            std::string piece;
-            std::int64_t pieceW = 0;
-            std::size_t k = 0;
-            while (k < word.size()) {
-                const unsigned char lead = static_cast<unsigned char>(word[k]);
-                std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-                len = std::min(len, word.size() - k);
-                const std::string_view ch = word.substr(k, len);
-                k += len;
-                const std::int64_t cw = measure(F, ch);
-                if (pieceW > 0 && ctx.cursorX + pieceW + cw > avail) {
-                    if (!piece.empty())
-                        ctx.addText(piece, F, st.color, st.underline, st.href, sat(pieceW));
-                    ctx.flushLine();
-                    piece.clear();
-                    pieceW = 0;
-                }
-                piece += ch;
-                pieceW += cw;
-            }
-            run = std::move(piece);
-            runW = pieceW;
-        } else {
-            run += word;
-            runW += w;
-        }
+        // A word wider than the line stands whole on a line of its own and
+        // reaches past the edge: words are never cut.
+        run += word;
+        runW += w;
     }
     emitRun();
 }
@@ -701,12 +693,77 @@ void HtmlLayout::applySides(Sides& defaults, const Sides& read, const HtmlNode& 
     if (given("left")) defaults.left = read.left;
 }
 
-void HtmlLayout::insertBackground(std::vector<DrawCommand>& list, std::size_t from, std::int32_t x, std::int32_t y,
-                                  std::int32_t w, std::int32_t h, Pixel color)
+void HtmlLayout::insertBackground(LayoutContext& ctx, std::int32_t x, std::int32_t y, std::int32_t w,
+                                  std::int32_t h, Pixel color)
 {
-    const auto begin = list.begin() + static_cast<std::ptrdiff_t>(std::min(from, list.size()));
-    auto at = std::find_if(begin, list.end(), [y](const DrawCommand& c) { return c.y >= y; });
-    list.insert(at, boxCommand(x, y, w, h, color));
+    using Place = LayoutContext::Place;
+    auto& tops = ctx.risingTops;
+    // Walk what was added since the last time, in list order: each group of
+    // placed boxes, then its command. The pieces of an open line are not
+    // final yet.
+    const std::size_t settled = ctx.commands.size() - std::min(ctx.line, ctx.commands.size());
+    auto rise = [&tops](std::int32_t top, const Place& place) {
+        if (tops.empty() || top > tops.rbegin()->first) tops.emplace_hint(tops.end(), top, place);
+    };
+    for (; ctx.topsCovered < settled; ++ctx.topsCovered) {
+        const std::size_t i = ctx.topsCovered;
+        if (const auto group = ctx.placed.find(i); group != ctx.placed.end())
+            for (auto node = group->second.begin(); node != group->second.end(); ++node)
+                rise(node->y, Place{i, true, node});
+        rise(ctx.commands[i].y, Place{i, false, {}});
+    }
+    DrawCommand box = boxCommand(x, y, w, h, color);
+    const auto first = tops.lower_bound(box.y);
+    if (first == tops.end()) {
+        // Nothing starts as low: the box goes last, before any open line.
+        ctx.placeBefore(settled, std::move(box));
+        return;
+    }
+    const std::int32_t top = box.y;
+    const Place at = first->second;
+    std::list<DrawCommand>& group = ctx.placed[at.index];
+    const auto node = group.insert(at.held ? at.node : group.end(), std::move(box));
+    // Everything before the box reaches less high, so the running top rises
+    // to the box's own there; after it, nothing changes.
+    if (first->first == top)
+        first->second = Place{at.index, true, node};
+    else
+        tops.emplace_hint(first, top, Place{at.index, true, node});
+}
+
+void HtmlLayout::LayoutContext::placeBefore(std::size_t index, DrawCommand box)
+{
+    if (index >= commands.size()) {
+        commands.push_back(std::move(box));
+        return;
+    }
+    // Before what the running top has seen already: it is walked again from
+    // there.
+    if (index < topsCovered) {
+        while (!risingTops.empty() && std::prev(risingTops.end())->second.index >= index)
+            risingTops.erase(std::prev(risingTops.end()));
+        topsCovered = index;
+    }
+    placed[index].push_back(std::move(box));
+}
+
+void HtmlLayout::LayoutContext::settle()
+{
+    if (placed.empty()) return;
+    std::size_t held = 0;
+    for (const auto& group : placed) held += group.second.size();
+    std::vector<DrawCommand> merged;
+    merged.reserve(commands.size() + held);
+    auto group = placed.begin();
+    for (std::size_t i = 0; i <= commands.size(); ++i) {
+        for (; group != placed.end() && group->first <= i; ++group)
+            for (DrawCommand& c : group->second) merged.push_back(std::move(c));
+        if (i < commands.size()) merged.push_back(std::move(commands[i]));
+    }
+    commands = std::move(merged);
+    placed.clear();
+    risingTops.clear();
+    topsCovered = 0;
 }
 
 namespace {
@@ -734,10 +791,6 @@ HtmlLayout::Sides defaultPadding(Tag tag)
 void HtmlLayout::layoutBlock(LayoutContext& ctx, const HtmlNode& el)
 {
     ctx.flushLine();
-    // A background goes under this block's own commands only: looking for its
-    // place among everything before them would make a page of many such
-    // blocks quadratic in its length.
-    const std::size_t firstIndex = ctx.commands.size();
     const std::int32_t savedAlign = ctx.align;
     const std::int32_t savedLeft = ctx.leftIndent;
     const std::int32_t savedRight = ctx.rightIndent;
@@ -788,7 +841,7 @@ void HtmlLayout::layoutBlock(LayoutContext& ctx, const HtmlNode& el)
     };
     // The padding box of this block from bgTop down to `bottom`.
     auto background = [&](std::int32_t bottom, Pixel color) {
-        insertBackground(ctx.commands, firstIndex, sat(std::int64_t(ctx.leftIndent) - padding.left), bgTop,
+        insertBackground(ctx, sat(std::int64_t(ctx.leftIndent) - padding.left), bgTop,
                          sat(std::int64_t(ctx.avail()) + padding.left + padding.right),
                          sat(std::int64_t(bottom) - bgTop), color);
     };
@@ -831,7 +884,10 @@ void HtmlLayout::layoutBlock(LayoutContext& ctx, const HtmlNode& el)
         const std::int64_t charW = advanceOf(ui, 'm');
         const std::int64_t H = std::int64_t(fontHeight(ui)) * rows + 8;
         const std::string& widthAttr = el.attr("width");
-        const std::int64_t W = widthAttr.empty() ? charW * cols + 8 : readNumber(widthAttr);
+        std::int64_t W = widthAttr.empty() ? charW * cols + 8 : readNumber(widthAttr);
+        // No wider than the room, as a table given in pixels (its text wraps
+        // at the field's width), and not squeezed below ten characters.
+        W = std::min<std::int64_t>(W, std::max<std::int64_t>(ctx.avail(), std::min<std::int64_t>(W, charW * 10 + 8)));
         DrawCommand c;
         c.kind = DrawCommand::FormControl;
         c.x = ctx.leftIndent;
@@ -925,6 +981,7 @@ void HtmlLayout::layoutMarquee(LayoutContext& ctx, const HtmlNode& el, const Sid
     LayoutContext inner = ctx.nested(10000);
     for (const auto& child : el.children) layoutNode(inner, *child);
     inner.flushLine();
+    inner.settle();
     std::int32_t H = inner.cursorY;
     if (H <= 0) H = fontHeight(ctx.style().font);
     DrawCommand m;

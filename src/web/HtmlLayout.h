@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <string>
 #include <tuple>
@@ -42,6 +43,9 @@ public:
     struct Result {
         std::vector<DrawCommand> commands;
         std::int32_t contentHeight = 0;
+        // How far right the content reaches; above the layout width when
+        // something could not be fitted (a word, a table's least widths).
+        std::int32_t contentWidth = 0;
         Pixel background = 0xffc0c0c0;
         std::string title;
         std::int32_t marqueeCount = 0;
@@ -109,9 +113,26 @@ public:
         // A pass that only measures (a table cell's natural width): text
         // commands keep their geometry but not their strings.
         bool measuring = false;
-        // Words wider than the line stand whole instead of being broken
-        // (measuring a cell's widest word).
-        bool keepWords = false;
+
+        // Boxes placed among commands already laid out (backgrounds under
+        // what they overlap, a table's box under its cells), held aside
+        // until settle(): each group goes, in its order, just before the
+        // command of its index. Placing one is then never a shift of
+        // everything after it.
+        std::map<std::size_t, std::list<DrawCommand>> placed;
+        // A place in the list: the command at `index`, or (`held`) a placed
+        // box of that index's group.
+        struct Place {
+            std::size_t index = 0;
+            bool held = false;
+            std::list<DrawCommand>::iterator node;
+        };
+        // The running highest top (largest y) of the list so far: the tops
+        // at which it rises, each with the place where it does. The first
+        // command whose top is at or below some y is where this first
+        // reaches y. Covers the list up to commands[topsCovered].
+        std::map<std::int32_t, Place> risingTops;
+        std::size_t topsCovered = 0;
 
         // max(0, width - leftIndent - rightIndent)
         std::int32_t avail() const;
@@ -124,6 +145,11 @@ public:
         void flushLine();
         // A context for a nested box (cell, marquee) sharing this one's pass.
         LayoutContext nested(std::int32_t boxWidth) const;
+        // Puts `box` just before commands[index] (at the end when there is
+        // none), after boxes placed there before.
+        void placeBefore(std::size_t index, DrawCommand box);
+        // Moves the placed boxes into `commands`, in their places.
+        void settle();
     };
 
     static Result layout(const HtmlNode& root, std::int32_t width, ResourceManager& resources,
@@ -143,10 +169,12 @@ public:
     static Sides readSides(const HtmlNode& element, const std::string& name);
     static void applySides(Sides& defaults, const Sides& read, const HtmlNode& element,
                            const std::string& name);
-    // Inserts a filled box before the first command from index `from` on
-    // whose top is at or below y (at the end when there is none).
-    static void insertBackground(std::vector<DrawCommand>& list, std::size_t from, std::int32_t x,
-                                 std::int32_t y, std::int32_t w, std::int32_t h, Pixel color);
+    // Puts a filled box before the first command of the context's whole
+    // list, in painting order, whose top is at or below y (at the end when
+    // there is none): under everything it overlaps that starts lower, even
+    // what came before its block. Logarithmic in the list's length.
+    static void insertBackground(LayoutContext& ctx, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                                 Pixel color);
 
     // The font of a face at size 1..7 (clamped), from the pass's table.
     static Font* fontFor(LayoutContext& ctx, Face face, std::int32_t size);
@@ -161,6 +189,9 @@ public:
     static void advance(std::int32_t& v, std::int64_t by);
     // The largest right edge of a command list (0 when empty).
     static std::int64_t rightEdge(const std::vector<DrawCommand>& commands);
+    // The largest right edge of what a command list shows: as rightEdge,
+    // without the spaces that end a text.
+    static std::int64_t contentRight(const std::vector<DrawCommand>& commands);
     // A filled rectangle; coordinates saturate.
     static DrawCommand boxCommand(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, Pixel color);
 

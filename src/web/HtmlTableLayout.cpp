@@ -154,12 +154,10 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
         }
     }
     auto isAuto = [&](std::size_t c) { return colPercent[c] < 1 && colPixels[c] < 1; };
-    auto cellContext = [&](const Cell& cell, std::int64_t boxWidth, std::int32_t align, bool measuring,
-                           bool keepWords = false) {
+    auto cellContext = [&](const Cell& cell, std::int64_t boxWidth, std::int32_t align, bool measuring) {
         LayoutContext inner = ctx.nested(HtmlLayout::sat(boxWidth));
         inner.align = align;
         inner.measuring = inner.measuring || measuring;
-        inner.keepWords = inner.keepWords || keepWords;
         if (cell.element->tag == "th") {
             HtmlLayout::InlineStyle& st = inner.styles.back();
             st.font = HtmlLayout::fontFor(ctx, HtmlLayout::Bold, st.size);
@@ -167,6 +165,7 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
         }
         for (const auto& child : cell.element->children) HtmlLayout::layoutNode(inner, *child);
         inner.flushLine();
+        inner.settle();
         return inner;
     };
 
@@ -183,31 +182,50 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
             const auto it = known->find(key);
             if (it != known->end()) return it->second;
         }
-        LayoutContext measured = cellContext(cell, least ? 1 : 10000, 0, true, least);
+        LayoutContext measured = cellContext(cell, least ? 1 : 10000, 0, true);
         const std::int64_t width = HtmlLayout::rightEdge(measured.commands);
         if (known) known->emplace(key, width);
         return width;
     };
-    // Calls visit(column, cell) for every cell that spans one column, an
-    // auto one.
-    auto forEachAutoCell = [&](const auto& visit) {
+    // Calls visit(column, cell) for every cell that spans one column.
+    auto forEachSingleCell = [&](const auto& visit) {
         for (const auto& row : rows) {
             std::size_t c = 0;
             for (const auto& cell : row.cells) {
                 if (c >= numCols) break;
-                if (cell.colspan == 1 && isAuto(c)) visit(c, cell);
+                if (cell.colspan == 1) visit(c, cell);
                 c += static_cast<std::size_t>(cell.colspan);
             }
         }
     };
-    forEachAutoCell([&](std::size_t c, const Cell& cell) {
-        colWidth[c] = std::max(colWidth[c], measuredWidth(cell, false) + 2 * std::int64_t(cellpadding));
+    forEachSingleCell([&](std::size_t c, const Cell& cell) {
+        if (isAuto(c))
+            colWidth[c] = std::max(colWidth[c], measuredWidth(cell, false) + 2 * std::int64_t(cellpadding));
     });
+    // What each column needs so that no word or picture of its cells reaches
+    // past them: the widest one plus the cell's padding. Measured when a
+    // column may end up narrower than its natural width.
+    std::vector<std::int64_t> need;
+    auto needs = [&]() -> const std::vector<std::int64_t>& {
+        if (need.empty()) {
+            need.assign(numCols, 0);
+            forEachSingleCell([&](std::size_t c, const Cell& cell) {
+                const std::int64_t pad = cell.padding < 0 ? cellpadding : cell.padding;
+                need[c] = std::max(need[c], measuredWidth(cell, true) + 2 * pad);
+            });
+        }
+        return need;
+    };
 
     const std::int64_t n = static_cast<std::int64_t>(numCols);
     const std::int64_t room = std::max(tableW - 2 * std::int64_t(border) - std::int64_t(cellspacing) * (n + 1), n);
-    bool anyPercent = false;
-    for (std::size_t c = 0; c < numCols; ++c) anyPercent = anyPercent || colPercent[c] >= 1;
+    bool anyPercent = false, allAuto = true;
+    for (std::size_t c = 0; c < numCols; ++c) {
+        anyPercent = anyPercent || colPercent[c] >= 1;
+        allAuto = allAuto && isAuto(c);
+    }
+    // Auto columns that all keep their natural widths need no more checks.
+    bool natural = allAuto;
     if (anyPercent) {
         std::int64_t total = 0, autoSum = 0, autoCount = 0;
         for (std::size_t c = 0; c < numCols; ++c) {
@@ -232,17 +250,18 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
             if (colPixels[c] >= 1) colWidth[c] = std::max(colWidth[c], colPixels[c]);
             sum += colWidth[c];
         }
-        // Too wide for the room: no auto column narrower than its widest
-        // word when the least widths fit; the room above them is shared in
-        // proportion to what each column wants beyond its least.
+        // Too wide for the room: no column narrower than its widest word;
+        // the room above that is shared in proportion to what each column
+        // wants beyond it. When even that does not fit, the table is wider
+        // than the room.
         std::vector<std::int64_t> least(numCols, minW + 6);
         std::int64_t leastSum = 0;
         if (room < sum) {
-            forEachAutoCell([&](std::size_t c, const Cell& cell) {
-                least[c] = std::min(colWidth[c],
-                                    std::max(least[c], measuredWidth(cell, true) + 2 * std::int64_t(cellpadding)));
-            });
-            for (const std::int64_t w : least) leastSum += w;
+            natural = false;
+            for (std::size_t c = 0; c < numCols; ++c) {
+                least[c] = std::min(colWidth[c], std::max(least[c], needs()[c]));
+                leastSum += least[c];
+            }
         }
         if (room < sum && leastSum < room) {
             std::int64_t wants = 0;
@@ -251,9 +270,41 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
                 colWidth[c] = least[c] + (room - leastSum) * std::max<std::int64_t>(0, colWidth[c] - least[c]) /
                                              std::max<std::int64_t>(1, wants);
         } else if (room < sum) {
-            for (auto& w : colWidth) w = std::max(room * w / sum, minW + 6);
+            colWidth = least;
         } else if (sum < room && !widthAttr.empty()) {
             for (auto& w : colWidth) w += (room - sum) / n;
+        }
+    }
+    // A column given in pixels or percent, or one that had to share, may be
+    // narrower than a word of its cells: it grows to hold it, and what it
+    // took comes out of the others' width above their own needs as far as
+    // they have it. A word is never cut; what still does not fit makes the
+    // table wider than the room.
+    for (auto& w : colWidth) w = std::clamp(w, minW, HtmlLayout::CoordLimit);
+    if (!natural) {
+        std::int64_t total = 0, spare = 0, raised = 0;
+        for (std::size_t c = 0; c < numCols; ++c) {
+            raised += std::max<std::int64_t>(0, needs()[c] - colWidth[c]);
+            colWidth[c] = std::max(colWidth[c], needs()[c]);
+            spare += colWidth[c] - needs()[c];
+            total += colWidth[c];
+        }
+        std::int64_t take = std::min({spare, raised, std::max<std::int64_t>(0, total - room)});
+        if (take > 0) {
+            const std::int64_t share = take;
+            for (std::size_t c = 0; c < numCols; ++c) {
+                const std::int64_t above = colWidth[c] - needs()[c];
+                const std::int64_t cut =
+                    std::min(above, static_cast<std::int64_t>(double(share) / double(spare) * double(above)));
+                colWidth[c] -= cut;
+                take -= cut;
+            }
+            // What rounding left over, a pixel at a time.
+            for (std::size_t c = 0; c < numCols && take > 0; ++c)
+                if (colWidth[c] > needs()[c]) {
+                    --colWidth[c];
+                    --take;
+                }
         }
     }
     for (auto& w : colWidth) w = std::clamp(w, minW, HtmlLayout::CoordLimit);
@@ -339,9 +390,7 @@ void HtmlTableLayout::layout(LayoutContext& ctx, const HtmlNode& table)
     const std::int64_t x = ctx.leftIndent;
     const std::int64_t w = colX[numCols - 1] + colWidth[numCols - 1] + cellspacing + border - x;
     const std::int64_t h = std::int64_t(border) + ctx.cursorY - tableTop;
-    if (tableHasBg)
-        ctx.commands.insert(ctx.commands.begin() + static_cast<std::ptrdiff_t>(firstIndex),
-                            HtmlLayout::boxCommand(x, tableTop, w, h, tableBg));
+    if (tableHasBg) ctx.placeBefore(firstIndex, HtmlLayout::boxCommand(x, tableTop, w, h, tableBg));
     if (border > 0)
         ctx.commands.push_back(frame(x, tableTop, w, h, border, tableHasBorderColor,
                                      tableHasBorderColor ? tableBorderColor : 0xff808080, 0xffffffff));

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ConfinedRoot.h"
 #include "webcam/SceneData.h"
@@ -80,6 +81,10 @@ public:
 
     // Textures and skyboxes (GL context current).
     std::uint32_t loadKTX2Texture(const std::string& path) const;
+    // For each of the scene's textures, the first index naming the same
+    // path: a file named more than once is loaded once and its GL name
+    // shared.
+    static std::vector<std::size_t> textureOwners(const SceneData& scene);
     void loadTextures(SceneData& scene) const;
     void loadTexture(SceneData& scene, int index) const;
     void loadSkybox(SceneData& scene, const std::string& basePath = std::string()) const;

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <strings.h>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/GLFunctions.h"
@@ -193,11 +195,25 @@ std::uint32_t SceneLoader::loadTextureFile(const std::string& path, bool reportK
     return loadImageTexture(path);
 }
 
+std::vector<std::size_t> SceneLoader::textureOwners(const SceneData& scene)
+{
+    std::vector<std::size_t> owners(scene.textures.size());
+    std::unordered_map<std::string_view, std::size_t> first;
+    for (std::size_t n = 0; n < scene.textures.size(); ++n)
+        owners[n] = first.try_emplace(scene.textures[n], n).first->second;
+    return owners;
+}
+
 void SceneLoader::loadTextures(SceneData& scene) const
 {
     scene.gl_textures.resize(scene.textures.size(), 0);
-    for (std::size_t n = 0; n < scene.textures.size(); ++n)
-        if (std::uint32_t tex = loadTextureFile(scene.textures[n], true)) scene.gl_textures[n] = tex;
+    const std::vector<std::size_t> owners = textureOwners(scene);
+    for (std::size_t n = 0; n < scene.textures.size(); ++n) {
+        if (owners[n] != n)
+            scene.gl_textures[n] = scene.gl_textures[owners[n]];
+        else if (std::uint32_t tex = loadTextureFile(scene.textures[n], true))
+            scene.gl_textures[n] = tex;
+    }
 }
 
 void SceneLoader::loadTexture(SceneData& scene, int index) const
@@ -320,11 +336,17 @@ void SceneLoader::loadSkybox(SceneData& scene, const std::string&) const
 
 void SceneLoader::releaseGL(SceneData& scene)
 {
-    auto release = [](std::uint32_t& name) {
-        if (name != 0) glDeleteTextures(1, &name);
+    // Textures named more than once share one GL name, deleted once: a
+    // second delete could take a name the loader thread has made anew.
+    std::vector<GLuint> names;
+    auto take = [&names](std::uint32_t& name) {
+        if (name != 0) names.push_back(name);
         name = 0;
     };
-    for (std::uint32_t& name : scene.gl_textures) release(name);
-    release(scene.skybox_texture);
-    for (SceneData::SkyboxVolume& volume : scene.skybox_volumes) release(volume.gl_texture);
+    for (std::uint32_t& name : scene.gl_textures) take(name);
+    take(scene.skybox_texture);
+    for (SceneData::SkyboxVolume& volume : scene.skybox_volumes) take(volume.gl_texture);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    if (!names.empty()) glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
 }

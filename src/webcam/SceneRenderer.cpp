@@ -45,6 +45,9 @@ void SceneRenderer::shutdown()
     joinLoader();
     if (pendingScene && SDL_GL_GetCurrentContext()) SceneLoader::releaseGL(*pendingScene);
     pendingScene.reset();
+    pendingNextTexture = 0;
+    pendingTextureOwners.clear();
+    pendingSkyboxTried = false;
     scheduler->shutdown();
     initialised = false;
 }
@@ -58,11 +61,7 @@ int SceneRenderer::addScene(const SceneData& scene)
 {
     for (const SceneData& s : scenes)
         if (s.name == scene.name) return -1;
-    if (scene.width < 1 || scene.height < 1 || scene.width > kMaxSceneSide || scene.height > kMaxSceneSide) {
-        std::fprintf(stderr, "SceneRenderer: scene '%s' refused: frame size %dx%d is outside 1..%d\n",
-                     scene.name.c_str(), scene.width, scene.height, kMaxSceneSide);
-        return -1;
-    }
+    if (!frameSizeAccepted(scene)) return -1;
     scenes.push_back(scene);
     frames.emplace_back(std::size_t(scene.width) * std::size_t(scene.height), 0xff000000u);
     requestStamps.push_back(-100);
@@ -74,6 +73,15 @@ int SceneRenderer::addScene(const SceneData& scene)
     lastAccessFrame.push_back(-100);
     cachedFlags.push_back(false);
     return static_cast<int>(scenes.size()) - 1;
+}
+
+bool SceneRenderer::frameSizeAccepted(const SceneData& scene)
+{
+    if (scene.width >= 1 && scene.height >= 1 && scene.width <= kMaxSceneSide && scene.height <= kMaxSceneSide)
+        return true;
+    std::fprintf(stderr, "SceneRenderer: scene '%s' refused: frame size %dx%d is outside 1..%d\n", scene.name.c_str(),
+                 scene.width, scene.height, kMaxSceneSide);
+    return false;
 }
 
 void SceneRenderer::registerDeferredScene(const std::string& path)
@@ -163,7 +171,8 @@ void SceneRenderer::startLoad(const std::string& path)
             useContext = false;
         }
         auto scene = std::make_unique<SceneData>();
-        if (loader.load(path, *scene)) {
+        // A scene whose frame would be refused loads none of its textures.
+        if (loader.load(path, *scene) && frameSizeAccepted(*scene)) {
             if (useContext) {
                 loader.loadTextures(*scene);
                 loader.loadSkybox(*scene, std::string());
@@ -198,11 +207,18 @@ void SceneRenderer::takePendingScene()
     SceneData& scene = *pendingScene;
     if (scene.gl_textures.size() < scene.textures.size()) scene.gl_textures.resize(scene.textures.size(), 0);
     if (!pendingTexturesTried) {
-        // One texture a frame, each tried once: one that fails stays 0 and
-        // the scene is drawn without it.
+        // One texture file a frame, each tried once: one that fails stays 0
+        // and the scene is drawn without it. A file named again shares the
+        // first one's texture.
+        if (pendingTextureOwners.size() != scene.textures.size())
+            pendingTextureOwners = SceneLoader::textureOwners(scene);
         while (pendingNextTexture < scene.textures.size()) {
             const std::size_t t = pendingNextTexture++;
             if (scene.gl_textures[t] != 0) continue;
+            if (pendingTextureOwners[t] != t) {
+                scene.gl_textures[t] = scene.gl_textures[pendingTextureOwners[t]];
+                continue;
+            }
             sceneLoader.loadTexture(scene, static_cast<int>(t));
             return;
         }
@@ -214,6 +230,7 @@ void SceneRenderer::takePendingScene()
         }
     }
     pendingNextTexture = 0;
+    pendingTextureOwners.clear();
     pendingSkyboxTried = false;
     pendingTexturesTried = false;
     const std::unique_ptr<SceneData> taken = std::move(pendingScene);

@@ -70,6 +70,9 @@ public:
     // returns its index; -1 (nothing changed) when a loaded scene has the same
     // name or the size is not between 1 and kMaxSceneSide.
     int addScene(const SceneData& scene);
+    // The scene's frame size is between 1 and kMaxSceneSide; otherwise one
+    // "refused" line. A scene file is checked before its textures load.
+    static bool frameSizeAccepted(const SceneData& scene);
 
     // Registers a scene file as a deferred scene named after the file name
     // up to its first '.'; a name already loaded or registered is skipped.
@@ -179,8 +182,10 @@ public:
     // Set with the pending scene: the loader thread tried its textures and
     // skybox (it had a shared context), so the hand-over tries none again.
     bool pendingTexturesTried = false;
-    // Main thread's progress through the pending scene's textures.
+    // Main thread's progress through the pending scene's textures, and the
+    // index whose texture each one shares (SceneLoader::textureOwners).
     std::size_t pendingNextTexture = 0;
+    std::vector<std::size_t> pendingTextureOwners;
     bool pendingSkyboxTried = false;
 
     // Reads scene files and their textures (a copy goes to the loader thread).

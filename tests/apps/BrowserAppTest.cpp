@@ -37,12 +37,33 @@ TEST_F(BrowserFixture, OpensTheHomePageAndRecordsTheVisit)
     EXPECT_TRUE(b->backButton->disabled);
     EXPECT_TRUE(b->forwardButton->disabled);
     EXPECT_EQ(shell->registry.get("PlayerActions", "browsed_site", ""), "true");
-    // The visit moved the change counter: the next frame fetches once more.
-    const int before = fetches["site/index.html"];
+    // The visit moved the change counter, but the page shown is already the
+    // one fetched after it: the first frames fetch nothing more.
     step();
     step();
-    EXPECT_EQ(fetches["site/index.html"], before + 1);
+    EXPECT_EQ(fetches["site/index.html"], 1);
     EXPECT_EQ(b->pageWidget->shownLayoutWidth, b->pageWidget->layoutWidth());
+    // A later change does fetch it again.
+    shell->registry.set("Story", "flag", "1");
+    step();
+    EXPECT_EQ(fetches["site/index.html"], 2);
+}
+
+// Settings changed before the browser opened do not load its first page a
+// second time, so a refused start address is reported once.
+TEST_F(BrowserFixture, ARefusedStartAddressIsReportedOnce)
+{
+    shell->registry.set("Story", "flag", "1");
+    testing::internal::CaptureStderr();
+    auto b = open("home.korvel\\x");
+    for (int i = 0; i < 3; ++i) step();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(b->pageTitle, "The page cannot be displayed");
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("Refused path"); at != std::string::npos; at = log.find("Refused path", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+    EXPECT_EQ(fetches["home.korvel\\x"], 1);
 }
 
 TEST_F(BrowserFixture, HistoryStepsAndANewLinkDropsTheForwardEntries)

@@ -213,6 +213,8 @@ TEST_F(FolderViewAppTest, CopiesTakeTheFirstFreeNumberedName)
     fs().writeFile("Copy/archive.tar.gz", "z");
     fs().writeFile("Copy/README", "r");
     fs().writeFile("Copy/Docs/inner.txt", "i");
+    fs().setDate("Copy/notes.txt", "1999-11-08");
+    fs().setDate("Copy/Docs/inner.txt", "1999-11-08");
     launch("Copy");
     for (const char* name : {"notes.txt", "notes.txt", "archive.tar.gz", "README", "Docs"}) {
         app->view->focusItem = indexOf(name);
@@ -224,6 +226,9 @@ TEST_F(FolderViewAppTest, CopiesTakeTheFirstFreeNumberedName)
                                "notes (3).txt", "archive.tar (2).gz", "README (2)"}));
     EXPECT_EQ(fs().readFile("Copy/notes (3).txt"), "n");
     EXPECT_EQ(fs().readFile("Copy/Docs (2)/inner.txt"), "i"); // with what the folder holds
+    // Copies are new entries, undated.
+    EXPECT_EQ(fs().resolve("Copy/notes (2).txt")->date, "");
+    EXPECT_EQ(fs().resolve("Copy/Docs (2)/inner.txt")->date, "");
     EXPECT_EQ(shell->clipboardMode, 2);
 }
 

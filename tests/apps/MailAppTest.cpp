@@ -60,6 +60,7 @@ protected:
 TEST_F(MailAppTest, LaunchOpensAWindowOnlyForUnreadInboxMail)
 {
     mail("old", "1999-01-01", true);
+    mail("elsewhere", "1999-01-01", false, "trash"); // unread, but not in the inbox
     MailApp* app = launch();
     ASSERT_NE(app, nullptr);
     EXPECT_EQ(app->window, nullptr);
@@ -91,31 +92,22 @@ TEST_F(MailAppTest, LaunchOpensAWindowOnlyForUnreadInboxMail)
     EXPECT_FALSE(app->window->flashing);
 }
 
-TEST_F(MailAppTest, UnreadInboxMailAtLaunchStartsMinimisedAndFlashing)
+TEST_F(MailAppTest, UnreadInboxMailAtLaunchStartsMinimisedAndFlashingUntilStartedAgain)
 {
     mail("hello", "1999-01-01");
     MailApp* app = launch();
     ASSERT_NE(app->window, nullptr);
     EXPECT_TRUE(app->window->minimized);
     EXPECT_TRUE(app->window->flashing);
+    EXPECT_NE(wm.activeWindow, app->window);
     EXPECT_EQ(status(), "1 message, 1 unread");
-}
+    EXPECT_EQ(trayEntries(), 1);
 
-TEST_F(MailAppTest, ThePlayersLaunchShowsTheWindowRestoredAndActive)
-{
-    for (const bool unread : {false, true}) {
-        mail("hello", "1999-01-01", !unread);
-        MailApp::launch(apps(), resources, MailApp::Opener::Player);
-        MailApp* app = MailApp::instance();
-        ASSERT_NE(app, nullptr);
-        ASSERT_NE(app->window, nullptr) << unread;
-        EXPECT_FALSE(app->window->minimized) << unread;
-        EXPECT_FALSE(app->window->flashing) << unread;
-        EXPECT_EQ(wm.activeWindow, app->window) << unread;
-        EXPECT_EQ(trayEntries(), 1);
-        app->close();
-        frame();
-    }
+    // The second start shows the window, restored and active.
+    EXPECT_EQ(launch(), app);
+    EXPECT_FALSE(app->window->minimized);
+    EXPECT_EQ(wm.activeWindow, app->window);
+    EXPECT_EQ(trayEntries(), 1);
 }
 
 TEST_F(MailAppTest, OpeningAnUnreadMessageMarksItReadAndKeepsItSelected)

@@ -52,15 +52,22 @@ TEST_F(StartMenuItemsTest, ApplicationsOpenAndTheTerminalGetsTheEngineStoredLate
     ASSERT_NE(newest<MediaPlayerApp>(), nullptr);
     EXPECT_EQ(newest<MediaPlayerApp>()->currentTrack, 0);
 
-    // MAIL shows its window at once, with unread mail too.
+    // MAIL with unread mail: its window minimised, the taskbar button
+    // flashing; chosen again, the window restored and active.
     Email unread;
     unread.subject = "waiting";
     shell->mailStore.addMessage(unread, "inbox");
     item("MAIL").action();
-    ASSERT_NE(newest<MailApp>(), nullptr);
-    ASSERT_NE(newest<MailApp>()->window, nullptr);
-    EXPECT_FALSE(newest<MailApp>()->window->minimized);
-    EXPECT_EQ(wm.activeWindow, newest<MailApp>()->window);
+    MailApp* mail = newest<MailApp>();
+    ASSERT_NE(mail, nullptr);
+    ASSERT_NE(mail->window, nullptr);
+    EXPECT_TRUE(mail->window->minimized);
+    EXPECT_TRUE(mail->window->flashing);
+    EXPECT_NE(wm.activeWindow, mail->window);
+    item("MAIL").action();
+    EXPECT_EQ(newest<MailApp>(), mail);
+    EXPECT_FALSE(mail->window->minimized);
+    EXPECT_EQ(wm.activeWindow, mail->window);
 }
 
 }  // namespace

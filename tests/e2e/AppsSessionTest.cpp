@@ -1,8 +1,8 @@
 // The applications under Xvfb, opened the way a player opens them (see
 // apps_session.sh): a picture from a folder window in the image viewer,
 // zoomed; CALC, TERMINAL and VIRADO from the start menu; MAIL with unread
-// mail; a feed shown from the terminal and its full-screen text mode left
-// with Escape. The screenshots are compared with the read-out and the grid
+// mail, shown from its flashing taskbar button; a feed shown from the
+// terminal and its full-screen text mode left with Escape. The screenshots are compared with the read-out and the grid
 // drawn by the same widgets here, the save with what the session did.
 #include <gtest/gtest.h>
 
@@ -170,31 +170,43 @@ TEST(AppsSession, ViewerCalculatorTerminalAndPlayerFromTheDesktop)
     EXPECT_TRUE(sameArea(shot(7), shot(8), time)) << "the time ran while paused";
     EXPECT_FALSE(sameArea(shot(8), shot(9), title)) << "next did not change the track";
 
-    // MAIL from the start menu: its window at once, active (its caption tab
-    // in the accent colour), the unread letter listed; a click read it.
-    const Image mail = shot(10);
+    // MAIL from the start menu with unread mail: no window in sight, its
+    // taskbar button (the sixth) not the active one. A click on the button:
+    // the window active (its caption tab in the accent colour), the unread
+    // letter listed; a click read it.
+    const Image waiting = shot(10);
+    const Rect button{487, 577, 76, 19};
+    EXPECT_EQ(lit(waiting, 372, 130, 420, 142), 0) << "a mail window is shown";
+    EXPECT_EQ(e2e::colourCount(waiting, button.x, button.y, button.x + button.w - 1, button.y + button.h - 1,
+                               KorvelPalette::AccentDark),
+              0)
+        << "MAIL is active";
+    const Image mail = shot(11);
+    EXPECT_GT(e2e::colourCount(mail, button.x, button.y, button.x + button.w - 1, button.y + button.h - 1,
+                               KorvelPalette::AccentDark),
+              1000)
+        << "no active MAIL button";
     EXPECT_GT(e2e::colourCount(mail, 123, 230, 128, 280, KorvelPalette::Accent), 200) << "MAIL is not active";
     EXPECT_GT(lit(mail, 372, 130, 420, 142), 20) << "no letter listed";
-    EXPECT_EQ(lit(shot(9), 372, 130, 420, 142), 0);
 
     // The viewer over the second terminal: while the feed loads (when the
     // shot came before its first frame), the black placeholder; then the
     // frame; the terminal's last lines ("$ view", "shown", "$ mark",
     // "marked") stay in sight and the typed command reached it.
     const Rect view{400, 235, 380, 280};
-    const std::size_t shotAt = nthLine(log, "_raw.png", 11);
+    const std::size_t shotAt = nthLine(log, "_raw.png", 12);
     const std::size_t renderedAt = log.find("(earth) complete");
     ASSERT_NE(renderedAt, std::string::npos);
-    if (shotAt < renderedAt) EXPECT_EQ(lit(shot(11), view.x, view.y, view.x + view.w, view.y + view.h), 0);
-    const Image feed = shot(12);
+    if (shotAt < renderedAt) EXPECT_EQ(lit(shot(12), view.x, view.y, view.x + view.w, view.y + view.h), 0);
+    const Image feed = shot(13);
     EXPECT_GT(lit(feed, view.x, view.y, view.x + view.w, view.y + view.h), view.w * view.h / 2) << "no frame";
     EXPECT_GT(lit(feed, 146, 170, 300, 215), 100) << "the terminal's last lines are covered";
     EXPECT_EQ(log.find("[viewer] Refused"), std::string::npos);
 
     // Escape left the text mode without the pause screen; the second one
     // paused.
-    EXPECT_EQ(e2e::colourCount(shot(13), 0, 13, 799, 13, KorvelPalette::Accent), 800) << "paused";
-    EXPECT_EQ(e2e::colourCount(shot(14), 0, 13, 799, 13, KorvelPalette::Accent), 0) << "not paused";
+    EXPECT_EQ(e2e::colourCount(shot(14), 0, 13, 799, 13, KorvelPalette::Accent), 800) << "paused";
+    EXPECT_EQ(e2e::colourCount(shot(15), 0, 13, 799, 13, KorvelPalette::Accent), 0) << "not paused";
 
     {
         SaveDatabase db;

@@ -6,6 +6,7 @@
 // the game ends cleanly with a rename window still open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -83,14 +84,31 @@ TEST(DocumentSession, MailFolderWindowAndEditorFromTheDesktop)
     ASSERT_TRUE(WIFEXITED(status)) << logs;
     ASSERT_EQ(WEXITSTATUS(status), 0) << logs;
 
-    // The subject of the top row: bold before it was read, plain after it
-    // (fewer lit pixels), also after a restart.
-    const Image unread = e2e::load(data / "mail1-1.png");
-    const Image read = e2e::load(data / "mail1-2.png");
+    // Started with unread mail waiting, MAIL is a taskbar button that
+    // flashes (its face lit in the accent colour, then not) and no window
+    // is in sight; started again, its window shows.
+    const Image waiting[] = {e2e::load(data / "mail1-1.png"), e2e::load(data / "mail1-2.png"),
+                             e2e::load(data / "mail1-3.png")};
+    const Image unread = e2e::load(data / "mail1-4.png");
+    const Image read = e2e::load(data / "mail1-5.png");
     const Image again = e2e::load(data / "mail2-1.png");
+    int litMost = 0, litLeast = 1 << 30;
+    for (const Image& shot : waiting) {
+        ASSERT_EQ(shot.w, 800);
+        const int lit = e2e::colourCount(shot, 67, 577, 141, 595, KorvelPalette::Accent);
+        litMost = std::max(litMost, lit);
+        litLeast = std::min(litLeast, lit);
+        EXPECT_EQ(e2e::colourCount(shot, 372, 41, 560, 55, KorvelPalette::Text), 0) << "a mail window is shown";
+    }
+    EXPECT_GT(litMost, 1000) << "the MAIL button never lit";
+    EXPECT_LT(litLeast, 300) << "the MAIL button did not flash";
     ASSERT_EQ(unread.w, 800);
     ASSERT_EQ(read.w, 800);
     ASSERT_EQ(again.w, 800);
+    EXPECT_GT(e2e::colourCount(unread, 67, 577, 141, 595, KorvelPalette::AccentDark), 1000) << "MAIL is not active";
+
+    // The subject of the top row: bold before it was read, plain after it
+    // (fewer lit pixels), also after a restart.
     const int boldSubject = e2e::colourCount(unread, 372, 41, 560, 55, KorvelPalette::Text);
     const int plainSubject = e2e::colourCount(again, 372, 41, 560, 55, KorvelPalette::Text);
     EXPECT_GT(plainSubject, 30);
@@ -129,5 +147,5 @@ TEST(DocumentSession, MailFolderWindowAndEditorFromTheDesktop)
     EXPECT_EQ(vfsContent(db, "Documents/todo (2).txt"), "<missing>");
     db.close();
 
-    fs::remove_all(data);
+    if (!HasFailure() && !std::getenv("VH_KEEP")) fs::remove_all(data);
 }

@@ -7,8 +7,9 @@
 #   window in the image viewer, which zooms in with its "+" button; CALC,
 #   TERMINAL and VIRADO are opened from the start menu; CALC computes
 #   12/4+1 with the mouse, the terminal runs an echo command, VIRADO plays,
-#   pauses and skips to the next track. MAIL opens from the start menu with
-#   an unread letter waiting; a second terminal shows the feed "earth" in the
+#   pauses and skips to the next track. MAIL, started from the start menu
+#   with an unread letter waiting, is a flashing button on the taskbar; a
+#   click on it shows its window; a second terminal shows the feed "earth" in the
 #   viewer (the script's command "view"), then takes the next command
 #   ("mark"); its full-screen text mode ("tui") is left with Escape, and a
 #   second Escape opens the pause screen. The installation's scripts log
@@ -23,7 +24,8 @@
 # folder window, the image viewer, CALC, TERMINAL; a framed window's client
 # area starts 23 columns in and 1 row down (18 below a menu bar). VIRADO's
 # lower right corner is at (796, 568). The start menu's rows are 32 high
-# from y 339: TERMINAL 403, CALC 467, VIRADO 499.
+# from y 339: TERMINAL 403, CALC 467, VIRADO 499. The taskbar's window
+# buttons are 80 wide from x 65, 4 apart, in the order the windows opened.
 set -u
 game="$1"
 data="$2"
@@ -76,24 +78,26 @@ click 652 553                 # next: track 2, playing
 sleep 0.3
 shot                          # 9
 
-start_item 355                # MAIL, with an unread letter: its window at once
-shot                          # 10
+start_item 355                # MAIL, with an unread letter: its window minimised
+shot                          # 10: the MAIL button flashes on the taskbar
+click 525 586                 # that button, the sixth: the window restored
+shot                          # 11
 click 400 136                 # the letter, the list's first row: read
 start_item 419                # a second TERMINAL, the one the scripts serve
 run "view"                    # the feed "earth", not loaded yet
-shot                          # 11: the viewer in front, the loading placeholder
+shot                          # 12: the viewer in front, the loading placeholder
 wait_log "(earth) complete" 90 || stop "the feed was not rendered" 95
 sleep 0.5
 run "mark"                    # typed into the terminal, which kept the keyboard
 wait_log "mark typed" 10 || stop "the terminal lost the keyboard" 96
-shot                          # 12: the feed's frame, the terminal's last lines
+shot                          # 13: the feed's frame, the terminal's last lines
 run "tui"
 xdotool key Escape            # the full-screen text mode's key
 wait_log "text mode left by escape" 10 || stop "Escape did not reach the text mode" 97
-shot                          # 13: the prompt again, no pause screen
+shot                          # 14: the prompt again, no pause screen
 xdotool key Escape            # now the pause screen
 sleep 0.3
-shot                          # 14
+shot                          # 15
 
 kill -TERM "$pid"
 wait "$pid"

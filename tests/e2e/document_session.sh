@@ -3,11 +3,14 @@
 # window; run under xvfb-run with a 1280x960 screen, the game's path and a
 # data folder that already holds the save to continue. Three runs of
 # `--dev`, each ended with SIGTERM (which saves):
-#   mail1  MAIL from the start menu: its window at once, unread mail or
-#          not; the tray icon keeps it in front (shot mail1-1), a click
-#          reads the top message (mail1-2).
-#   mail2  MAIL again, then the tray icon: the message is still read
-#          (mail2-1).
+#   mail1  `--app mail` with unread mail waiting: MAIL is only a flashing
+#          button on the taskbar, its window minimised (shots mail1-1 to
+#          mail1-3, taken apart so that the button is seen lit and not);
+#          MAIL started again from the start menu shows the window
+#          (mail1-4); a click reads the top message (mail1-5).
+#   mail2  MAIL from the start menu, then once more for the window (the
+#          first start opens none without unread mail): the message is
+#          still read (mail2-1).
 #   files  The Documents icon opens a folder window; todo.txt opens in EDIT,
 #          gets a line, is saved through the dialog as Documents/notes.txt;
 #          EDIT exits and the folder window shows notes.txt (files-1). Then
@@ -32,11 +35,12 @@ click() { move "$1" "$2"; xdotool click "${3:-1}"; sleep 0.25; }
 double() { move "$1" "$2"; xdotool click --repeat 2 --delay 80 1; sleep 0.4; }
 type_text() { xdotool type --delay 15 "$1"; sleep 0.2; }
 
-start() { # run name
+start() { # run name, further options
     phase="$1"
     log="$data/$1.log"
     shot_count=0
-    "$game" --dev 2>"$log" &
+    shift
+    "$game" --dev "$@" 2>"$log" &
     pid=$!
     await_dev_start
 }
@@ -58,9 +62,13 @@ start_mail() {
     click 40 355           # MAIL
 }
 
-start mail1
-start_mail
-click 785 586              # the Mail icon in the tray, right of NightOwl's
+start mail1 --app mail
+shoot                      # the MAIL button flashes: lit for 0.5 s, then not
+sleep 0.3
+shoot
+sleep 0.6
+shoot
+start_mail                 # started again: the window, restored and active
 shoot
 click 300 48               # the unread message in the top row
 shoot
@@ -68,7 +76,7 @@ finish
 
 start mail2
 start_mail
-click 785 586
+start_mail
 shoot
 finish
 

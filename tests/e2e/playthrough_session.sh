@@ -95,9 +95,13 @@ shown() { # text where (mail, forum, blog or page:<file below assets/www>)
     fi
     [ "$found" = 1 ] || stop "\"$1\" was never shown ($2)" 120
 }
-# The start menu's rows are 32 high from y 339; the mail window opens at
-# the top when its tray icon is clicked, its newest mail first (y 48).
-mail() { start_item 355; click 785 586; sleep 0.3; }
+# The start menu's rows are 32 high from y 339. A night's first start of
+# MAIL, with unread mail waiting, shows its window minimised: the taskbar's
+# only button, flashing, which a click brings up. Once it runs, the start
+# menu brings its window forward. The window stands at the top, its newest
+# mail first (y 48).
+first_mail() { start_item 355; click 104 586; sleep 0.3; }
+mail() { start_item 355; sleep 0.3; }
 terminal() { start_item 419; }
 run() { xdotool type --delay 20 "$1"; xdotool key Return; sleep 0.3; }
 # Scrolls a thread to its end and clicks its form's "Post Reply" button.
@@ -152,7 +156,7 @@ click 400 423                          # New Game
 need "[steam] timeline mode: 1" 30 "no desktop" 95
 
 # ---- Night 1 ----
-mail
+first_mail
 click 300 48                           # the handover, the newest mail
 need "desk: read_handover" 10 "the handover was not read" 100
 shown "building cameras" mail
@@ -196,7 +200,7 @@ power_on "night 2 starts again"
 need "still open:" 20 "the desk did not say what is still open" 107
 sleep 0.5
 shot                                   # 4: night 2 again, with the desk's word
-mail
+first_mail
 click 300 48                           # "Shift not signed off", the newest
 shown "muxview" mail
 terminal
@@ -224,7 +228,7 @@ wait_count "[steam] timeline mode: 1" 4 30 || stop "no third desktop" 114
 
 # ---- Night 3 ----
 need "day3_vance" 10 "the last letter did not come" 115
-mail
+first_mail
 click 300 48                           # "About L."
 need "the camera page opens by itself" 10 "the camera page did not open" 116
 watch_after "day 3 begins" parking_lot # 8: the camera page on the third night

@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "gui/GuiFixture.h"
+#include "support/DiskFaults.h"
 
 #include "apps/NotepadApp.h"
 #include "game/GameFlow.h"
@@ -317,6 +320,65 @@ TEST_F(GameFlowTest, ContinueWithASaveThatCannotBeReadSaysSoAndChangesNothing)
     EXPECT_FALSE(shell.database);
     EXPECT_FALSE(scripts.vm);
     EXPECT_EQ(trace("day"), "");
+}
+
+TEST_F(GameFlowTest, ADeveloperStartWithARefusedSaveSaysSoOnTheScreenAndInOneLine)
+{
+    tracingScripts();
+    const fs::path saves = fs::path(Shell::savePath(0)).parent_path();
+    options.dev = true;
+    std::unique_ptr<ReadOnlyFile> readOnly;
+    std::unique_ptr<FullDisk> disk;
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"damaged", [] { std::ofstream(Shell::savePath(0), std::ios::binary) << std::string(4096, 'x'); }},
+        {"in a folder that cannot be written", [&] { readOnly = std::make_unique<ReadOnlyFile>(saves.string()); }},
+        {"on a full disk", [&] { disk->fill(); }},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.what) == "on a full disk") {
+            disk = std::make_unique<FullDisk>(saves.string(), 1 << 20);
+            GTEST_SKIP_WITHOUT_FULL_DISK(*disk);
+        }
+        ASSERT_TRUE(shell.initNewGame(0)) << c.what;
+        ASSERT_TRUE(shell.saveGame()) << c.what;
+        shell.closeSave();
+        c.spoil();
+        const std::string before = saveBytes();
+        testing::internal::CaptureStderr();
+        flow.developerStart();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(shell.database) << c.what;
+        Window* box = visibleWindow("Continue");
+        ASSERT_TRUE(box) << c.what;
+        EXPECT_EQ(label(box), "The save could not be loaded. Nothing was changed.") << c.what;
+        EXPECT_EQ(saveBytes(), before) << c.what;
+        // The refusal is one line, whatever else the start says.
+        EXPECT_EQ(err.rfind("[save] Failed to open " + Shell::savePath(0) + ": ", 0), 0u) << c.what << ": " << err;
+        EXPECT_EQ(err.find(Shell::savePath(0)), err.rfind(Shell::savePath(0))) << c.what << ": " << err;
+        EXPECT_EQ(err.find("[dev] The save"), std::string::npos) << c.what << ": " << err;
+        wm.closeWindow(box);
+        readOnly.reset();
+    }
+}
+
+TEST_F(GameFlowTest, ADeveloperStartWhoseNewGameCannotBeSavedSaysSoOnTheScreen)
+{
+    tracingScripts();
+    // The saves folder is a file: nothing can be created below it.
+    fs::create_directories(dir / "home/Vornhaven");
+    std::ofstream(dir / "home/Vornhaven/saves") << "in the way";
+    options.dev = options.fresh = true;
+    testing::internal::CaptureStderr();
+    flow.developerStart();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(shell.database);
+    Window* box = visibleWindow("New Game");
+    ASSERT_TRUE(box) << err;
+    EXPECT_EQ(label(box), "The new game could not be saved. Nothing was started.");
+    EXPECT_EQ(err.find("[dev] The new game"), std::string::npos) << err;
 }
 
 TEST_F(GameFlowTest, AMissingDayScriptIsNamedInItsBlock)

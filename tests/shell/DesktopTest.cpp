@@ -114,6 +114,7 @@ TEST_F(DesktopTest, RightPressSelectsOpensTheMenuAndNeverDrags) {
 
 TEST_F(DesktopTest, CopyAndPasteMakeNumberedCopies) {
     vfs().writeFile("report.txt", "data");
+    vfs().setDate("report.txt", "1999-11-08");
     vfs().writeFile(".profile", "p");
     vfs().create("box", VirtualFS::Folder);
     vfs().writeFile("box/inside", "i");
@@ -124,6 +125,7 @@ TEST_F(DesktopTest, CopyAndPasteMakeNumberedCopies) {
     menu(600, 400, "Paste");
     EXPECT_EQ(vfs().readFile("report (2).txt"), "data");
     EXPECT_EQ(vfs().readFile("report (3).txt"), "data");
+    EXPECT_EQ(vfs().resolve("report (2).txt")->date, ""); // a new file, undated
 
     menu(iconX(".profile"), iconY(".profile"), "Copy");
     menu(600, 400, "Paste");

@@ -262,7 +262,8 @@ TEST_F(ShellTest, FailedNewGameOrLoadLeavesNoSaveOpen)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(shell->loadSave(2));
     log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("[save] Failed to load save at " + Shell::savePath(2) + "\n"), std::string::npos) << log;
+    EXPECT_EQ(log.rfind("[save] Failed to open " + Shell::savePath(2) + ": ", 0), 0u) << log;
+    EXPECT_EQ(count(log, "\n"), 1) << "one line for a refused save: " << log;
     EXPECT_EQ(shell->database, nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,6 +80,41 @@ std::string readBytes(const std::string& path) {
 void copyAsCrashed(const std::string& from, const std::string& to) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
     fs::copy_file(from + "-wal", to + "-wal", fs::copy_options::overwrite_existing);
+}
+
+std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
+    const auto b = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(bytes[at + i])); };
+    return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
+}
+
+// The page of the log's last frame for page 1 (frames of the log's current
+// run only: those with the header's salts).
+std::string lastPageOneInLog(const std::string& wal) {
+    const std::string log = readBytes(wal);
+    if (log.size() < 32) return {};
+    const std::size_t pageSize = bigEndian32(log, 8);
+    std::string page;
+    for (std::size_t at = 32; at + 24 + pageSize <= log.size(); at += 24 + pageSize) {
+        if (log.compare(at + 8, 8, log, 16, 8) != 0) break;
+        if (bigEndian32(log, at) == 1) page = log.substr(at + 24, pageSize);
+    }
+    return page;
+}
+
+// The save's number and generation as its file holds them.
+std::pair<std::uint32_t, std::uint32_t> fileMarks(const std::string& path) {
+    const std::string header = readBytes(path).substr(0, 100);
+    if (header.size() < 100) return {0, 0};
+    return {bigEndian32(header, 68), bigEndian32(header, 60)};
+}
+
+// A plain SQLite connection that never copies its log into the file on its
+// own: what a game from before the save's marks left behind.
+sqlite3* openPlain(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+    return db;
 }
 
 int lineCount(const std::string& text) {
@@ -752,6 +788,144 @@ TEST_F(SaveDatabaseTest, ItsOwnLogIsReplayedAfterACrash) {
     EXPECT_EQ(reopened.getGameState("last", ""), "3");
 }
 
+TEST_F(SaveDatabaseTest, ItsOwnLogIsReplayedAfterACheckpointCutShort) {
+    CaptureStderr();
+    db.setGameState("before", "1");
+    ASSERT_TRUE(db.checkpoint());
+    db.setGameState("after", "2");  // only in the log
+    db.saveVfs({{"notes.txt", "file", std::string(9000, 'n'), "", false}});
+    db.setGameState("last", "3");
+    const std::string crashed = dir.file("crashed.db");
+    copyAsCrashed(path, crashed);
+    GetCapturedStderr();
+    const std::string pageOne = lastPageOneInLog(crashed + "-wal");
+    ASSERT_FALSE(pageOne.empty());
+
+    // A checkpoint copies page 1 first; killed right after that, or after
+    // every page but before the log was emptied.
+    struct Case {
+        const char* what;
+        std::function<void()> cut;
+    } cases[] = {
+        {"killed after page 1",
+         [&] {
+             std::fstream file(crashed, std::ios::binary | std::ios::in | std::ios::out);
+             file.write(pageOne.data(), static_cast<std::streamsize>(pageOne.size()));
+         }},
+        {"killed before the log was emptied",
+         [&] {
+             const std::string log = readBytes(crashed + "-wal");
+             sqlite3* plain = nullptr;
+             ASSERT_EQ(sqlite3_open(crashed.c_str(), &plain), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(plain, "SELECT count(*) FROM sqlite_master; PRAGMA wal_checkpoint(PASSIVE)",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(plain);
+             writeFile(crashed + "-wal", log);
+         }},
+    };
+    for (const Case& c : cases) {
+        copyAsCrashed(path, crashed);
+        c.cut();
+        ASSERT_EQ(fileMarks(crashed), std::make_pair(bigEndian32(pageOne, 68), bigEndian32(pageOne, 60)))
+            << c.what << ": the file already shows the log's generation";
+        SaveDatabase reopened;
+        CaptureStderr();
+        ASSERT_TRUE(reopened.open(crashed)) << c.what;
+        const std::string err = GetCapturedStderr();
+        EXPECT_EQ(err.find("Set aside"), std::string::npos) << c.what << ": " << err;
+        EXPECT_FALSE(fs::exists(crashed + "-wal.foreign")) << c.what;
+        EXPECT_EQ(reopened.getGameState("before", ""), "1") << c.what;
+        EXPECT_EQ(reopened.getGameState("after", ""), "2") << c.what;
+        EXPECT_EQ(reopened.getGameState("last", ""), "3") << c.what;
+        EXPECT_EQ(reopened.loadVfs().size(), 1u) << c.what;
+        reopened.close();
+        EXPECT_EQ(query(crashed, "PRAGMA integrity_check"), std::vector<std::string>{"ok"}) << c.what;
+    }
+    db.close();
+}
+
+namespace {
+
+// Kills this process right after its n-th write into one file, through the
+// system calls SQLite's own file layer makes (for a child process only).
+struct KillAfterWrites {
+    static inline ino_t file = 0;
+    static inline int left = 0;
+    static inline sqlite3_syscall_ptr pwrite = nullptr, pwrite64 = nullptr, write = nullptr;
+
+    static void count(int fd) {
+        struct stat st {};
+        if (left > 0 && ::fstat(fd, &st) == 0 && st.st_ino == file && --left == 0) ::raise(SIGKILL);
+    }
+    static ssize_t onPwrite(int fd, const void* b, size_t n, off_t at) {
+        const ssize_t r = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(pwrite)(fd, b, n, at);
+        count(fd);
+        return r;
+    }
+    static ssize_t onPwrite64(int fd, const void* b, size_t n, off_t at) {
+        const ssize_t r = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(pwrite64)(fd, b, n, at);
+        count(fd);
+        return r;
+    }
+    static ssize_t onWrite(int fd, const void* b, size_t n) {
+        const ssize_t r = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(write)(fd, b, n);
+        count(fd);
+        return r;
+    }
+    static void arm(const std::string& path, int writes) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        file = st.st_ino;
+        left = writes;
+        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+        auto hook = [vfs](const char* name, sqlite3_syscall_ptr& real, sqlite3_syscall_ptr mine) {
+            real = vfs->xGetSystemCall(vfs, name);
+            if (real) vfs->xSetSystemCall(vfs, name, mine);
+        };
+        hook("pwrite", pwrite, reinterpret_cast<sqlite3_syscall_ptr>(&onPwrite));
+        hook("pwrite64", pwrite64, reinterpret_cast<sqlite3_syscall_ptr>(&onPwrite64));
+        hook("write", write, reinterpret_cast<sqlite3_syscall_ptr>(&onWrite));
+    }
+};
+
+}  // namespace
+
+TEST(SaveDatabaseLog, ItsOwnLogIsReplayedAfterAKillInsideACheckpoint) {
+    // Killed after the checkpoint wrote the save's first page, and after a
+    // few more.
+    for (const int writes : {1, 3}) {
+        TempFolder dir;
+        const std::string path = dir.file("save_0.db");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SaveDatabase db;
+            if (!db.open(path) || !db.setGameState("before", "1") || !db.checkpoint()) _exit(2);
+            for (int i = 0; i < 40; ++i) db.saveVfs({{"f" + std::to_string(i), "file", std::string(3000, 'x'), "", false}});
+            if (!db.setGameState("after", "2")) _exit(3);
+            KillAfterWrites::arm(path, writes);
+            db.checkpoint();
+            _exit(4);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << writes << " writes: " << status;
+
+        SaveDatabase db;
+        CaptureStderr();
+        ASSERT_TRUE(db.open(path)) << writes << " writes";
+        const std::string err = GetCapturedStderr();
+        EXPECT_EQ(err.find("Set aside"), std::string::npos) << writes << " writes: " << err;
+        EXPECT_EQ(db.getGameState("before", ""), "1") << writes << " writes";
+        EXPECT_EQ(db.getGameState("after", ""), "2") << writes << " writes";
+        ASSERT_EQ(db.loadVfs().size(), 1u) << writes << " writes";
+        EXPECT_EQ(db.loadVfs()[0].path, "f39") << writes << " writes";
+        db.close();
+        EXPECT_EQ(query(path, "PRAGMA integrity_check"), std::vector<std::string>{"ok"}) << writes << " writes";
+    }
+}
+
 TEST(SaveDatabaseLog, ALogThatIsNotTheSavesIsSetAsideNeverReplayed) {
     TempFolder dir;
     const std::string path = dir.file("save_0.db");
@@ -769,6 +943,7 @@ TEST(SaveDatabaseLog, ALogThatIsNotTheSavesIsSetAsideNeverReplayed) {
     self.setGameState("who", "self");
     self.setGameState("day", "1");
     copyAsCrashed(path, dir.file("self-early.db"));
+    ASSERT_TRUE(self.checkpoint());  // the file moves on past that log
     self.setGameState("day", "2");
     self.close();
     GetCapturedStderr();
@@ -812,6 +987,81 @@ TEST(SaveDatabaseLog, ALogThatIsNotTheSavesIsSetAsideNeverReplayed) {
         EXPECT_EQ(query(path, "PRAGMA integrity_check"), std::vector<std::string>{"ok"}) << c.what;
         ++n;
     }
+}
+
+TEST(SaveDatabaseLog, ASaveFromBeforeTheMarksKeepsItsOwnLogAndIsMarkedAtItsFirstOpen) {
+    TempFolder dir;
+    // The save as a game from before the marks left it, killed with its
+    // last session only in the log.
+    const std::string old = dir.file("old.db");
+    sqlite3* plain = openPlain(old);
+    sqlite3_exec(plain,
+                 "CREATE TABLE game_state (key TEXT PRIMARY KEY, value TEXT);"
+                 "INSERT INTO game_state VALUES ('who', 'old'), ('day', '1');"
+                 "PRAGMA wal_checkpoint(TRUNCATE);"
+                 "INSERT OR REPLACE INTO game_state VALUES ('day', '3');",
+                 nullptr, nullptr, nullptr);
+    copyAsCrashed(old, dir.file("old-crashed.db"));
+    // This save's first open in a marking game whose checkpoint never
+    // took the number into the file.
+    sqlite3_exec(plain, "PRAGMA application_id = 77; INSERT OR REPLACE INTO game_state VALUES ('day', '4');",
+                 nullptr, nullptr, nullptr);
+    copyAsCrashed(old, dir.file("old-marking.db"));
+    sqlite3_close(plain);
+    ASSERT_EQ(fileMarks(dir.file("old-crashed.db")), std::make_pair(0u, 0u));
+    // A log of some marked save of the game.
+    {
+        SaveDatabase other;
+        CaptureStderr();
+        ASSERT_TRUE(other.open(dir.file("other.db")));
+        ASSERT_TRUE(other.exec("CREATE TABLE IF NOT EXISTS game_state (key TEXT PRIMARY KEY, value TEXT)"));
+        other.setGameState("who", "other");
+        copyAsCrashed(dir.file("other.db"), dir.file("other-crashed.db"));
+        other.close();
+        GetCapturedStderr();
+    }
+
+    struct Case {
+        const char* what;
+        std::string log;
+        bool replayed;
+        const char* who;
+        const char* day;
+    } cases[] = {
+        {"its own log", dir.file("old-crashed.db-wal"), true, "old", "3"},
+        {"its own log from a first open whose mark did not reach the file", dir.file("old-marking.db-wal"), true,
+         "old", "4"},
+        {"another save's log", dir.file("other-crashed.db-wal"), false, "old", "1"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("save_0.db");
+        SaveDatabase::removeSaveFiles(path);
+        fs::remove(path + "-wal.foreign");
+        fs::copy_file(dir.file("old-crashed.db"), path);
+        fs::copy_file(c.log, path + "-wal");
+        SaveDatabase db;
+        CaptureStderr();
+        ASSERT_TRUE(db.open(path)) << c.what;
+        const std::string err = GetCapturedStderr();
+        EXPECT_EQ(err.find("[save] Set aside") == std::string::npos, c.replayed) << c.what << ": " << err;
+        EXPECT_EQ(fs::exists(path + "-wal.foreign"), !c.replayed) << c.what;
+        EXPECT_EQ(db.getGameState("who", ""), c.who) << c.what;
+        EXPECT_EQ(db.getGameState("day", ""), c.day) << c.what;
+        db.close();
+        EXPECT_NE(fileMarks(path).first, 0u) << c.what << ": marked at its first open";
+    }
+
+    // One that fails its checks is left as it was, unmarked.
+    const std::string damaged = dir.file("damaged.db");
+    std::string bytes = readBytes(dir.file("old-crashed.db"));
+    ASSERT_GE(bytes.size(), 8192u);
+    for (std::size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5 ^ i);
+    writeFile(damaged, bytes);
+    SaveDatabase db;
+    CaptureStderr();
+    EXPECT_FALSE(db.open(damaged));
+    GetCapturedStderr();
+    EXPECT_EQ(readBytes(damaged), bytes);
 }
 
 // ---- failed writes -------------------------------------------------------------------------

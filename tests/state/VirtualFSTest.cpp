@@ -283,7 +283,8 @@ TEST_F(VirtualFSTest, CopiesTakeEverythingBelowInOneChange) {
     EXPECT_EQ(fs.readFile("Docs/Deep/Docs/Deep/er/b.txt"), "b");
     EXPECT_NE(fs.resolve("Docs/Deep/Docs/Deep/Empty"), nullptr);
     EXPECT_EQ(fs.resolve("Docs/Deep/Docs/Deep/Docs"), nullptr);
-    EXPECT_EQ(fs.resolve("Docs/Deep/Docs/a.txt")->date, "1999-11-08");
+    EXPECT_EQ(fs.resolve("Docs/Deep/Docs/a.txt")->date, ""); // a copy is new: no date
+    EXPECT_EQ(fs.resolve("Docs/a.txt")->date, "1999-11-08");
     EXPECT_FALSE(fs.resolve("Docs/Deep/Docs/Deep")->isProtected);
     EXPECT_TRUE(fs.resolve("Docs/Deep")->isProtected);
     Paths stored = storedPaths();

@@ -3,6 +3,8 @@
 #include <stb/stb_image_write.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "WebTestSupport.h"
@@ -189,6 +191,46 @@ TEST_F(ImageCacheTest, RefusesUndecodableOversizedAndOutsideFiles)
           dir.str() + "/outside.png", std::string("::dynamic::cam"), std::string()}) {
         EXPECT_EQ(cache.load(key), -1) << key;
     }
+    EXPECT_EQ(cache.size(), 0u);
+}
+
+// A GIF of `frames` frames of w x h pixels whose picture data is only a clear
+// and an end code: small on disk, large decoded.
+std::string manyFrameGif(int w, int h, int frames)
+{
+    std::string g = makeGif(w, h, {});
+    g.pop_back(); // the trailer
+    for (int f = 0; f < frames; ++f) {
+        g += '\x2C';
+        g += std::string(4, '\0');
+        g += {char(w & 0xff), char(w >> 8), char(h & 0xff), char(h >> 8), '\0'};
+        g += {char(8), char(3), char(0x00), char(0x03), char(0x02), '\0'}; // codes 256, 257
+    }
+    return g + ';';
+}
+
+// An image refused for its size is reported with one line, once per image
+// however often the page is laid out; the other failures stay quiet.
+TEST_F(ImageCacheTest, AnImageRefusedForItsSizeIsReportedOnce)
+{
+    std::string png;
+    {
+        std::ifstream in(writePng("site/big.png", 2, 2), std::ios::binary);
+        png.assign(std::istreambuf_iterator<char>(in), {});
+        const char side[4] = {0, 1, char(0x86), char(0xA0)}; // 100000
+        png.replace(16, 4, side, 4);
+        png.replace(20, 4, side, 4);
+        dir.write("www/site/big.png", png);
+    }
+    dir.write("www/site/frames.gif", manyFrameGif(100, 100, 10000));
+    dir.write("www/site/junk.png", "not an image at all");
+    testing::internal::CaptureStderr();
+    for (int layout = 0; layout < 3; ++layout)
+        for (const char* name : {"big.png", "frames.gif", "junk.png", "missing.png"})
+            EXPECT_EQ(cache.load(root + "/site/" + name), -1) << name;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "[web] Refused image \"" + root + "/site/big.png\": too large (100000 x 100000 pixels)\n"
+                   "[web] Refused image \"" + root + "/site/frames.gif\": too large (100 x 100 pixels in 10000 frames)\n");
     EXPECT_EQ(cache.size(), 0u);
 }
 

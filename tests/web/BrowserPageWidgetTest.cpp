@@ -68,6 +68,28 @@ TEST_F(PageWidget, GeometryFollowsContentAndWidth)
     }
 }
 
+// Content reaching past the layout width (a table too wide for the page)
+// gives a horizontal bar, and the page scrolls sideways as far as it reaches.
+TEST_F(PageWidget, ContentWiderThanTheLayoutScrollsSideways)
+{
+    page.bounds = Rect{0, 0, 600, 400};
+    HtmlLayout::Result r;
+    r.contentHeight = 300;
+    r.contentWidth = 900;
+    r.commands.push_back(command(DrawCommand::Box, 0, 0, 900, 300));
+    page.setDocument(std::move(r), 592);
+    EXPECT_TRUE(page.hasHorizontalBar());
+    EXPECT_FALSE(page.hasVerticalBar());
+    EXPECT_EQ(page.viewHeight(), 384);
+    page.onKeyDown(79, 0); // Right
+    EXPECT_EQ(page.scrollX(), 20);
+    for (int i = 0; i < 30; ++i) page.onKeyDown(79, 0);
+    EXPECT_EQ(page.scrollX(), 900 + 8 - 600);
+    // Content within the layout width scrolls no further than before.
+    show(600, 400, 300, 592, {command(DrawCommand::Box, 0, 0, 592, 300)});
+    EXPECT_FALSE(page.hasHorizontalBar());
+}
+
 TEST_F(PageWidget, WheelKeysAndScrollBarMoveThePage)
 {
     show(600, 400, 1000, 576);

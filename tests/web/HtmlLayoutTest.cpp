@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "LayoutFixture.h"
+#include "core/Framebuffer.h"
+#include "web/DisplayListPainter.h"
 #include "WebTestSupport.h"
 
 namespace {
@@ -83,21 +85,21 @@ TEST_F(InlineLayout, WordsWrapAndSpacesNeverStartALine)
     EXPECT_EQ(r.commands[2].x, width("a") + width(" ", font(HtmlLayout::Bold, 3)));
 }
 
-TEST_F(InlineLayout, OverLongWordsAreCutBetweenCharacters)
+TEST_F(InlineLayout, OverLongWordsStandWholeAndWidenThePage)
 {
     std::string word;
     for (int i = 0; i < 20; ++i) word += "\xC3\xA9"; // é
-    auto r = lay(word, 40);
+    auto r = lay("ab " + word + " cd", 40);
     const auto texts = all(r, Kind::Text);
-    ASSERT_GT(texts.size(), 2u);
-    std::string joined;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        EXPECT_EQ(texts[i]->text.size() % 2, 0u);
-        EXPECT_LE(texts[i]->w, 40);
-        EXPECT_EQ(texts[i]->y, int(i) * height(regular()));
-        joined += texts[i]->text;
-    }
-    EXPECT_EQ(joined, word);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1]->text, word);
+    EXPECT_EQ(texts[1]->x, 0);
+    EXPECT_EQ(texts[1]->y, height(regular()));
+    EXPECT_EQ(texts[2]->text, "cd");
+    EXPECT_EQ(texts[2]->y, 2 * height(regular()));
+    // The page is as wide as the word, not its line's closing space.
+    EXPECT_EQ(r.contentWidth, width(word));
+    EXPECT_LE(lay("ab cd ef", 600).contentWidth, width("ab cd ef"));
 }
 
 TEST_F(InlineLayout, RunsOfDifferentSizesShareTheirBottom)
@@ -236,6 +238,42 @@ TEST_F(ImageLayout, AnImageThatDoesNotFitStartsANewLine)
 
 class BlockLayout : public LayoutFixture {};
 
+// A block pulled up by a negative margin puts its background under what
+// came before it and starts at or below the background's top, and over what
+// starts above it.
+TEST_F(BlockLayout, ABackgroundPulledUpGoesUnderTheEarlierContentItReaches)
+{
+    const std::string head = "<body bgcolor=white text=black topmargin=0 leftmargin=0 bottommargin=0><div>upper<br>lower</div>";
+    // The box's top 6 pixels below the top of the upper line's box.
+    const int pull = lay(head).contentHeight - 6;
+    auto r = lay(head + "<div margintop=-" + std::to_string(pull) + " paddingleft=300 bgcolor=#ff0000>a<br>b<br>c<br>d</div>");
+    const DrawCommand* upper = find(r, Kind::Text, "upper");
+    const DrawCommand* lower = find(r, Kind::Text, "lower");
+    ASSERT_TRUE(upper && lower);
+    const int boxTop = find(r, Kind::Box)->y;
+    ASSERT_EQ(boxTop, lay(head).contentHeight - pull);
+    ASSERT_GT(boxTop, upper->y);
+    ASSERT_LT(boxTop, lower->y);
+    Framebuffer fb;
+    fb.clear(0xffffffff);
+    BrowserImageCache images;
+    std::vector<std::int32_t> offsets;
+    DisplayListPainter::paint(fb, r.commands, 0, 0, 600, 200, &images, offsets);
+    constexpr Pixel Red = 0xff0000ff;
+    // Over the upper line from 6 pixels down the box covers it; the lower
+    // line shows through it.
+    int upperInk = 0, lowerInk = 0;
+    for (int y = boxTop; y < lower->y; ++y)
+        for (int x = upper->x; x < upper->x + upper->w; ++x) upperInk += fb.pixelAt(x, y) != Red;
+    for (int y = lower->y; y < lower->y + lower->h; ++y)
+        for (int x = lower->x; x < lower->x + lower->w; ++x) {
+            EXPECT_NE(fb.pixelAt(x, y), 0xffffffffu) << x << "," << y; // the box is under it all
+            lowerInk += fb.pixelAt(x, y) != Red;
+        }
+    EXPECT_EQ(upperInk, 0);
+    EXPECT_GT(lowerInk, 10);
+}
+
 TEST_F(BlockLayout, BodyMarginsAndColours)
 {
     EXPECT_EQ(lay("x").commands[0].x, 0);
@@ -316,6 +354,23 @@ TEST_F(BlockLayout, TextAreasFormsAndMarquees)
     EXPECT_EQ(controls[1]->formAction, "post.html");
     EXPECT_EQ(controls[2]->rows, 1000);
     EXPECT_EQ(controls[2]->formAction, "");
+    // A field wider than the room is as wide as the room (its text wraps
+    // there), but never narrower than ten characters.
+    const int tenChars = ui->charAdvance('m') * 10 + 8;
+    struct FieldCase {
+        const char* attrs;
+        int room, expected;
+    };
+    const FieldCase fields[] = {{"width=580", 700, 580},
+                                {"width=580", 500, 500 - 16},
+                                {"cols=200", 500, 500 - 16},
+                                {"width=580", 20, tenChars},
+                                {"width=50", 20, 50}};
+    for (const FieldCase& f : fields) {
+        r = lay(std::string("<body><textarea ") + f.attrs + ">x</textarea>", f.room);
+        ASSERT_EQ(all(r, Kind::FormControl).size(), 1u);
+        EXPECT_EQ(all(r, Kind::FormControl)[0]->w, f.expected) << f.attrs << " in " << f.room;
+    }
 
     EXPECT_EQ(lay("x").marqueeCount, 0);
     r = lay("<marquee></marquee><marquee bgcolor=blue scrollamount=3 scrolldelay=0 direction=RIGHT>"
@@ -386,8 +441,8 @@ TEST_F(HostileLayout, DeepNestingIsLaidOutFlatAndQuickly)
 
 TEST_F(HostileLayout, ManyBlocksWithBackgroundsStayLinear)
 {
-    // Each background goes in front of its own block's commands; finding its
-    // place among all earlier commands made this page quadratic in length.
+    // Finding each background's place by looking through the earlier
+    // commands made such a page quadratic in length.
     std::string page;
     for (int i = 0; i < 50000; ++i) page += "<div bgcolor=red>x</div>";
     const auto start = std::chrono::steady_clock::now();
@@ -398,6 +453,29 @@ TEST_F(HostileLayout, ManyBlocksWithBackgroundsStayLinear)
         ASSERT_EQ(r.commands[i].kind, Kind::Box) << i;
         ASSERT_EQ(r.commands[i + 1].text, "x") << i;
         ASSERT_EQ(r.commands[i].y, r.commands[i + 1].y) << i;
+    }
+}
+
+// Blocks pulled far up put each background before everything laid out so
+// far, nested ones pulled up a little among what came just before: in time
+// about linear in the page's length.
+TEST_F(HostileLayout, BackgroundsPulledUpStayInOrderAndLinear)
+{
+    std::string page;
+    for (int i = 0; i < 20000; ++i) page += "<div margintop=-30000 bgcolor=red>x</div>";
+    for (int i = 0; i < 10000; ++i) page += "<p>a b</p><div margintop=-12 bgcolor=blue><p margintop=-3 bgcolor=lime>n</p></div>";
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = lay(page);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    ASSERT_EQ(r.commands.size(), 20000u * 2 + 10000u * 4);
+    // Every box stands before the first command whose top is at or below
+    // its own: nothing before it starts lower.
+    std::int32_t highest = INT32_MIN;
+    for (std::size_t i = 0; i < r.commands.size(); ++i) {
+        if (r.commands[i].kind == Kind::Box) {
+            ASSERT_LE(highest, r.commands[i].y) << i;
+        }
+        highest = std::max(highest, r.commands[i].y);
     }
 }
 

@@ -40,9 +40,11 @@ TEST_F(TableLayout, ColumnWidths)
             300);
     EXPECT_NE(find(r, Kind::Text, "Camera"), nullptr);
     EXPECT_NE(find(r, Kind::Text, "CAM03"), nullptr);
-    // Least widths that do not fit: every column shrinks in proportion, never below 14.
+    // Least widths that do not fit: each column holds its widest word and
+    // the table is wider than the room.
     r = lay("<table cellpadding=2><tr><td>a</td><td>" + sentence + "</td></tr></table>", 20);
-    EXPECT_EQ(all(r, Kind::Text)[1]->x, 14 + 2);
+    EXPECT_EQ(all(r, Kind::Text)[1]->x, c0 + 2);
+    EXPECT_EQ(r.contentWidth, c0 + 2 + width("sentence"));
 
     struct WidthCase {
         const char* attr;
@@ -64,6 +66,50 @@ TEST_F(TableLayout, ColumnWidths)
     EXPECT_EQ(find(r, Kind::Text, "b")->x, 150);
     r = lay("<table cellpadding=0><tr><td width=120>a</td><td>b</td></tr><tr><td colspan=2>wide</td></tr></table>");
     EXPECT_EQ(find(r, Kind::Text, "b")->x, 120);
+}
+
+// Columns given in pixels or percent, and columns that share a narrow room,
+// still hold their widest word whole: what they take comes out of the
+// columns with room to spare, and only when nothing is left does the table
+// reach past the room.
+TEST_F(TableLayout, NoColumnCutsAWord)
+{
+    Font* bold = font(HtmlLayout::Bold, 3);
+    const std::string head = "<table width=100% border=1 cellspacing=0 cellpadding=3><tr><td width=24></td>"
+                             "<td><b>Forum</b></td><td width=40><b>Threads</b></td>"
+                             "<td width=48><b>Posts</b></td><td width=170><b>Last Post</b></td></tr>"
+                             "<tr><td></td><td>Coffee, vending machines, the radio at 3 am. Anything goes.</td>"
+                             "<td>12</td><td>40</td><td>by someone</td></tr></table>";
+    struct Case {
+        int room;
+        bool fits;
+    };
+    for (const Case c : {Case{700, true}, Case{450, true}, Case{150, false}}) {
+        SCOPED_TRACE(c.room);
+        const auto r = lay(head, c.room);
+        for (const char* word : {"Forum", "Threads", "Posts"}) {
+            const DrawCommand* text = find(r, Kind::Text, word);
+            ASSERT_NE(text, nullptr) << word;
+            EXPECT_EQ(text->w, width(word, bold));
+        }
+        // Every cell's frame holds its text.
+        for (const DrawCommand* text : all(r, Kind::Text)) {
+            bool inside = false;
+            for (const DrawCommand* cell : all(r, Kind::Bevel))
+                inside = inside || (cell->color == 0xffffffffu && text->x >= cell->x &&
+                                    text->x + text->w <= cell->x + cell->w && text->y >= cell->y &&
+                                    text->y < cell->y + cell->h);
+            EXPECT_TRUE(inside) << text->text;
+        }
+        EXPECT_EQ(r.contentWidth <= c.room, c.fits) << r.contentWidth;
+    }
+    // A percent column narrower than its word takes what it needs from the
+    // columns beside it.
+    const auto r = lay("<table cellpadding=0><tr><td width=5%><b>Threads</b></td><td>one two three four five six seven "
+                       "eight nine ten eleven twelve thirteen</td></tr></table>",
+                       300);
+    EXPECT_EQ(find(r, Kind::Text, "Threads")->w, width("Threads", bold));
+    EXPECT_LE(r.contentWidth, 300);
 }
 
 TEST_F(TableLayout, HeaderCellsBordersAndAlignment)

@@ -43,8 +43,9 @@ std::size_t colours(const e2e::Image& img, int x0, int y0, int x1, int y1)
     return seen.size();
 }
 
-// In place of the installation's portal_test scene: one 512 x 512 picture
-// used as 48 textures, so that loading it takes a while.
+// In place of the installation's portal_test scene: 48 textures, each a
+// file of its own holding one 512 x 512 picture (a file named again would
+// be loaded once), so that loading it takes a while.
 void writeHeavyScene(const fs::path& webcam)
 {
     fs::remove(webcam / "portal_test.wcscene");
@@ -54,7 +55,11 @@ void writeHeavyScene(const fs::path& webcam)
     for (std::size_t i = 0; i < px.size(); ++i) px[i] = 0xff000000u | static_cast<std::uint32_t>(i * 40503u);
     ASSERT_TRUE(stbi_write_png((webcam / "heavy/t.png").c_str(), 512, 512, 4, px.data(), 512 * 4));
     std::string textures;
-    for (int i = 0; i < 48; ++i) textures += std::string(i ? ", " : "") + "\"heavy/t.png\"";
+    for (int i = 0; i < 48; ++i) {
+        const std::string name = "heavy/t" + std::to_string(i) + ".png";
+        fs::copy_file(webcam / "heavy/t.png", webcam / name);
+        textures += std::string(i ? ", " : "") + "\"" + name + "\"";
+    }
     std::ofstream(webcam / "portal_test.wcscene") << R"({"name": "portal_test", "textures": [)" << textures << "]}";
 }
 

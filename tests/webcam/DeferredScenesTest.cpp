@@ -362,6 +362,68 @@ TEST_F(DeferredScenesGL, SharedContextLoadsTexturesOnTheThreadAndTheSceneRenders
     EXPECT_NE(r.scenes[0].gl_textures[0], 0u);
 }
 
+TEST_F(DeferredScenesGL, ATextureFileIsLoadedOncePerSceneAndAnOversizedSceneLoadsNone)
+{
+    Ktx2 k;
+    k.levelData = Ktx2::bc1Chain(8, 8, 1);
+    folder.write("good.ktx2", k.bytes());
+    std::string names;
+    for (int i = 0; i < 250; ++i) names += R"("good.ktx2", "missing.png", )";
+
+    // Without a shared context the main thread loads the textures, one file
+    // a frame; with one the loader thread does.
+    for (const bool shared : {false, true}) {
+        const std::string many = shared ? "many_shared" : "many_main";
+        const std::string huge = shared ? "huge_shared" : "huge_main";
+        SCOPED_TRACE(many);
+        folder.write(many + ".json", sceneJson(many, R"(, "textures": [)" + names + R"("good.ktx2"])"));
+        std::string json = sceneJson(huge, R"(, "textures": ["good.ktx2", "missing.png"], "skybox": "nosky.png")");
+        json.replace(json.find(R"("width": 64)"), 11, R"("width": 5000)");
+        folder.write(huge + ".json", json);
+        ::testing::internal::CaptureStderr();
+        r.registerDeferredScene(many + ".json");
+        r.registerDeferredScene(huge + ".json");
+        ::testing::internal::GetCapturedStderr();
+        if (shared) {
+            ASSERT_TRUE(r.init(window));
+        }
+
+        ::testing::internal::CaptureStderr();
+        const int calls = loadThrough(many);
+        std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(calls, shared ? 1 : 3) << "the hand-over, after two files on the main thread";
+        EXPECT_EQ(count(log, "loaded KTX2 texture './good.ktx2'"), 1u) << log;
+        EXPECT_EQ(count(log, "missing.png"), 1u) << log;
+        ASSERT_FALSE(r.scenes.empty());
+        SceneData& scene = r.scenes.back();
+        ASSERT_EQ(scene.name, many);
+        ASSERT_EQ(scene.gl_textures.size(), 501u);
+        const GLuint good = scene.gl_textures[0];
+        EXPECT_TRUE(glIsTexture(good));
+        for (std::size_t i = 0; i < scene.gl_textures.size(); ++i)
+            ASSERT_EQ(scene.gl_textures[i], i % 2 ? 0u : good) << i;
+        SceneLoader::releaseGL(scene);
+        EXPECT_FALSE(glIsTexture(good));
+        EXPECT_EQ(scene.gl_textures, std::vector<std::uint32_t>(501, 0u));
+
+        // Refused for its frame size before any of its textures or its
+        // skybox is read, and marked failed like a file that does not load.
+        const std::size_t scenes = r.scenes.size();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(loadThrough(huge), 0);
+        r.takePendingScene();
+        log = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("SceneRenderer: scene '" + huge + "' refused: frame size 5000x48 is outside 1..2048\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("[webcam] Background load failed: " + huge + ".json"), std::string::npos) << log;
+        EXPECT_EQ(log.find("good.ktx2"), std::string::npos) << log;
+        EXPECT_EQ(log.find("missing.png"), std::string::npos) << log;
+        EXPECT_EQ(log.find("nosky.png"), std::string::npos) << log;
+        EXPECT_EQ(r.scenes.size(), scenes);
+    }
+}
+
 TEST_F(DeferredScenesGL, RefusedAndEvictedScenesFreeEveryGLName)
 {
     auto owned = [this] {
