@@ -306,6 +306,7 @@ void CrtDisplay::destroy()
         vao = 0;
     }
     deleteTexture(texture);
+    pictureShown = false;
     for (std::uint32_t& t : rowsTextures) deleteTexture(t);
     rowsWidth = 0;
     deleteFramebuffer(rowsFbo);
@@ -318,6 +319,7 @@ void CrtDisplay::upload(const Pixel* pixels)
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Framebuffer::Width, Framebuffer::Height, GL_RGBA,
                     GL_UNSIGNED_BYTE, pixels);
+    pictureShown = false;
 }
 
 void CrtDisplay::toggleCrt()
@@ -373,11 +375,15 @@ bool CrtDisplay::drawCrtRows()
     return true;
 }
 
-void CrtDisplay::present(SDL_Window* window, const std::function<void()>& beforeSwap)
+bool CrtDisplay::present(SDL_Window* window, const std::function<void()>& beforeSwap)
 {
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(window, &ww, &wh);
     const Rect vp = letterboxViewport(ww, wh);
+    // A still picture costs nothing: the window keeps what was swapped in
+    // last, so neither the CRT passes nor the swap run again for it.
+    const bool wantCrt = crtEnabled && crtProgram != 0 && !vp.isEmpty();
+    if (pictureShown && vp == viewport && wantCrt == shownCrt && !beforeSwap) return false;
     if (!(vp == viewport)) {
         viewport = vp;
         if (vp.isEmpty()) {
@@ -397,7 +403,7 @@ void CrtDisplay::present(SDL_Window* window, const std::function<void()>& before
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
-    bool useCrt = crtEnabled && crtProgram != 0 && !viewport.isEmpty();
+    bool useCrt = wantCrt;
     if (srgbTexture)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, useCrt ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT);
     if (useCrt && !drawCrtRows()) {
@@ -432,6 +438,9 @@ void CrtDisplay::present(SDL_Window* window, const std::function<void()>& before
 
     if (beforeSwap) beforeSwap();
     SDL_GL_SwapWindow(window);
+    pictureShown = true;
+    shownCrt = useCrt;
+    return true;
 }
 
 void CrtDisplay::uploadAndPresent(const Pixel* pixels, SDL_Window* window)

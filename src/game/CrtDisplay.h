@@ -37,17 +37,23 @@ public:
     bool init();
     // Deletes every GL object made by init; a second call does nothing.
     void destroy();
-    // Replaces all 800x600 texels.
+    // Replaces all 800x600 texels; the next present draws them.
     void upload(const Pixel* pixels);
+    // The window lost its picture (exposed, resized, shown again): the next
+    // present draws even though nothing was uploaded.
+    void invalidatePicture() { pictureShown = false; }
     // Flips CRT mode when the CRT program exists.
     void toggleCrt();
     // Maps a window point to a framebuffer pixel (points outside the picture
     // go to its nearest edge); false while the viewport is empty.
     bool windowToFramebuffer(int windowX, int windowY, int& outX, int& outY) const;
-    // Letterboxes, draws and swaps. beforeSwap, when given, runs after the
-    // picture is drawn and before the buffers are swapped (the drawn picture
-    // can then be read back from the back buffer).
-    void present(SDL_Window* window, const std::function<void()>& beforeSwap = {});
+    // Letterboxes, draws and swaps; true when it did. When nothing was
+    // uploaded since the last present, and the viewport and the mode are the
+    // same, the window still shows that picture: nothing is drawn and the
+    // buffers are not swapped. beforeSwap, when given, makes it draw anyway;
+    // it runs after the picture is drawn and before the buffers are swapped
+    // (the drawn picture can then be read back from the back buffer).
+    bool present(SDL_Window* window, const std::function<void()>& beforeSwap = {});
     void uploadAndPresent(const Pixel* pixels, SDL_Window* window);
 
     std::uint32_t passthroughProgram = 0;
@@ -64,6 +70,10 @@ public:
     std::array<std::uint32_t, 3> rowsTextures{};
     std::uint32_t rowsFbo = 0;
     int rowsWidth = 0;
+    // The window shows the texture as it is now, in the viewport above and
+    // through the CRT passes when shownCrt is set.
+    bool pictureShown = false;
+    bool shownCrt = false;
 
 private:
     // Draws the first CRT pass, making its targets when the width changed;

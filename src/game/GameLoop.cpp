@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "game/CrtDisplay.h"
 #include "game/MouseCursor.h"
 #include "game/Screenshot.h"
@@ -23,20 +27,42 @@ GameLoop::GameLoop(const Systems& systems_) : systems(systems_)
     lastTicks = SDL_GetTicks();
     SDL_ShowCursor(SDL_DISABLE);
     if (systems.window) SDL_SetWindowGrab(systems.window, SDL_TRUE);
+    updateRefreshRate();
     if (systems.windowManager) {
         systems.windowManager->framebuffer = &framebuffer;
         systems.windowManager->present = [this] {
+            uploadedPixels.clear();   // the texture holds this picture, not the last one uploaded
             systems.display->uploadAndPresent(framebuffer.pixels(), systems.window);
         };
     }
 }
 
+namespace {
+
+double nowMs()
+{
+    return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+} // namespace
+
 void GameLoop::run()
 {
     while (running) {
+        const double start = nowMs();
         handleEvents();
         if (running) runFrame();
+        const double wait = pacer.waitMs(start, nowMs());
+        if (running && wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait));
     }
+}
+
+void GameLoop::updateRefreshRate()
+{
+    SDL_DisplayMode mode{};
+    const int display = systems.window ? SDL_GetWindowDisplayIndex(systems.window) : -1;
+    pacer.setRefreshRate(display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
 }
 
 void GameLoop::handleEvents()
@@ -51,6 +77,13 @@ void GameLoop::handleEvent(const SDL_Event& e)
     switch (e.type) {
     case SDL_QUIT:
         running = false;
+        break;
+    case SDL_WINDOWEVENT:
+        // Exposed, resized, restored or moved to another display: the
+        // window may have lost its picture, and the display's rate may
+        // differ.
+        systems.display->invalidatePicture();
+        updateRefreshRate();
         break;
     case SDL_KEYDOWN: {
         const SDL_Keycode sym = e.key.keysym.sym;
@@ -171,19 +204,28 @@ void GameLoop::runFrame()
         wm.render(framebuffer);
         const Window* top = wm.topFullscreenWindow();
         if (!top || top->showCursor) drawMouseCursor(cursorKind, framebuffer, mouseX, mouseY);
-        systems.display->upload(framebuffer.pixels());
+        const Pixel* drawn = framebuffer.pixels();
+        const std::size_t count = std::size_t(Framebuffer::Width) * Framebuffer::Height;
+        if (uploadedPixels.size() != count || !std::equal(drawn, drawn + count, uploadedPixels.begin())) {
+            uploadedPixels.assign(drawn, drawn + count);
+            systems.display->upload(drawn);
+        }
     }
 
     // A screenshot reads the drawn picture back before the buffers swap:
     // after the swap the back buffer's contents are undefined.
-    int windowW = 0, windowH = 0;
+    // A still picture is not drawn again, unless a screenshot wants it.
     const bool shoot = screenshotRequested;
-    systems.display->present(systems.window, [&] {
-        if (!shoot) return;
-        SDL_GL_GetDrawableSize(systems.window, &windowW, &windowH);
-        const Rect vp = systems.display->viewport;
-        takeScreenshot(framebuffer, vp.x, windowH - vp.y - vp.h, vp.w, vp.h);
-    });
+    if (shoot) {
+        systems.display->present(systems.window, [&] {
+            int windowW = 0, windowH = 0;
+            SDL_GL_GetDrawableSize(systems.window, &windowW, &windowH);
+            const Rect vp = systems.display->viewport;
+            takeScreenshot(framebuffer, vp.x, windowH - vp.y - vp.h, vp.w, vp.h);
+        });
+    } else {
+        systems.display->present(systems.window);
+    }
     const Rect vp = systems.display->viewport;
     steamEndFrame(vp.x, vp.y, vp.w, vp.h);
     if (shoot) screenshotRequested = false;

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/Framebuffer.h"
+#include "game/FramePacer.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -20,8 +22,11 @@ class WindowManager;
 // window manager (with a few global keys of its own), advances every
 // time-driven component once a frame, repaints what is dirty, draws the
 // software cursor, presents the picture and writes a screenshot when one was
-// asked for. The swap interval paces it; there is no frame cap. Game time
-// stands still while the pause screen is up and while no day is open.
+// asked for. The swap interval paces it; where the swap does not wait for
+// the display, or nothing was swapped because the picture stood still, the
+// loop waits out the rest of the display's refresh period (FramePacer).
+// Game time stands still while the pause screen is up and while no day is
+// open.
 class GameLoop {
 public:
     // None of these is owned. The scheduler may be null.
@@ -43,8 +48,11 @@ public:
     void handleEvents();
     void handleEvent(const SDL_Event& event);
     void runFrame();
-    // While running: handleEvents, then runFrame.
+    // While running: handleEvents, then runFrame, then the rest of the
+    // refresh period when the frame was shorter.
     void run();
+    // Reads the refresh rate of the window's display into the pacer.
+    void updateRefreshRate();
 
     Systems systems;
     Framebuffer framebuffer;
@@ -56,6 +64,10 @@ public:
     std::int32_t lastCursorX = 400;
     std::int32_t lastCursorY = 300;
     std::uint32_t lastTicks = 0;
+    FramePacer pacer;
+    // The picture last uploaded to the display: a repaint that drew the same
+    // pixels again (a caret between blinks) uploads nothing.
+    std::vector<Pixel> uploadedPixels;
 
     // The pause screen opened with Escape is up.
     bool paused() const;

@@ -636,7 +636,9 @@ void AnsiTextWidget::onTextInput(const char* text)
 
 bool AnsiTextWidget::isAnimating()
 {
-    return hasFocus;
+    // The cursor blinks: with the focus the grid is repainted when it turns
+    // on or off.
+    return hasFocus && TickSource::now() / kCursorBlinkMs != drawnCursorPhase_;
 }
 
 void AnsiTextWidget::drawChar(Framebuffer& fb, int x, int y, std::uint32_t cp, Pixel colour)
@@ -681,7 +683,8 @@ void AnsiTextWidget::draw(Framebuffer& fb)
         }
         firstRow = 1;
     }
-    const bool cursorOn = hasFocus && (TickSource::now() / kCursorBlinkMs) % 2 == 0;
+    drawnCursorPhase_ = hasFocus ? TickSource::now() / kCursorBlinkMs : kNoPhase;
+    const bool cursorOn = hasFocus && drawnCursorPhase_ % 2 == 0;
     for (int r = firstRow; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const Cell* cell = cellAt(c, r);

@@ -276,7 +276,8 @@ void TextInputWidget::copySelection() const
 
 bool TextInputWidget::isAnimating()
 {
-    return focused;
+    // The caret blinks: a focused field is repainted when it turns on or off.
+    return focused && TickSource::now() / kCaretBlinkMs != drawnCaretPhase_;
 }
 
 bool TextInputWidget::isFocusable()
@@ -298,7 +299,8 @@ void TextInputWidget::draw(Framebuffer& fb)
     const int selA = std::min(caret, anchor);
     const int selB = std::max(caret, anchor);
     const bool showSelection = focused && selA != selB;
-    const bool caretOn = focused && (TickSource::now() / kCaretBlinkMs) % 2 == 0;
+    drawnCaretPhase_ = focused ? TickSource::now() / kCaretBlinkMs : kNoPhase;
+    const bool caretOn = focused && drawnCaretPhase_ % 2 == 0;
     const int lh = lineHeight();
 
     // Draws bytes [from, to) of a line that starts at x in up to three

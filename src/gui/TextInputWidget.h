@@ -66,6 +66,10 @@ public:
     std::function<void()> onFocusOut;
 
 private:
+    // The caret's blink phase the last draw showed (kNoPhase when unfocused):
+    // the field needs a repaint only when the phase has moved on.
+    static constexpr std::uint32_t kNoPhase = 0xffffffffu;
+    std::uint32_t drawnCaretPhase_ = kNoPhase;
     int lineHeight() const;
     int textLength() const;
     void clampPositions();

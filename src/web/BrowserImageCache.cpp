@@ -248,10 +248,10 @@ BrowserImageCache::Frame BrowserImageCache::currentFrame(int i) const
 {
     const BrowserImage* img = image(i);
     if (!img || img->frames.empty()) return {};
+    if (std::find(shown_.begin(), shown_.end(), i) == shown_.end()) shown_.push_back(i);
     if (!img->feedName.empty()) {
-        SceneRenderer::markFeedRequested(img->feedName);
         int width = 0, height = 0;
-        const std::uint32_t* feed = SceneRenderer::findFeed(img->feedName, width, height);
+        const std::uint32_t* feed = requestFeed(img->feedName, width, height);
         if (feed && width > 0 && height > 0) return {feed, width, height};
         return {img->frames[0].data(), img->width, img->height};
     }
@@ -275,6 +275,33 @@ const std::uint32_t* BrowserImageCache::currentImage(int i)
     for (std::size_t y = 0; y < h; ++y)
         std::copy_n(f.pixels + y * std::size_t(f.width), w, stored.begin() + std::ptrdiff_t(y * std::size_t(img.width)));
     return stored.data();
+}
+
+const std::uint32_t* BrowserImageCache::requestFeed(const std::string& scene, int& width, int& height)
+{
+    SceneRenderer::markFeedRequested(scene);
+    return SceneRenderer::findFeed(scene, width, height);
+}
+
+void BrowserImageCache::requestShownFeeds() const
+{
+    for (const int i : shown_) {
+        const BrowserImage* img = image(i);
+        int width = 0, height = 0;
+        if (img && !img->feedName.empty()) requestFeed(img->feedName, width, height);
+    }
+}
+
+bool BrowserImageCache::showsAnimation() const
+{
+    for (const int i : shown_)
+        if (image(i) && image(i)->frames.size() > 1) return true;
+    return false;
+}
+
+bool BrowserImageCache::newFramesPending() const
+{
+    return hasDynamic && SceneRenderer::frameGeneration != lastGeneration;
 }
 
 bool BrowserImageCache::hasNewFrames()

@@ -77,6 +77,17 @@ public:
     // Whether a feed may have a new picture since the last call: false
     // without webcam images or while the renderer's frame generation stands.
     bool hasNewFrames();
+    // The same answer without taking it: a repaint is due.
+    bool newFramesPending() const;
+    // The images a paint showed are noted (currentFrame); a paint starts
+    // with beginPaint. Feeds are asked for as they are painted, and the page
+    // is not painted again until one has a new frame: between paints the
+    // feeds of the last paint are asked for once a frame, so that they keep
+    // coming while they are on screen.
+    void beginPaint() { shown_.clear(); }
+    void requestShownFeeds() const;
+    // The last paint showed an animated image.
+    bool showsAnimation() const;
     // Moves every animated image on by `elapsedMs`, frame by frame.
     void advanceAnimations(int elapsedMs);
 
@@ -91,6 +102,9 @@ public:
     std::vector<AnimState> animationStates;
 
 private:
+    // Asks the renderer for the feed's latest frame (which keeps it
+    // rendered, fetched and, for a scene not loaded yet, loading).
+    static const std::uint32_t* requestFeed(const std::string& scene, int& width, int& height);
     int loadFeed(const std::string& scene);
     int append(const std::string& key, BrowserImage image);
     // False when the file is not shown; `tooLarge` then says the size of an
@@ -100,4 +114,6 @@ private:
     std::string webRoot_;
     ConfinedRoot root_;
     std::set<std::string> refusedForSize_; // reported already
+    // Indexes of the images painted since the last beginPaint.
+    mutable std::vector<int> shown_;
 };

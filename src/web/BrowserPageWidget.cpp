@@ -342,9 +342,16 @@ int BrowserPageWidget::cursorAt(int x, int y)
 
 bool BrowserPageWidget::isAnimating()
 {
-    // A feed is rendered only while it is asked for, and painting asks for
-    // it: a page with a feed paints every frame, as one with a GIF does.
-    if (images.hasAnimated || images.hasDynamic) return true;
+    // An animated image in view is repainted every frame (images of pages
+    // shown before stay in the cache, and cost nothing). A feed is rendered
+    // only while it is asked for: asked once a frame while the page is on
+    // screen, it is painted again only when a feed has a new frame, so a
+    // page of still feeds costs no repaint.
+    if (images.showsAnimation()) return true;
+    if (images.hasDynamic) {
+        images.requestShownFeeds();
+        if (images.newFramesPending()) return true;
+    }
     for (const DrawCommand& c : commands)
         if (c.kind == DrawCommand::Marquee) return true;
     for (EmbeddedWidget& e : embedded)
@@ -397,6 +404,7 @@ void BrowserPageWidget::draw(Framebuffer& fb)
     fb.pushRegion(0, 0, std::max(0, vw), std::max(0, vh));
     const std::int64_t ox = std::int64_t(Margin) - hScroll.position;
     const std::int64_t oy = std::int64_t(Margin) - vScroll.position;
+    images.beginPaint();
     DisplayListPainter::paint(fb, commands, static_cast<std::int32_t>(ox), static_cast<std::int32_t>(oy), vw, vh,
                               &images, marqueeOffsets_);
     for (EmbeddedWidget& e : embedded) {

@@ -21,20 +21,32 @@ double nowMs()
 
 RenderScheduler::RenderScheduler(SceneRenderer& renderer_) : renderer(renderer_) {}
 
-RenderScheduler::StepPlan RenderScheduler::planSteps(const SceneData& scene, int ssaa)
+RenderScheduler::StepPlan RenderScheduler::planSteps(const SceneData& scene, int ssaa, bool split)
 {
     StepPlan plan;
+    plan.split = split;
     plan.lights = static_cast<int>(std::min<std::size_t>(scene.lights.size(), ShadowPass::kMaxLights));
     for (int i = 0; i < plan.lights; ++i) plan.shadowMaps += scene.lights[i].type == SceneLight::Directional ? 3 : 1;
-    plan.shadowSteps = ShadowPass::kStrips * plan.shadowMaps;
+    plan.strips = split ? ShadowPass::kSplitStrips : ShadowPass::kStrips;
+    plan.shadowSteps = plan.strips * plan.shadowMaps;
     plan.probes = static_cast<int>(std::min<std::size_t>(scene.probes.size(), SceneGLResources::kProbes));
+    plan.mainStep = plan.shadowSteps + 6 * plan.probes;
+    if (!split) {
+        plan.bloomStep = plan.compositeStep = plan.mainStep;
+        plan.readBackStep = plan.mainStep + 1;
+        return plan;
+    }
     const std::int64_t rows = std::int64_t(std::max(ssaa, 1)) * std::max(scene.height, 0);
     plan.bands = static_cast<int>(std::max<std::int64_t>(1, (rows + kBandRows - 1) / kBandRows));
-    plan.mainStep = plan.shadowSteps + 6 * plan.probes;
     plan.bloomStep = plan.mainStep + plan.bands;
     plan.compositeStep = plan.bloomStep + 1;
     plan.readBackStep = plan.compositeStep + plan.bands;
     return plan;
+}
+
+RenderScheduler::StepPlan RenderScheduler::planFor(const SceneData& scene) const
+{
+    return planSteps(scene, supersample(scene), splitSteps);
 }
 
 RenderScheduler::Band RenderScheduler::bandRows(int band, int bands, int height)
@@ -50,7 +62,8 @@ std::vector<int> RenderScheduler::warmUpSteps(const StepPlan& plan)
     std::vector<int> steps;
     if (plan.shadowSteps > 0) steps.push_back(0);
     if (plan.probes > 0) steps.push_back(plan.shadowSteps + 5);   // the last face also builds the mipmaps
-    for (const int k : {plan.mainStep, plan.bloomStep, plan.compositeStep}) steps.push_back(k);
+    for (const int k : {plan.mainStep, plan.bloomStep, plan.compositeStep})
+        if (steps.empty() || steps.back() != k) steps.push_back(k);
     return steps;
 }
 
@@ -117,6 +130,16 @@ bool RenderScheduler::requested(int index) const
            renderer.frameCounter - stamps[static_cast<std::size_t>(index)] <= 2;
 }
 
+bool RenderScheduler::frameStale(int index) const
+{
+    const auto i = static_cast<std::size_t>(index);
+    const double interval = renderer.scenes[i].refresh_interval;
+    const double age = renderer.sceneTime - renderer.frameTimes[i];
+    // A refreshing feed: its timer stands while sweeps run, so the age
+    // decides too. A still one (no refresh period): once per showing.
+    return interval > 0.0 ? age > interval : renderer.shownAgain[i] && age > 0.0;
+}
+
 void RenderScheduler::chooseScene(float dt)
 {
     const int count = static_cast<int>(renderer.scenes.size());
@@ -130,6 +153,14 @@ void RenderScheduler::chooseScene(float dt)
                 currentScene = i;
                 break;
             }
+        }
+        // A feed on screen whose frame is older than its refresh period (a
+        // page shows it again after a while) gets a new one at once; the old
+        // frame stays in view until then.
+        if (requested(i) && renderer.renderedFlags[i] && frameStale(i)) {
+            renderer.refreshTimers[i] = 0.f;
+            currentScene = i;
+            break;
         }
         if (!renderer.renderedFlags[i]) {
             currentScene = i;
@@ -162,16 +193,18 @@ void RenderScheduler::adaptStepCount()
 void RenderScheduler::update(float dt)
 {
     if (!renderer.initialised || !gl.initialised) return;
+    renderer.sceneTime += std::max(dt, 0.f);
     renderer.takePendingScene();
     if (renderer.scenes.empty()) return;
     ++renderer.frameCounter;
     renderer.releaseStaleFrames();
     renderer.evictStaleScenes();
     if (currentScene >= static_cast<int>(renderer.scenes.size())) currentScene = -1;
-    // Warm-ups come between sweeps, before any scene is chosen.
-    const bool warming =
-        currentScene == -1 && std::find(renderer.warmedFlags.begin(), renderer.warmedFlags.end(), false) !=
-                                  renderer.warmedFlags.end();
+    // Warm-ups (split plan only) come between sweeps, before any scene is
+    // chosen.
+    const bool warming = splitSteps && currentScene == -1 &&
+                         std::find(renderer.warmedFlags.begin(), renderer.warmedFlags.end(), false) !=
+                             renderer.warmedFlags.end();
     if (!warming && currentScene == -1) chooseScene(dt);
     if (!warming && currentScene == -1) return;
     adaptStepCount();
@@ -221,9 +254,9 @@ void RenderScheduler::drawStep(int index, const StepPlan& plan, int k, int ssaa)
     };
     char what[64];
     if (k < plan.shadowSteps) {
-        const MapOwner owner = mapOwner(scene, k / ShadowPass::kStrips);
-        const int strip = k % ShadowPass::kStrips;
-        shadows.renderShadowStrip(scene, gl, batches, owner.light, strip, owner.cascade);
+        const MapOwner owner = mapOwner(scene, k / plan.strips);
+        const int strip = k % plan.strips;
+        shadows.renderShadowStrip(scene, gl, batches, owner.light, strip, owner.cascade, plan.strips);
         std::snprintf(what, sizeof what, "shadow L%d c%d strip %d", owner.light, owner.cascade, strip);
     } else if (k < plan.mainStep) {
         const int probe = (k - plan.shadowSteps) / 6;
@@ -235,6 +268,9 @@ void RenderScheduler::drawStep(int index, const StepPlan& plan, int k, int ssaa)
             glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
         }
         std::snprintf(what, sizeof what, "env probe %d face %d", probe, face);
+    } else if (!plan.split) {
+        drawMainStep(scene, ssaa);
+        std::snprintf(what, sizeof what, "main+sync");
     } else if (k < plan.bloomStep) {
         bandScissor(k - plan.mainStep);
         if (!scene.mirrors.empty()) mirrorPortalPass.renderMirrors(scene, ssaa);
@@ -254,10 +290,19 @@ void RenderScheduler::drawStep(int index, const StepPlan& plan, int k, int ssaa)
     // it (a later pass sampling the target, the read-back, the buffer swap),
     // so a few cheap-looking steps could add up to one long frame: finishing
     // each step here makes its time what the budget counts.
-    if (gl.softwareRasterizer) glFinish();
+    if (splitSteps) glFinish();
     if (renderer.profiling)
         std::fprintf(stderr, "[webcam] f%d scene %d (%s) %s: %.3fms\n", renderer.frameCounter, index,
                      scene.name.c_str(), what, nowMs() - start);
+}
+
+void RenderScheduler::drawMainStep(SceneData& scene, int ssaa)
+{
+    if (!scene.mirrors.empty()) mirrorPortalPass.renderMirrors(scene, ssaa);
+    if (!scene.portals.empty()) mirrorPortalPass.renderPortals(scene, ssaa);
+    mainPass.renderMainPass(scene, ssaa);
+    bloom.brightAndBlur(scene, ssaa);
+    bloom.composite(scene, ssaa);
 }
 
 void RenderScheduler::renderStep()
@@ -269,7 +314,7 @@ void RenderScheduler::renderStep()
     const int index = currentScene;
     const SceneData& scene = renderer.scenes[static_cast<std::size_t>(index)];
     const int ssaa = supersample(scene);
-    const StepPlan plan = planSteps(scene, ssaa);
+    const StepPlan plan = planSteps(scene, ssaa, splitSteps);
     const int k = currentStep;
     if (k < plan.readBackStep) {
         drawStep(index, plan, k, ssaa);
@@ -297,7 +342,7 @@ bool RenderScheduler::warmUpStep()
     }
     const SceneData& scene = renderer.scenes[static_cast<std::size_t>(warmScene)];
     const int ssaa = supersample(scene);
-    const StepPlan plan = planSteps(scene, ssaa);
+    const StepPlan plan = planSteps(scene, ssaa, splitSteps);
     const std::vector<int> steps = warmUpSteps(plan);
     if (warmStep < steps.size()) drawStep(warmScene, plan, steps[warmStep], ssaa);
     if (++warmStep >= steps.size()) {
@@ -317,7 +362,7 @@ void RenderScheduler::warmUpScene(int index)
     scenePrepared = false;
     const SceneData& scene = renderer.scenes[static_cast<std::size_t>(index)];
     const int ssaa = supersample(scene);
-    const StepPlan plan = planSteps(scene, ssaa);
+    const StepPlan plan = planSteps(scene, ssaa, splitSteps);
     for (const int k : warmUpSteps(plan)) drawStep(index, plan, k, ssaa);
     renderer.warmedFlags[static_cast<std::size_t>(index)] = true;
     scenePrepared = false;
@@ -337,6 +382,8 @@ void RenderScheduler::readBack(int index, double start)
     const double postStart = nowMs();
     auto& frame = renderer.frames[static_cast<std::size_t>(index)];
     postProcessFrame(renderer.clock, frame.data(), scene.width, scene.height, scene);
+    renderer.frameTimes[static_cast<std::size_t>(index)] = renderer.sceneTime;
+    renderer.shownAgain[static_cast<std::size_t>(index)] = false;
     const double end = nowMs();
     ++SceneRenderer::frameGeneration;
     if (renderer.profiling)
@@ -390,9 +437,7 @@ void RenderScheduler::renderSceneNow(int index)
     currentScene = index;
     currentStep = 0;
     scenePrepared = false;
-    const SceneData& scene = renderer.scenes[static_cast<std::size_t>(index)];
-    const int ssaa = supersample(scene);
-    const int steps = planSteps(scene, ssaa).readBackStep + 1;
+    const int steps = planFor(renderer.scenes[static_cast<std::size_t>(index)]).readBackStep + 1;
     for (int i = 0; i < steps && currentScene == index; ++i) renderStep();
     currentScene = -1;
     currentStep = 0;

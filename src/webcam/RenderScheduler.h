@@ -15,29 +15,34 @@
 class SceneRenderer;
 
 // Renders the renderer's scenes a slice at a time. A scene's render is a
-// fixed sequence of steps, each small enough for a frame on a GL that draws
-// on the CPU: shadow-map strips, environment-probe faces, the main pass
-// (mirrors, portals and the scene) in horizontal bands, the bloom's bright
-// parts and blur, the composite in the same bands, and the read-back into the
-// scene's frame. Each frame runs as many steps as fit a time budget; a sweep
-// renders the chosen scene and then every requested scene after it.
+// fixed sequence of steps: shadow-map strips (four a map), environment-probe
+// faces, the main step (mirrors, portals, the scene, the bloom and the
+// composite) and the read-back into the scene's frame. Each frame runs as
+// many steps as fit a time budget; a sweep renders the chosen scene and then
+// every requested scene after it.
 //
-// Before a scene's first render its warm-up runs: one step of each kind
-// drawn once (the GL builds its shader variants on first use), so that the
-// compiling happens then and not in the middle of a render the player waits
-// for. Scenes known at start are warmed up in the first frames.
+// A GL that draws on the CPU gets smaller steps, each small enough for a
+// frame there (the split plan, decided once at start): sixteen strips a
+// shadow map, the main pass in horizontal bands, the bloom's bright parts and
+// blur, the composite in the same bands, each step finished before the next.
+// There, before a scene's first render its warm-up runs: one step of each
+// kind drawn once (the GL builds its shader variants on first use), so that
+// the compiling happens then and not in the middle of a render the player
+// waits for. Scenes known at start are warmed up in the first frames.
 class RenderScheduler {
 public:
     // The steps of one scene render.
     struct StepPlan {
+        bool split = false;    // the split plan (bands, separate bloom)
         int lights = 0;        // lights that cast shadows (at most 8)
         int shadowMaps = 0;    // 3 per directional light, 1 per other light
-        int shadowSteps = 0;   // 4 strips per map
+        int strips = 4;        // strips per map
+        int shadowSteps = 0;   // strips times maps
         int probes = 0;        // at most 8, 6 faces each
         int bands = 1;         // bands of the main pass and of the composite
-        int mainStep = 0;      // the main pass's first band
-        int bloomStep = 0;     // bright parts and blur
-        int compositeStep = 0; // the composite's first band
+        int mainStep = 0;      // the main step, or the main pass's first band
+        int bloomStep = 0;     // bright parts and blur (the main step unsplit)
+        int compositeStep = 0; // the composite's first band (the main step unsplit)
         int readBackStep = 0;  // the last step
     };
     // Rows of the supersampled target in one band (the last may have fewer).
@@ -61,8 +66,9 @@ public:
 
     explicit RenderScheduler(SceneRenderer& renderer);
 
-    // The plan for a scene rendered at supersampling `ssaa`.
-    static StepPlan planSteps(const SceneData& scene, int ssaa = 1);
+    // The plan for a scene rendered at supersampling `ssaa`; the split plan
+    // when `split`.
+    static StepPlan planSteps(const SceneData& scene, int ssaa, bool split);
     // Rows [first, first + count) of band `band` of `bands` over `height` rows.
     struct Band {
         int first = 0;
@@ -71,6 +77,8 @@ public:
     static Band bandRows(int band, int bands, int height);
     // The steps a warm-up draws: the first of each kind the plan has.
     static std::vector<int> warmUpSteps(const StepPlan& plan);
+    // The plan of `scene` as this scheduler renders it.
+    StepPlan planFor(const SceneData& scene) const;
     static MapOwner mapOwner(const SceneData& scene, int map);
     // The step count for a measured time of `ms` over `steps` steps; the
     // current count when the measurement says nothing (0.01 ms or less).
@@ -102,6 +110,9 @@ public:
     MirrorPortalPass mirrorPortalPass{gl, batches, mainPass};
     BloomResolve bloom{gl};
 
+    // Smaller steps, each finished, and warm-ups: set at start on a GL that
+    // draws on the CPU.
+    bool splitSteps = false;
     int currentScene = -1;
     int currentStep = 0;
     // The scene being warmed up (-1 for none) and its next warm-up step.
@@ -117,11 +128,15 @@ public:
 
 private:
     bool requested(int index) const;
+    // Scene `index`'s frame is too old for a feed on screen.
+    bool frameStale(int index) const;
     // The renderer's supersampling for `scene`, lowered to what fits the
     // colour target.
     int supersample(const SceneData& scene) const;
     // Draws step k of the plan of scene `index` (not the read-back).
     void drawStep(int index, const StepPlan& plan, int k, int ssaa);
+    // Draws the main step of the plan that is not split.
+    void drawMainStep(SceneData& scene, int ssaa);
     // One warm-up step of the first scene that has not had its warm-up;
     // false when every scene has.
     bool warmUpStep();

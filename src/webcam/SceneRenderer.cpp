@@ -28,9 +28,13 @@ bool SceneRenderer::init(SDL_Window* window)
     initialised = scheduler->init(window);
     // Supersampling costs its square in pixels; a GL that draws on the CPU
     // would stall the desktop for seconds per scene, so it starts at 1.
+    // Its render steps are made smaller there too, each finished before the
+    // next, and the shaders warmed up before the first render; a GL with
+    // its own processor takes the four-strip plan as it is.
     if (initialised && scheduler->gl.softwareRasterizer) {
         ssaaFactor = 1;
-        std::fprintf(stderr, "[webcam] Software GL: supersampling 1\n");
+        scheduler->splitSteps = true;
+        std::fprintf(stderr, "[webcam] Software GL: supersampling 1, split render steps\n");
     }
     return initialised;
 }
@@ -63,6 +67,8 @@ int SceneRenderer::addScene(const SceneData& scene)
     requestStamps.push_back(-100);
     renderedFlags.push_back(false);
     warmedFlags.push_back(false);
+    frameTimes.push_back(sceneTime);
+    shownAgain.push_back(false);
     refreshTimers.push_back(0.f);
     lastAccessFrame.push_back(-100);
     cachedFlags.push_back(false);
@@ -139,7 +145,7 @@ const std::uint32_t* SceneRenderer::findFeed(const std::string& name, int& width
     height = r->scenes[i].height;
     if (r->frames[i].empty() && !r->loadCachedFrame(n)) return nullptr;
     r->lastAccessFrame[i] = r->frameCounter;
-    r->requestStamps[i] = r->frameCounter;
+    r->noteRequest(i);
     return r->frames[i].data();
 }
 
@@ -252,6 +258,8 @@ void SceneRenderer::eraseScene(int n)
     at(requestStamps);
     at(renderedFlags);
     at(warmedFlags);
+    at(frameTimes);
+    at(shownAgain);
     at(refreshTimers);
     at(lastAccessFrame);
     at(cachedFlags);
@@ -280,7 +288,13 @@ void SceneRenderer::markFeedRequested(const std::string& name)
     SceneRenderer* r = instance;
     if (!r) return;
     const int n = r->sceneIndex(name);
-    if (n >= 0) r->requestStamps[static_cast<std::size_t>(n)] = r->frameCounter;
+    if (n >= 0) r->noteRequest(static_cast<std::size_t>(n));
+}
+
+void SceneRenderer::noteRequest(std::size_t i)
+{
+    if (frameCounter - requestStamps[i] > 2) shownAgain[i] = true;
+    requestStamps[i] = frameCounter;
 }
 
 void SceneRenderer::watchFeed(const std::string& name)

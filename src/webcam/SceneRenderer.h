@@ -157,6 +157,13 @@ public:
     std::vector<int> requestStamps;
     // The scene's warm-up has been drawn (its shader variants are built).
     std::vector<bool> warmedFlags;
+    // sceneTime when the scene's frame was last rendered.
+    std::vector<double> frameTimes;
+    // The scene was asked for again after frames without a request (a page
+    // shows its feed again); cleared by its next rendered frame.
+    std::vector<bool> shownAgain;
+    // Seconds of game time the renderer has been updated with.
+    double sceneTime = 0.0;
 
     // (file path, scene name) of scene files known but not loaded.
     std::vector<std::pair<std::string, std::string>> deferredScenes;
@@ -213,6 +220,8 @@ private:
 
     // Index of the first loaded scene with that name, or -1.
     int sceneIndex(const std::string& name) const;
+    // Scene i is asked for in this frame.
+    void noteRequest(std::size_t i);
     // The named scene of the current renderer, or null.
     static SceneData* controlledScene(const std::string& name);
 

@@ -93,7 +93,7 @@ Matrix4 ShadowPass::lightViewProjection(const SceneLight& light)
 }
 
 void ShadowPass::renderShadowStrip(const SceneData&scene, const SceneGLResources& gl, const DrawBatches& batches,
-                                   int light, int strip, int cascade) const
+                                   int light, int strip, int cascade, int strips) const
 {
     glUseProgram(gl.shadowProgram);
     const GLint mvpLoc = glGetUniformLocation(gl.shadowProgram, "u_lightMVP");
@@ -105,7 +105,7 @@ void ShadowPass::renderShadowStrip(const SceneData&scene, const SceneGLResources
     glBindFramebuffer(GL_FRAMEBUFFER, gl.shadowFbo[slot]);
     glViewport(0, 0, SceneGLResources::kShadowMapSize, SceneGLResources::kShadowMapSize);
     if (strip == 0) glClear(GL_DEPTH_BUFFER_BIT);
-    const int rows = SceneGLResources::kShadowMapSize / kStrips;
+    const int rows = SceneGLResources::kShadowMapSize / std::max(strips, 1);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, rows * strip, SceneGLResources::kShadowMapSize, rows);
     if (mvpLoc >= 0) glUniformMatrix4fv(mvpLoc, 1, GL_FALSE, lightMatrices[slot].data());

@@ -12,12 +12,14 @@ class SceneGLResources;
 // Shadow maps of the scene being rendered. Each of the first eight lights
 // takes shadow-map slots: a directional light three cascades fitted to slices
 // of the camera's view, any other light one perspective map. Slot k is drawn
-// into shadow framebuffer k, sixteen strips of 128 rows, one per render step.
-// Slots 8 and above have matrices but no map.
+// into shadow framebuffer k in strips, one per render step: four of 512 rows,
+// or sixteen of 128 rows on a GL that draws on the CPU. Slots 8 and above
+// have matrices but no map.
 class ShadowPass {
 public:
     static constexpr int kMaxLights = 8;
-    static constexpr int kStrips = 16;
+    static constexpr int kStrips = 4;
+    static constexpr int kSplitStrips = 16;
     static constexpr float kCascadeFractions[4] = {0.f, 0.08f, 0.25f, 1.f};
 
     // Fills the slot bases, directional flags, light matrices and cascade
@@ -28,10 +30,10 @@ public:
                                     float aspect);
     static Matrix4 lightViewProjection(const SceneLight& light);
 
-    // One strip (0..3) of the slot of light `light` and cascade `cascade`
-    // (-1 for lights with one map).
+    // Strip `strip` of `strips` (kStrips or kSplitStrips) of the slot of
+    // light `light` and cascade `cascade` (-1 for lights with one map).
     void renderShadowStrip(const SceneData& scene, const SceneGLResources& gl, const DrawBatches& batches,
-                           int light, int strip, int cascade) const;
+                           int light, int strip, int cascade, int strips = kStrips) const;
     void drawShadowCasters(const SceneData& scene, const DrawBatches& batches, std::uint32_t program) const;
 
     // The slot that light i's first map uses, or -1 when it has no map.

@@ -2,16 +2,19 @@
 // webcam_feeds_session.sh): the garage and lab feeds show their timestamp
 // with the date the script set, show the next date once the terminal has
 // changed it, and the garage's cars vanish from the page when the script
-// hides their group.
+// hides their group. Shown again after a while (feed_again_session.sh), the
+// feeds' timestamps are fresh.
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,11 +62,11 @@ struct OverlayMask {
     bool at(int x, int y) const { return text[std::size_t(y) * ShownW + std::size_t(x)]; }
 };
 
-OverlayMask overlayMask(const std::string& label, const std::string& date)
+OverlayMask overlayMask(const std::string& label, const std::string& date, int hour = 21, int minute = 30)
 {
     GameClock clock;
-    clock.hour = 21;
-    clock.minute = 30;
+    clock.hour = hour;
+    clock.minute = minute;
     clock.date = date;
     SceneData scene;
     scene.label = label;
@@ -90,9 +93,19 @@ struct Origin {
     int x = 0, y = 0;
 };
 
-// Where a feed with that timestamp lies in the shot (its top-left corner):
-// every pixel of the text rows, one row above and below included, is in
-// the overlay colour exactly where the mask says so.
+// Whether the feed whose top-left corner lies at `o` shows the timestamp of
+// the mask: every pixel of the text rows, one row above and below included,
+// is in the overlay colour exactly where the mask says so (two may differ).
+bool showsStamp(const Image& shot, Origin o, const OverlayMask& m)
+{
+    int wrong = 0;
+    for (int y = m.top - 1; y <= m.bottom + 1 && wrong <= 2; ++y)
+        for (int x = 0; x < ShownW; ++x)
+            wrong += (e2e::pixelAt(shot, o.x + x, o.y + y) == Overlay) != m.at(x, y);
+    return wrong <= 2;
+}
+
+// Where a feed with that timestamp lies in the shot (its top-left corner).
 std::optional<Origin> findFeed(const Image& shot, const OverlayMask& m)
 {
     int fx = -1, fy = -1;
@@ -105,11 +118,7 @@ std::optional<Origin> findFeed(const Image& shot, const OverlayMask& m)
             if (e2e::pixelAt(shot, sx, sy) != Overlay) continue;
             const int ox = sx - fx, oy = sy - fy;
             if (ox < 0 || oy < 0 || ox + ShownW > shot.w || oy + ShownH > shot.h) continue;
-            int wrong = 0;
-            for (int y = m.top - 1; y <= m.bottom + 1 && wrong <= 2; ++y)
-                for (int x = 0; x < ShownW; ++x)
-                    wrong += (e2e::pixelAt(shot, ox + x, oy + y) == Overlay) != m.at(x, y);
-            if (wrong <= 2) return Origin{ox, oy};
+            if (showsStamp(shot, Origin{ox, oy}, m)) return Origin{ox, oy};
         }
     return std::nullopt;
 }
@@ -241,6 +250,122 @@ TEST(WebcamFeedSession, FirstCameraPageAnswersInputWhileItsFeedsRender)
         for (int x = 145; x < 246; ++x) differ += e2e::pixelAt(before, x, y) != e2e::pixelAt(after, x + 60, y + 40);
     EXPECT_EQ(differ, 0) << "the browser's toolbar is not 60 right and 40 down";
     EXPECT_NE(e2e::pixelAt(before, 150, 30), e2e::pixelAt(before, 150, 300)) << "no toolbar where it should be";
+
+    if (!::testing::Test::HasFailure()) fs::remove_all(data);
+}
+
+namespace {
+
+const char* kClockScript = R"wren(
+import "game" for Game, Webcam
+
+Game.setClock(21, 30)
+Game.setDate("1999-03-14")
+Game.setClockRate(60)
+Webcam.setProfile(true)
+class Tick {
+  static run() {
+    Game.log("clock %(Game.hour()) %(Game.minute())")
+    Game.after(1) { Tick.run() }
+  }
+}
+Tick.run()
+Game.log("feeds ready")
+)wren";
+
+// The game's minute of the day at each of its log's lines: the last
+// "clock H M" line at or before it (-1 before the first).
+std::vector<int> clockByLine(const std::string& text)
+{
+    std::vector<int> minutes;
+    std::istringstream in(text);
+    std::string line;
+    int now = -1;
+    while (std::getline(in, line)) {
+        int h = 0, m = 0;
+        if (std::sscanf(line.c_str(), "[script] clock %d %d", &h, &m) == 2) now = h * 60 + m;
+        minutes.push_back(now);
+    }
+    return minutes;
+}
+
+// The line index of the n-th (from 1) raw screenshot line.
+std::size_t screenshotLine(const std::string& text, int n)
+{
+    std::istringstream in(text);
+    std::string line;
+    std::size_t index = 0;
+    while (std::getline(in, line)) {
+        if (line.find("Screenshot saved: ") != std::string::npos && line.find("_raw.png") != std::string::npos &&
+            --n == 0)
+            return index;
+        ++index;
+    }
+    return std::string::npos;
+}
+
+// The minute of the day a feed's timestamp shows, trying the minutes from
+// `latest` down to 21:30; the feed is looked for in the shot unless its
+// corner is known.
+int stampShown(const Image& shot, const std::string& label, int latest, std::optional<Origin>& at)
+{
+    for (int minute = latest; minute >= 21 * 60 + 30; --minute) {
+        const OverlayMask m = overlayMask(label, "1999-03-14", minute / 60, minute % 60);
+        if (!at) at = findFeed(shot, m);
+        if (at && showsStamp(shot, *at, m)) return minute;
+    }
+    return -1;
+}
+
+} // namespace
+
+// The home site's feeds left for some game minutes and shown again: the lab's
+// (a still camera) is rendered again at once and shows a time after the page
+// came back; the garage's (a refresh a minute, here an hour of game time)
+// shows one within its refresh period of the clock.
+TEST(WebcamFeedSession, FeedsShownAgainShowAFreshTimestamp)
+{
+    ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
+    ASSERT_TRUE(fs::exists(e2e::gamePath()));
+    const fs::path data = e2e::freshDataFolder("vh-feed-again-session");
+    const fs::path game = e2e::installWithScripts(
+        data / "install", {{"seed.wren", ""}, {"common.wren", ""}, {"days/day1.wren", kClockScript}});
+
+    const fs::path log = data / "game.log";
+    const int status = e2e::runXvfbSession("e2e/feed_again_session.sh", game.string(), data, log, 170);
+    const std::string text = e2e::readFile(log);
+    ASSERT_TRUE(WIFEXITED(status)) << text.substr(0, 4000);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+
+    const std::vector<int> clock = clockByLine(text);
+    const std::size_t again = std::stoul(e2e::readFile(data / "again.txt")) - 2;   // the last line before
+    const std::size_t firstShot = screenshotLine(text, 1), secondShot = screenshotLine(text, 2);
+    ASSERT_LT(again, clock.size());
+    ASSERT_LT(secondShot, clock.size());
+    ASSERT_LT(firstShot, again);
+    const int shownAgain = clock[again], atFirst = clock[firstShot], atSecond = clock[secondShot];
+    ASSERT_GE(atFirst, 0) << "no clock lines";
+
+    const std::string garage = "CAM01 GARAGE B1  %YYYY-%MM-%DD %HH:%mm";
+    const std::string lab = "CAM05 GLASS TEST  %YYYY-%MM-%DD %HH:%mm";
+    std::optional<Origin> garageAt, labAt;
+    const Image first = e2e::load(data / "again-1.png");
+    const int labFirst = stampShown(first, lab, atFirst + 1, labAt);
+    ASSERT_GE(stampShown(first, garage, atFirst + 1, garageAt), 0) << "no garage feed in the first shot";
+    ASSERT_GE(labFirst, 0) << "no lab feed in the first shot";
+    ASSERT_LT(labFirst, shownAgain) << "the clock did not move on while the feeds were away";
+
+    const Image second = e2e::load(data / "again-2.png");
+    const int labSecond = stampShown(second, lab, atSecond + 1, labAt);
+    const int garageSecond = stampShown(second, garage, atSecond + 1, garageAt);
+    const auto hhmm = [](int minute) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d", minute / 60, minute % 60);
+        return std::string(text);
+    };
+    EXPECT_GE(labSecond, shownAgain) << "the lab's feed shows " << hhmm(labSecond)
+                                     << ", from before the page came back at " << hhmm(shownAgain);
+    EXPECT_GE(garageSecond, atSecond - 60) << "the garage's feed is older than its refresh period";
 
     if (!::testing::Test::HasFailure()) fs::remove_all(data);
 }

@@ -139,6 +139,56 @@ TEST_F(CrtDisplayGL, PresentsTheFramebufferLetterboxed)
     d.destroy(); // twice is harmless
 }
 
+// A picture that did not change is not drawn again: nothing new uploaded,
+// the same viewport and mode leave the window's buffers alone.
+TEST_F(CrtDisplayGL, AStillPictureIsNotDrawnAgain)
+{
+    CrtDisplay d;
+    ASSERT_TRUE(d.init());
+    Framebuffer fb;
+    fb.clear(0xff0000ff);
+    unsigned char centre[4] = {};
+    const auto drawnSince = [&](auto&& step) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        glClearColor(0.f, 1.f, 0.f, 1.f);   // a green back buffer shows whether anything drew over it
+        glClear(GL_COLOR_BUFFER_BIT);
+        const bool presented = step();
+        glReadPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+        return presented;
+    };
+    bool called = false;
+    const auto readBack = [&] { called = true; };
+
+    for (const bool crt : {false, true}) {
+        SCOPED_TRACE(crt ? "crt" : "plain");
+        d.crtEnabled = crt;
+        d.upload(fb.pixels());
+        EXPECT_TRUE(drawnSince([&] { return d.present(window); }));
+        EXPECT_FALSE(drawnSince([&] { return d.present(window); }));
+        EXPECT_EQ(centre[1], 255) << "drawn again";
+        EXPECT_EQ(centre[0], 0);
+        // A screenshot needs the picture in the back buffer.
+        EXPECT_TRUE(drawnSince([&] { return d.present(window, readBack); }));
+        EXPECT_TRUE(called);
+        called = false;
+        EXPECT_GT(centre[0], 100) << "not drawn for the screenshot";
+        // The window lost its picture.
+        d.invalidatePicture();
+        EXPECT_TRUE(d.present(window));
+        EXPECT_FALSE(d.present(window));
+    }
+    d.toggleCrt();   // another mode
+    EXPECT_TRUE(d.present(window));
+    EXPECT_FALSE(d.present(window));
+    SDL_SetWindowSize(window, 800, 600);   // another viewport
+    EXPECT_TRUE(d.present(window));
+    EXPECT_EQ(d.viewport, (Rect{0, 0, 800, 600}));
+    EXPECT_FALSE(d.present(window));
+    SDL_SetWindowSize(window, width, height);
+    d.destroy();
+}
+
 TEST_F(CrtDisplayGL, DestroyDeletesTheVertexArray)
 {
     CrtDisplay d;

@@ -213,3 +213,34 @@ TEST_F(GameLoopTest, GameTimeStandsStillWithoutADayAndUnderThePauseScreen)
     EXPECT_EQ(shell.registry.get("Trace", "timer", ""), "fired");
     EXPECT_NE(shell.mailStore.findMessage("waiting"), nullptr);
 }
+
+// A frame whose repaint drew the same picture again uploads and presents
+// nothing; a changed picture, a lost window picture or a screenshot does.
+TEST_F(GameLoopTest, AnUnchangedPictureIsNeitherUploadedNorPresentedAgain)
+{
+    LoopRig rig(window, "vh-loop-still");
+    ASSERT_TRUE(rig.display.init());
+    GameLoop loop(rig.systems);
+    loop.runFrame();
+    EXPECT_TRUE(rig.display.pictureShown);
+    rig.wm.invalidateAll();   // repainted, the same pixels
+    loop.runFrame();
+    EXPECT_TRUE(rig.display.pictureShown);   // an upload would have cleared it until the present
+    rig.display.pictureShown = false;        // tells whether this frame presents
+    rig.wm.invalidateAll();
+    loop.runFrame();
+    EXPECT_TRUE(rig.display.pictureShown);   // presented: the window had lost it
+
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    loop.handleEvent(exposed);
+    EXPECT_FALSE(rig.display.pictureShown);
+    loop.runFrame();
+    EXPECT_TRUE(rig.display.pictureShown);
+
+    loop.handleEvent(motion(300, 100));   // the cursor moves: a new picture
+    const std::vector<Pixel> before = loop.uploadedPixels;
+    loop.runFrame();
+    EXPECT_TRUE(loop.uploadedPixels != before);
+}

@@ -447,3 +447,23 @@ TEST_F(TextInputWidgetTest, MultiLineDrawingScrollsAndClips)
 }
 
 } // namespace
+
+// A focused field is repainted when its caret turns on or off, not in every
+// frame between.
+TEST_F(TextInputWidgetTest, AFocusedFieldIsRepaintedWhenItsCaretBlinks)
+{
+    Window* w = normal();
+    auto* f = static_cast<TextInputWidget*>(w->addWidget(field("abc")));
+    now = 1000;
+    press(w, 4 + 22, 5);
+    EXPECT_TRUE(f->isAnimating());
+    Framebuffer fb;
+    f->draw(fb);
+    EXPECT_FALSE(f->isAnimating());
+    now = 1499;
+    EXPECT_FALSE(f->isAnimating());
+    now = 1500;
+    EXPECT_TRUE(f->isAnimating());
+    f->draw(fb);
+    EXPECT_FALSE(f->isAnimating());
+}

@@ -154,6 +154,25 @@ TEST_F(ImageCacheTest, AnimatedGifFramesAndDelays)
     EXPECT_FALSE(other.hasAnimated);
 }
 
+// Only an animated image the last paint showed keeps the page repainting:
+// one of a page shown before stays in the cache but costs nothing.
+TEST_F(ImageCacheTest, AnimationCountsWhileItIsShown)
+{
+    dir.write("www/site/anim.gif", makeGif(3, 2, {50, 0, 120}));
+    dir.write("www/site/still.gif", makeGif(3, 2, {70}));
+    const int anim = cache.load(root + "/site/anim.gif");
+    const int still = cache.load(root + "/site/still.gif");
+    EXPECT_FALSE(cache.showsAnimation());   // nothing painted yet
+    cache.beginPaint();
+    cache.currentFrame(still);
+    cache.currentFrame(anim);
+    EXPECT_TRUE(cache.showsAnimation());
+    cache.beginPaint();
+    cache.currentFrame(still);
+    EXPECT_FALSE(cache.showsAnimation());
+    EXPECT_TRUE(cache.hasAnimated);
+}
+
 TEST_F(ImageCacheTest, RefusesUndecodableOversizedAndOutsideFiles)
 {
     dir.write("www/site/junk.png", "not an image at all");

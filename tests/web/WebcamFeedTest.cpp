@@ -250,12 +250,11 @@ TEST_F(FeedPageTest, PagesRepaintWithNewFramesAndSaveTheFeedsOwnSize)
     ASSERT_EQ(pw.images.size(), 2u);
     const int cam = pw.images.index.at("::dynamic::cam"), late = pw.images.index.at("::dynamic::late");
     EXPECT_EQ(pw.images.image(late)->width, 480);
-    EXPECT_TRUE(pw.isAnimating());
 
     // Painting asks for the feeds and takes in the frame generation.
     renderer->frameCounter = 20;
     SceneRenderer::frameGeneration = 5;
-    pw.invalidate();
+    EXPECT_TRUE(pw.isAnimating());
     wm.render(fb);
     EXPECT_EQ(renderer->requestStamps[0], 20);
     EXPECT_EQ(pw.images.lastGeneration, 5);
@@ -276,6 +275,27 @@ TEST_F(FeedPageTest, PagesRepaintWithNewFramesAndSaveTheFeedsOwnSize)
         EXPECT_EQ(rgba[(std::size_t(h - 1) * std::size_t(w) + std::size_t(w - 1)) * 4], w - 1); // red = x
         stbi_image_free(rgba);
     }
+
+    // Between new frames the page is not painted again, but the feeds it
+    // showed are still asked for every frame the window manager looks at it,
+    // and fetched (so not parked).
+    renderer->frameCounter = 400;
+    renderer->lastAccessFrame[0] = 20;
+    EXPECT_FALSE(pw.isAnimating());
+    EXPECT_EQ(renderer->requestStamps[0], 400);
+    EXPECT_EQ(renderer->lastAccessFrame[0], 400);
+    ++SceneRenderer::frameGeneration;
+    EXPECT_TRUE(pw.isAnimating());
+    wm.render(fb);
+    EXPECT_FALSE(pw.isAnimating());
+
+    // A page without the feeds no longer asks for them.
+    pw.commands.clear();
+    pw.invalidate();
+    wm.render(fb);
+    renderer->frameCounter = 500;
+    EXPECT_FALSE(pw.isAnimating());
+    EXPECT_EQ(renderer->requestStamps[0], 400);
 }
 
 } // namespace

@@ -58,7 +58,7 @@ TEST(RenderSteps, PlanCountsShadowStripsProbeFacesBandsAndReadBack)
 {
     SceneData empty;
     empty.height = 0;
-    const RenderScheduler::StepPlan none = RenderScheduler::planSteps(empty);
+    const RenderScheduler::StepPlan none = RenderScheduler::planSteps(empty, 1, true);
     EXPECT_EQ(none.mainStep, 0);   // one band, bloom, one band, read-back
     EXPECT_EQ(none.bands, 1);
     EXPECT_EQ(none.readBackStep, 3);
@@ -67,13 +67,13 @@ TEST(RenderSteps, PlanCountsShadowStripsProbeFacesBandsAndReadBack)
     s.height = 360;
     s.lights = {light(SceneLight::Directional), light(SceneLight::Spot)};
     s.probes.resize(2);
-    const RenderScheduler::StepPlan plan = RenderScheduler::planSteps(s);
+    const RenderScheduler::StepPlan plan = RenderScheduler::planSteps(s, 1, true);
     EXPECT_EQ(plan.mainStep, 4 * 16 + 2 * 6);   // 16 strips a map, 6 faces a probe
     EXPECT_EQ(plan.bands, 23);   // 360 rows, 16 to a band
     EXPECT_EQ(plan.bloomStep, 76 + 23);
     EXPECT_EQ(plan.compositeStep, 100);
     EXPECT_EQ(plan.readBackStep, 100 + 23);
-    EXPECT_EQ(RenderScheduler::planSteps(s, 4).bands, 90);   // the supersampled rows
+    EXPECT_EQ(RenderScheduler::planSteps(s, 4, true).bands, 90);   // the supersampled rows
     EXPECT_EQ(RenderScheduler::warmUpSteps(plan), (std::vector<int>{0, 64 + 5, 76, 99, 100}));
     EXPECT_EQ(RenderScheduler::warmUpSteps(none), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(RenderScheduler::mapOwner(s, 2).light, 0);
@@ -85,8 +85,49 @@ TEST(RenderSteps, PlanCountsShadowStripsProbeFacesBandsAndReadBack)
     SceneData many;
     many.lights.assign(10, light(SceneLight::Point));
     many.probes.resize(10);
-    EXPECT_EQ(RenderScheduler::planSteps(many).shadowSteps, 8 * 16);
-    EXPECT_EQ(RenderScheduler::planSteps(many).mainStep, 8 * 16 + 48);
+    EXPECT_EQ(RenderScheduler::planSteps(many, 1, true).shadowSteps, 8 * 16);
+    EXPECT_EQ(RenderScheduler::planSteps(many, 1, true).mainStep, 8 * 16 + 48);
+}
+
+// A GL with its own processor keeps four strips a map and the main pass,
+// bloom and composite as one step, whatever the size and supersampling; the
+// split plan is for a GL that draws on the CPU.
+TEST(RenderSteps, WholeStepsUnlessTheGLDrawsOnTheCPU)
+{
+    SceneData plain;
+    plain.width = 480;
+    plain.height = 360;
+    SceneData lit = plain;
+    lit.lights = {light(SceneLight::Directional), light(SceneLight::Spot)};
+    lit.probes.resize(2);
+    SceneData many = plain;
+    many.lights.assign(10, light(SceneLight::Point));
+    many.probes.resize(10);
+
+    struct Case {
+        const char* name;
+        const SceneData* scene;
+        int ssaa;
+        int wholeSteps;
+        int splitSteps;
+    };
+    for (const Case& c : {Case{"no lights", &plain, 1, 2, 23 + 1 + 23 + 1},
+                          Case{"no lights, ssaa 4", &plain, 4, 2, 90 + 1 + 90 + 1},
+                          Case{"sun, spot, two probes", &lit, 1, 4 * (3 + 1) + 12 + 2, 16 * 4 + 12 + 23 + 1 + 23 + 1},
+                          Case{"ten lights, ten probes", &many, 2, 4 * 8 + 6 * 8 + 2, 16 * 8 + 48 + 45 + 1 + 45 + 1}}) {
+        SCOPED_TRACE(c.name);
+        const RenderScheduler::StepPlan whole = RenderScheduler::planSteps(*c.scene, c.ssaa, false);
+        EXPECT_EQ(whole.readBackStep + 1, c.wholeSteps);
+        EXPECT_EQ(whole.bands, 1);
+        EXPECT_EQ(whole.bloomStep, whole.mainStep);
+        EXPECT_EQ(whole.compositeStep, whole.mainStep);
+        EXPECT_EQ(whole.readBackStep, whole.mainStep + 1);
+        EXPECT_EQ(RenderScheduler::planSteps(*c.scene, c.ssaa, true).readBackStep + 1, c.splitSteps);
+    }
+    const RenderScheduler::StepPlan whole = RenderScheduler::planSteps(lit, 1, false);
+    EXPECT_EQ(whole.shadowSteps, 16);
+    EXPECT_EQ(whole.mainStep, 28);
+    EXPECT_EQ(RenderScheduler::warmUpSteps(whole), (std::vector<int>{0, 16 + 5, 28}));
 }
 
 TEST(RenderSteps, BandsCoverEveryRowOnce)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "core/GLTestContext.h"
@@ -92,6 +93,23 @@ protected:
         }
         return renderer.frames[static_cast<std::size_t>(index)];
     }
+    // A floor and a plate above it with that glow; the sun falls towards -x,
+    // so the plate's shadow lies on the floor at x 0..2 where the camera sees it.
+    SceneData plateInTheSun(const std::string& name, const Float3& glow = {0.f, 0.f, 0.f})
+    {
+        SceneData s = base(name);
+        floorQuad(s, 6.f, {0.8f, 0.8f, 0.8f});
+        quad(s, {1, 1, -1}, {1, 1, 1}, {3, 1, 1}, {3, 1, -1}, {0, 1, 0}, {0.8f, 0.8f, 0.8f}, glow);
+        SceneLight sun;
+        sun.type = SceneLight::Directional;
+        sun.dir = {-1.f, -1.f, 0.f};
+        sun.color = {1.f, 1.f, 1.f};
+        sun.intensity = 3.f;
+        s.lights.push_back(sun);
+        s.camera.pos = {-6.f, 6.f, 0.01f};
+        s.camera.target = {1.f, 0.f, 0.f};
+        return s;
+    }
     // The frame pixel that shows world point p.
     static std::uint32_t at(const SceneData& s, const std::vector<std::uint32_t>& frame, const Float3& p)
     {
@@ -130,25 +148,42 @@ TEST_F(SceneRenderGL, InitMakesEveryObject)
 
 TEST_F(SceneRenderGL, DirectionalLightLightsAndShadowsTheFloor)
 {
-    SceneData s = base("shadow");
-    floorQuad(s, 6.f, {0.8f, 0.8f, 0.8f});
-    // A plate above the floor; the light falls towards -x, so its shadow lies
-    // on the floor at x 0..2 where the camera sees it.
-    quad(s, {1, 1, -1}, {1, 1, 1}, {3, 1, 1}, {3, 1, -1}, {0, 1, 0}, {0.8f, 0.8f, 0.8f});
-    SceneLight sun;
-    sun.type = SceneLight::Directional;
-    sun.dir = {-1.f, -1.f, 0.f};
-    sun.color = {1.f, 1.f, 1.f};
-    sun.intensity = 3.f;
-    s.lights.push_back(sun);
-    s.camera.pos = {-6.f, 6.f, 0.01f};
-    s.camera.target = {1.f, 0.f, 0.f};
+    const SceneData s = plateInTheSun("shadow");
     const auto& frame = render(s);
     const float lit = luminance(at(s, frame, {-2.f, 0.f, 0.f}));
     const float shadowed = luminance(at(s, frame, {1.f, 0.f, 0.f}));
     EXPECT_GT(lit, 60.f);
     EXPECT_LT(shadowed, lit * 0.75f);
     EXPECT_GT(shadowed, 0.f);   // 30 % of the light remains
+}
+
+// The whole-step plan (main pass, bloom and composite in one step, four
+// strips a shadow map) gives the picture of the split plan, and takes two
+// frames' worth of update for a scene with one light.
+TEST_F(SceneRenderGL, BothStepPlansRenderTheSamePicture)
+{
+    renderer.ssaaFactor = 2;
+    SceneData s = plateInTheSun("plans", {6.f, 6.f, 6.f});
+    s.bloom_strength = 0.5f;
+    RenderScheduler& sched = *renderer.scheduler;
+    ASSERT_TRUE(sched.splitSteps);   // the tests' GL draws on the CPU
+    const std::vector<std::uint32_t> split = render(s);
+
+    sched.splitSteps = false;
+    renderer.invalidateAllScenes();
+    const int generation = SceneRenderer::frameGeneration;
+    renderer.update(0.016f);   // 12 shadow strips, the main step, the read-back
+    EXPECT_EQ(sched.lastStepCount, 14);
+    EXPECT_TRUE(renderer.renderedFlags[0]);
+    EXPECT_EQ(SceneRenderer::frameGeneration, generation + 1);
+    const std::vector<std::uint32_t>& whole = renderer.frames[0];
+    ASSERT_EQ(whole.size(), split.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8)
+            worst = std::max(worst, std::abs(int(whole[i] >> shift & 0xff) - int(split[i] >> shift & 0xff)));
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(luminance(at(s, whole, {2.f, 1.f, 0.f})), 200.f);   // the bright plate, bloom and all
 }
 
 TEST_F(SceneRenderGL, SpotLightAfterADirectionalOneUsesItsOwnShadowMap)
@@ -277,7 +312,7 @@ TEST_F(SceneRenderGL, UpdateRunsTheStepsAndGivesTheGLStateBack)
     EXPECT_TRUE(renderer.warmedFlags[0]);
     EXPECT_FALSE(renderer.renderedFlags[0]);
     EXPECT_EQ(SceneRenderer::frameGeneration, generation);
-    const RenderScheduler::StepPlan plan = RenderScheduler::planSteps(renderer.scenes[0], renderer.ssaaFactor);
+    const RenderScheduler::StepPlan plan = sched.planFor(renderer.scenes[0]);
     int stepsRun = 0;
     for (int frame = 0; frame < 200 && !renderer.renderedFlags[0]; ++frame) {
         renderer.update(0.016f);
@@ -329,3 +364,58 @@ TEST_F(SceneRenderGL, UpdateRunsTheStepsAndGivesTheGLStateBack)
 }
 
 }  // namespace
+
+namespace {
+
+// Asks for the named feeds in every frame (as a page showing them does),
+// runs a frame of `dt` and then frames of none until one runs no step; the
+// number of frames rendered.
+int showAndRender(SceneRenderer& renderer, std::initializer_list<const char*> feeds, float dt)
+{
+    const int before = SceneRenderer::frameGeneration;
+    for (int frame = 0; frame < 200; ++frame) {
+        for (const char* name : feeds) SceneRenderer::markFeedRequested(name);
+        const int query = renderer.scheduler->queryIndex;   // flips in a frame that runs steps
+        renderer.update(frame == 0 ? dt : 0.f);
+        if (renderer.scheduler->queryIndex == query) break;
+    }
+    return SceneRenderer::frameGeneration - before;
+}
+
+}  // namespace
+
+// A page that shows a feed again after a while gets a new frame at once when
+// the one it has is older than the feed's refresh period (a feed without one:
+// whenever game time has passed), not when the feed's timer runs out.
+TEST_F(SceneRenderGL, AFeedShownAgainAfterItsRefreshPeriodIsRenderedAtOnce)
+{
+    SceneData still = base("still", 16, 12);
+    still.refresh_interval = 0.f;
+    SceneData cam = base("cam", 16, 12);
+    cam.refresh_interval = 60.f;
+    ASSERT_EQ(renderer.addScene(cam), 0);     // a sweep goes on from the scene it starts
+    ASSERT_EQ(renderer.addScene(still), 1);   // at to the requested ones after it
+    EXPECT_EQ(showAndRender(renderer, {"still", "cam"}, 0.016f), 2);   // first frames
+    EXPECT_EQ(showAndRender(renderer, {"still", "cam"}, 1.f), 0);       // on screen, fresh
+
+    // Left for 30 s: "cam" is not due, "still" is (game time passed).
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(showAndRender(renderer, {}, 1.f), 0);
+    EXPECT_EQ(showAndRender(renderer, {"still", "cam"}, 0.016f), 1);
+    EXPECT_DOUBLE_EQ(renderer.frameTimes[1], renderer.sceneTime);
+    EXPECT_LT(renderer.frameTimes[0], renderer.sceneTime - 30.0);
+    EXPECT_EQ(showAndRender(renderer, {"still", "cam"}, 0.016f), 0);   // once per showing
+
+    // Left for another 40 s: both are older than their periods and come at
+    // once, though the timer of "cam" gathered only a few seconds.
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(showAndRender(renderer, {}, 1.f), 0);
+    EXPECT_LT(renderer.refreshTimers[0], 10.f);
+    EXPECT_EQ(showAndRender(renderer, {"still", "cam"}, 0.016f), 2);
+    EXPECT_DOUBLE_EQ(renderer.frameTimes[0], renderer.sceneTime);
+    EXPECT_EQ(renderer.refreshTimers[0], 0.f);
+
+    // Shown again while game time stands still: nothing is older.
+    EXPECT_EQ(showAndRender(renderer, {}, 0.f), 0);
+    EXPECT_EQ(showAndRender(renderer, {}, 0.f), 0);
+    EXPECT_EQ(showAndRender(renderer, {}, 0.f), 0);
+    EXPECT_EQ(showAndRender(renderer, {"still", "cam"}, 0.f), 0);
+}
