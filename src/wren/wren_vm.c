@@ -1054,7 +1054,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
          interpolate_ joins them as their toString would give them. */
       if (IS_NUM(PEEK()) || IS_STRING(PEEK()))
       {
-        ip += 2;
+        ip += 3; /* and the INTERPOLATE_CHECK after it */
         DISPATCH();
       }
       numArgs = 1;
@@ -1062,6 +1062,17 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
       args = sp - 1;
       classObj = wrenGetClassInline(vm, args[0]);
       goto completeCall;
+
+    CASE_CODE(INTERPOLATE_CHECK):
+      /* What a part's own toString gave must be a string, as it must be
+         for joining it with +. */
+      if (!IS_STRING(PEEK()))
+      {
+        STORE_FRAME();
+        fiber->error = wrenNewString(vm, "Right operand must be a string.");
+        RUNTIME_ERROR();
+      }
+      DISPATCH();
     }
 
     CASE_CODE(LOAD_UPVALUE):

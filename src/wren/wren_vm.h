@@ -616,7 +616,7 @@ WrenForeignMethodFn wrenRandomBindForeignMethod(WrenVM* vm, const char* classNam
   X(JUMP) X(LOOP) X(JUMP_IF) X(AND) X(OR) X(CLOSE_UPVALUE) X(RETURN) X(CLOSURE) \
   X(CONSTRUCT) X(FOREIGN_CONSTRUCT) X(CLASS) X(END_CLASS) X(FOREIGN_CLASS) \
   X(METHOD_INSTANCE) X(METHOD_STATIC) X(END_MODULE) X(IMPORT_MODULE) X(IMPORT_VARIABLE) \
-  X(INTERPOLATE_PART) X(END)
+  X(INTERPOLATE_PART) X(INTERPOLATE_CHECK) X(END)
 
 /* The first method symbols, registered in this order when a VM starts. */
 enum
