@@ -999,6 +999,13 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
           DISPATCH();
         }
 
+        case METHOD_FIBER_IS_DONE:
+        {
+          ObjFiber* f = AS_FIBER(args[0]);
+          args[0] = BOOL_VAL(f->numFrames == 0 || !IS_NULL(f->error));
+          DISPATCH();
+        }
+
         case METHOD_PRIMITIVE:
         callPrimitive:
           /* A primitive that returns true leaves the stack as it is, its
