@@ -14,6 +14,8 @@ static void* defaultReallocate(void* ptr, size_t newSize, void* userData)
     free(ptr);
     return NULL;
   }
+  /* Most calls make a new object: malloc does that with less work. */
+  if (ptr == NULL) return malloc(newSize);
   return realloc(ptr, newSize);
 }
 
