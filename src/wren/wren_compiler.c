@@ -182,7 +182,7 @@ static const int stackEffects[] = {
   /* JUMP LOOP JUMP_IF AND OR CLOSE_UPVALUE RETURN CLOSURE */ 0, 0, -1, -1, -1, -1, 0, 1,
   /* CONSTRUCT FOREIGN_CONSTRUCT CLASS END_CLASS FOREIGN_CLASS */ 0, 0, -1, -2, -1,
   /* METHOD_INSTANCE METHOD_STATIC END_MODULE IMPORT_MODULE IMPORT_VARIABLE */ -2, -2, 1, 1, 1,
-  /* INTERPOLATE_PART END */ 0, 0,
+  /* INTERPOLATE_PART INTERPOLATE_CHECK END */ 0, 0, 0,
 };
 
 /* ---------------- errors ---------------- */
@@ -1618,6 +1618,8 @@ static void stringInterpolation(Compiler* c, bool canAssign)
     expression(c);
     /* toString, except for numbers, which interpolate_ writes itself. */
     emitShortArg(c, CODE_INTERPOLATE_PART, methodSymbol(c, "toString", 8));
+    /* Checks what a toString gave; strings and numbers skip it. */
+    emitOp(c, CODE_INTERPOLATE_CHECK);
     if (++parts == MAX_PARAMETERS)
     {
       joinInterpolated(c, parts);
@@ -2595,6 +2597,7 @@ static int instructionArgBytes(const uint8_t* code, const ValueBuffer* constants
     case CODE_LOAD_LOCAL_2: case CODE_LOAD_LOCAL_3: case CODE_LOAD_LOCAL_4: case CODE_LOAD_LOCAL_5:
     case CODE_LOAD_LOCAL_6: case CODE_LOAD_LOCAL_7: case CODE_LOAD_LOCAL_8: case CODE_CONSTRUCT:
     case CODE_FOREIGN_CONSTRUCT: case CODE_FOREIGN_CLASS: case CODE_END_MODULE: case CODE_END_CLASS:
+    case CODE_INTERPOLATE_CHECK:
       return 0;
     case CODE_LOAD_LOCAL: case CODE_STORE_LOCAL: case CODE_LOAD_UPVALUE: case CODE_STORE_UPVALUE:
     case CODE_LOAD_FIELD_THIS: case CODE_STORE_FIELD_THIS: case CODE_LOAD_FIELD: case CODE_STORE_FIELD:

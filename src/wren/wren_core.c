@@ -1685,7 +1685,7 @@ void wrenInitializeCore(WrenVM* vm)
   bindPrimitive(vm, vm->fiberClass, "call()", prim_fiber_call, METHOD_FIBER_CALL);
   bindPrimitive(vm, vm->fiberClass, "call(_)", prim_fiber_call1, METHOD_FIBER_CALL);
   PRIMITIVE(vm->fiberClass, "error", fiber_error);
-  PRIMITIVE(vm->fiberClass, "isDone", fiber_isDone);
+  bindPrimitive(vm, vm->fiberClass, "isDone", prim_fiber_isDone, METHOD_FIBER_IS_DONE);
   PRIMITIVE(vm->fiberClass, "transfer()", fiber_transfer);
   PRIMITIVE(vm->fiberClass, "transfer(_)", fiber_transfer1);
   PRIMITIVE(vm->fiberClass, "transferError(_)", fiber_transferError);

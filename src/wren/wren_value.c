@@ -480,7 +480,7 @@ static size_t fiberAllocationSize(int stackCap)
 bool wrenPoolFiber(WrenVM* vm, ObjFiber* fiber)
 {
   if (vm->fiberPoolCount >= FIBER_POOL_MAX || fiber->frames != inlineFrames(fiber) ||
-      fiber->stack != inlineStack(fiber) || fiber->stackCapacity != FIBER_POOLED_STACK)
+      fiber->stack != inlineStack(fiber) || fiber->stackCapacity > FIBER_POOLED_STACK)
     return false;
   fiber->obj.next = vm->fiberPool;
   vm->fiberPool = &fiber->obj;
@@ -501,19 +501,32 @@ void wrenFreeFiberPool(WrenVM* vm)
 
 ObjFiber* wrenNewFiber(WrenVM* vm, ObjClosure* closure)
 {
+  /* The stack starts as large as the function needs (no fresh memory for
+     slots it never uses) and grows by doubling. Pooled fibers have up to
+     FIBER_POOLED_STACK slots; one is taken if the function fits in it. */
   int stackCap = FIBER_POOLED_STACK;
   if (closure)
   {
-    while (stackCap < closure->fn->maxSlots + 1) stackCap *= 2;
+    stackCap = closure->fn->maxSlots + 1;
     wrenPushRoot(vm, (Obj*)closure);
   }
-  ObjFiber* f;
-  if (stackCap == FIBER_POOLED_STACK && vm->fiberPool != NULL)
+  ObjFiber* f = (ObjFiber*)vm->fiberPool;
+  if (f != NULL && stackCap <= f->stackCapacity)
   {
-    /* Counted and collected for as if it were allocated afresh. */
-    vm->bytesAllocated += fiberAllocationSize(stackCap);
+    /* Counted and collected for as if it were allocated afresh; a
+       collection may put other fibers at the head of the pool. */
+    vm->bytesAllocated += fiberAllocationSize(f->stackCapacity);
     if (!vm->gcBusy && (vm->gcStress || vm->bytesAllocated > vm->nextGC)) collectGarbage(vm);
     f = (ObjFiber*)vm->fiberPool;
+    if (f != NULL && stackCap > f->stackCapacity) f = NULL;
+  }
+  else
+  {
+    f = NULL;
+  }
+  if (f != NULL)
+  {
+    stackCap = f->stackCapacity;
     vm->fiberPool = f->obj.next;
     vm->fiberPoolCount--;
   }

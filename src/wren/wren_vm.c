@@ -14,6 +14,8 @@ static void* defaultReallocate(void* ptr, size_t newSize, void* userData)
     free(ptr);
     return NULL;
   }
+  /* Most calls make a new object: malloc does that with less work. */
+  if (ptr == NULL) return malloc(newSize);
   return realloc(ptr, newSize);
 }
 
@@ -999,6 +1001,13 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
           DISPATCH();
         }
 
+        case METHOD_FIBER_IS_DONE:
+        {
+          ObjFiber* f = AS_FIBER(args[0]);
+          args[0] = BOOL_VAL(f->numFrames == 0 || !IS_NULL(f->error));
+          DISPATCH();
+        }
+
         case METHOD_PRIMITIVE:
         callPrimitive:
           /* A primitive that returns true leaves the stack as it is, its
@@ -1054,7 +1063,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
          interpolate_ joins them as their toString would give them. */
       if (IS_NUM(PEEK()) || IS_STRING(PEEK()))
       {
-        ip += 2;
+        ip += 3; /* and the INTERPOLATE_CHECK after it */
         DISPATCH();
       }
       numArgs = 1;
@@ -1062,6 +1071,17 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
       args = sp - 1;
       classObj = wrenGetClassInline(vm, args[0]);
       goto completeCall;
+
+    CASE_CODE(INTERPOLATE_CHECK):
+      /* What a part's own toString gave must be a string, as it must be
+         for joining it with +. */
+      if (!IS_STRING(PEEK()))
+      {
+        STORE_FRAME();
+        fiber->error = wrenNewString(vm, "Right operand must be a string.");
+        RUNTIME_ERROR();
+      }
+      DISPATCH();
     }
 
     CASE_CODE(LOAD_UPVALUE):

@@ -240,6 +240,9 @@ typedef enum
      case the interpreter runs itself. */
   METHOD_FIBER_CALL,
   METHOD_FIBER_YIELD,
+  /* Fiber's isDone, the usual test of a loop over a fiber's values, which
+     the interpreter answers itself. */
+  METHOD_FIBER_IS_DONE,
   METHOD_FUNCTION_CALL,
   METHOD_FOREIGN,
   METHOD_BLOCK
@@ -540,8 +543,10 @@ static inline bool wrenValuesSame(Value a, Value b) { return a == b; }
 
 static inline ObjClass* wrenGetClassInline(WrenVM* vm, Value value)
 {
-  if (IS_NUM(value)) return vm->numClass;
+  /* Objects first: numbers rarely get here, since the interpreter does
+     their operators itself. */
   if (IS_OBJ(value)) return AS_OBJ(value)->classObj;
+  if (IS_NUM(value)) return vm->numClass;
   switch (value & 7)
   {
     case TAG_FALSE: case TAG_TRUE: return vm->boolClass;
@@ -616,7 +621,7 @@ WrenForeignMethodFn wrenRandomBindForeignMethod(WrenVM* vm, const char* classNam
   X(JUMP) X(LOOP) X(JUMP_IF) X(AND) X(OR) X(CLOSE_UPVALUE) X(RETURN) X(CLOSURE) \
   X(CONSTRUCT) X(FOREIGN_CONSTRUCT) X(CLASS) X(END_CLASS) X(FOREIGN_CLASS) \
   X(METHOD_INSTANCE) X(METHOD_STATIC) X(END_MODULE) X(IMPORT_MODULE) X(IMPORT_VARIABLE) \
-  X(INTERPOLATE_PART) X(END)
+  X(INTERPOLATE_PART) X(INTERPOLATE_CHECK) X(END)
 
 /* The first method symbols, registered in this order when a VM starts. */
 enum
