@@ -71,8 +71,7 @@ shot() {
     rm -f "${raw%_raw.png}_gl.png"
 }
 
-wid=$(timeout 60 xdotool search --sync --name '^Vornhaven$' 2>/dev/null | head -n 1)
-[ -n "$wid" ] || stop "no harness window" 90
+find_window '^Vornhaven$' 60 || stop "no harness window" 90
 wait_line '^ready$' || stop "harness not ready" 91
 timeout 20 xdotool windowfocus --sync "$wid" || stop "cannot focus the window" 91
 # Frames are cheaper without the CRT shader; the checks read the raw picture.
