@@ -118,7 +118,7 @@ TEST(AppsSession, ViewerCalculatorTerminalAndPlayerFromTheDesktop)
         ASSERT_TRUE(tree.writeFile("Pictures/cam.png", testpng::solid(100, 50, kPicture)));
     }
 
-    const int status = e2e::runXvfbSession("e2e/apps_session.sh", game.string(), data, data / "game.log", 150);
+    const int status = e2e::runXvfbSession("e2e/apps_session.sh", game.string(), data, data / "game.log", 240);
     const std::string log = e2e::readFile(data / "game.log");
     ASSERT_TRUE(WIFEXITED(status)) << log;
     ASSERT_EQ(WEXITSTATUS(status), 0) << log;

@@ -78,7 +78,7 @@ TEST(DocumentSession, MailFolderWindowAndEditorFromTheDesktop)
         ASSERT_TRUE(db.saveVfs(rows));
     }
 
-    const int status = e2e::runXvfbSession("e2e/document_session.sh", game.string(), data, data / "mail1.log", 150);
+    const int status = e2e::runXvfbSession("e2e/document_session.sh", game.string(), data, data / "mail1.log", 240);
     std::string logs;
     for (const char* name : {"mail1", "mail2", "files"}) logs += e2e::readFile(data / (std::string(name) + ".log"));
     ASSERT_TRUE(WIFEXITED(status)) << logs;

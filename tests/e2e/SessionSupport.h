@@ -1,7 +1,7 @@
 #pragma once
 
 // What the end-to-end tests share: raw screenshots as the framebuffer held
-// them, reading a log, and running a session script under xvfb-run.
+// them, reading a log, and running a session script on an X server of its own.
 
 #include <stb/stb_image.h>
 
@@ -128,22 +128,22 @@ inline std::filesystem::path installShippedScripts(
     return installWithScripts(dir, files);
 }
 
-// Runs tests/<script> with the program and the data folder under
-// xvfb-run on a 1280x960 screen (the window's size, so that the fullscreen
-// window and the picture SDL reports agree without a window manager),
-// within `seconds`; returns the status of
-// std::system. Two xvfb-run -a started at the same moment can pick the same
-// display and one of them fails before the session starts: when `started`
-// (a file the session writes first) is missing afterwards, it tries once more.
+// Runs tests/<script> with the program and the data folder on an X server
+// of its own (tests/support/private_x.sh) with a 1280x960 screen (the
+// window's size, so that the fullscreen window and the picture SDL reports
+// agree without a window manager), within `seconds`; returns the status of
+// std::system. When the session ends before it has started the program
+// (`started`, a file the session writes first, is missing afterwards: no
+// server, or one that did not answer), it tries once more.
 inline int runXvfbSession(const std::string& script, const std::string& program,
                           const std::filesystem::path& data, const std::filesystem::path& started,
                           int seconds)
 {
     const char* sourceDir = std::getenv("VH_SOURCE_DIR");
-    const std::string cmd = "timeout -k 5 " + std::to_string(seconds) +
-                            " xvfb-run -a -s '-screen 0 1280x960x24' bash '" +
-                            std::string(sourceDir ? sourceDir : ".") + "/tests/" + script + "' '" + program +
-                            "' '" + data.string() + "'";
+    const std::string tests = std::string(sourceDir ? sourceDir : ".") + "/tests/";
+    const std::string cmd = "timeout -k 5 " + std::to_string(seconds) + " bash '" + tests +
+                            "support/private_x.sh' 1280x960x24 bash '" + tests + script + "' '" + program + "' '" +
+                            data.string() + "'";
     int status = std::system(cmd.c_str());
     if (!std::filesystem::exists(started)) status = std::system(cmd.c_str());
     return status;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Drives the applications of the game in a real X window; run under xvfb-run
+# Drives the applications of the game in a real X window; run under Xvfb
 # with a 1280x960 screen, the game's path and a data folder that already
 # holds a save whose file tree has the folder "Pictures" with "cam.png".
 # Started with --dev (the save is continued):

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Drives DAVAZED in a real X window; run under xvfb-run with a 1280x960
+# Drives DAVAZED in a real X window; run under Xvfb with a 1280x960
 # screen, the game's path (an installation whose day script serves the
 # pages of "script.test" and registers the terminal command "hello") and a
 # fresh data folder. Started with --dev:

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The first camera page of a fresh game while its feeds are still being
-# rendered; run under xvfb-run with a 1280x960 screen, the game's path (an
+# rendered; run under Xvfb with a 1280x960 screen, the game's path (an
 # installation with the story's scripts whose first day also switches the
 # renderer's profiling on, so that every finished scene is logged) and a
 # fresh data folder. Started with --dev --fresh, the CRT shader left on:

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Drives the desktop of the game in a real X window; run under xvfb-run with a
+# Drives the desktop of the game in a real X window; run under Xvfb with a
 # 1280x960 screen, the game's path and a data folder holding a file "phase"
 # that names the part to play:
 #   fresh   `--dev --fresh`: the empty desktop, then New Folder from the

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Drives the mail client, a folder window and the editor in a real X
-# window; run under xvfb-run with a 1280x960 screen, the game's path and a
+# window; run under Xvfb with a 1280x960 screen, the game's path and a
 # data folder that already holds the save to continue. Three runs of
 # `--dev`, each ended with SIGTERM (which saves):
 #   mail1  `--app mail` with unread mail waiting: MAIL is only a flashing

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A page's webcam feeds shown again after a while; run under xvfb-run with a
+# A page's webcam feeds shown again after a while; run under Xvfb with a
 # 1280x960 screen, the game's path (an installation whose day script runs
 # the clock at a game minute a second, logs "clock H M" every second and
 # switches the renderer's profiling on, so that every finished scene is

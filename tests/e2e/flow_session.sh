@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Drives the game's course in a real X window; run under xvfb-run with a
+# Drives the game's course in a real X window; run under Xvfb with a
 # 1280x960 screen, the game's path and a data folder holding a file "phase":
 #   play   `vornhaven`: the title screen, New Game, the boot screen, the
 #          pause screen held past a day-script timer, Resume and the first

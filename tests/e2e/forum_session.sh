@@ -11,7 +11,7 @@
 #   8 nightwatch, 9 its board Gear, 10 thread nw_snow at its end (its prompt
 #   waits until ls_camera3 has been read), 11 the same after Post Reply,
 #   12 halogen, 13 its article "hum".
-# Run under xvfb-run with a 1280x960 screen, the game's path and a data
+# Run under Xvfb with a 1280x960 screen, the game's path and a data
 # folder; the game's standard error goes to <data>/game-forum.log.
 set -u
 game="$1"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A story script that never ends, in a real X window; run under xvfb-run
+# A story script that never ends, in a real X window; run under Xvfb
 # with a 1280x960 screen, the game's path and a data folder, and
 # HUNG_SCRIPT_MODE in the environment:
 #   limit: the day script hangs at the developer start; waits for the time

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Lives through parts of the first night in a real X window; run under
-# xvfb-run with a 1280x960 screen, the game's path (an installation of the
+# Xvfb with a 1280x960 screen, the game's path (an installation of the
 # shipped scripts whose first night runs its clock ten minutes a second)
 # and a data folder holding a file "phase":
 #   alone  `vornhaven --fresh`: the night is left alone, no input at all,

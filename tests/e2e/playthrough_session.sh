@@ -4,7 +4,7 @@
 # clicks, a favorite, a command it types) is first checked to have been
 # shown by the game, in a delivered mail, a released forum thread or board,
 # a blog article or a page of the in-game web; a name that was not shown
-# stops the session. Run under xvfb-run with a 1280x960 screen, the game's
+# stops the session. Run under Xvfb with a 1280x960 screen, the game's
 # path (an installation of the shipped scripts whose common.wren also
 # switches the webcam renderer's profiling on) and a data folder holding a
 # file "phase":

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Drives the story scripts of a test installation in a real X window; run
-# under xvfb-run with a 1280x960 screen, the game's path and a data folder.
+# under Xvfb with a 1280x960 screen, the game's path and a data folder.
 # Starts `vornhaven --dev --fresh`, waits for the day script's first timer,
 # clicks the start button (the taskbar records it in the registry, which a
 # script watches), waits for the watcher, the flag timer it arms and the

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Drives the game's desktop in a real X window; run under xvfb-run with a
+# Drives the game's desktop in a real X window; run under Xvfb with a
 # 1280x960 screen, the game's path and a data folder that already holds the
 # save to continue. Starts the game with --dev, waits for the NightOwl
 # balloon line in the game's log, takes a screenshot (F9 turns the CRT

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Live webcam feeds in a page of the home site; run under xvfb-run with a
+# Live webcam feeds in a page of the home site; run under Xvfb with a
 # 1280x960 screen, the game's path (an installation whose day script stops
 # the clock at a known date and time, switches the renderer's profiling on
 # so that every finished scene is logged, and registers the terminal

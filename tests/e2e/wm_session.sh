@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Drives the window harness in a real X window; run under xvfb-run with a
+# Drives the window harness in a real X window; run under Xvfb with a
 # 1280x960 screen, the harness's path and an empty data folder. Every step
 # is done with the real pointer (xdotool) and followed by a screenshot (F10),
 # kept as <data>/step-<n>.png (the raw 800x600 picture); the harness's

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Drives the game in a real X window: run under xvfb-run with the game's path
+# Drives the game in a real X window: run under Xvfb with the game's path
 # and an empty per-user data folder. Starts the game with --dev, presses F10
 # (screenshot with the CRT shader), then F9 and F10 (screenshot without it),
 # and ends the game with SIGTERM. The game's standard error goes to

@@ -6,7 +6,9 @@
 
 export XDG_DATA_HOME="$data"
 export SDL_AUDIODRIVER=dummy
-unset SDL_VIDEODRIVER
+# X11 and nothing else: were X refused, SDL would quietly fall back to a
+# window nobody can see or drive.
+export SDL_VIDEODRIVER=x11
 # SDL's D-Bus use and the GL driver leave allocations behind at exit; our own
 # code is leak-checked by the unit tests.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"

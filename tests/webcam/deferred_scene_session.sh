@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A scene file loaded on first request, in the running game; run under
-# xvfb-run with a 1280x960 screen, the game's path (an installation whose
+# Xvfb with a 1280x960 screen, the game's path (an installation whose
 # day script switches the renderer's profiling on, so that every finished
 # scene is logged, and registers the terminal command "cam", which shows a
 # feed in the terminal's image view) and a fresh data folder. Started with

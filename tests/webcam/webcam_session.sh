@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the game in a real X window (run under xvfb-run with a 1280x960
+# Starts the game in a real X window (run under Xvfb with a 1280x960
 # screen, the game's path and an empty data folder) with --dev, waits until
 # the webcam set-up has registered its scene files and the desktop window is
 # up, lets the renderer draw its scenes between the desktop's frames for a
