@@ -23,7 +23,7 @@ if [ -z "${VH_IDLE_CPU_INNER:-}" ]; then
     game=$(realpath "${1:-build/bench/vornhaven}")
     [ -x "$game" ] || { echo "no game at $game" >&2; exit 2; }
     export VH_IDLE_CPU_INNER=1
-    exec xvfb-run -a -s '-screen 0 1280x960x24' bash "$0" "$game" "${2:-10}" "${3:-3}"
+    exec bash "$(dirname "$0")/../tests/support/private_x.sh" 1280x960x24 bash "$0" "$game" "${2:-10}" "${3:-3}"
 fi
 
 game="$1"

@@ -134,7 +134,7 @@ inline std::filesystem::path installShippedScripts(
 // agree without a window manager), within `seconds`; returns the status of
 // std::system. When the session ends before it has started the program
 // (`started`, a file the session writes first, is missing afterwards: no
-// server, or one that did not answer), it tries once more.
+// X server could be started), it tries once more.
 inline int runXvfbSession(const std::string& script, const std::string& program,
                           const std::filesystem::path& data, const std::filesystem::path& started,
                           int seconds)

@@ -206,19 +206,13 @@ TEST(WebcamFeedSession, FirstCameraPageAnswersInputWhileItsFeedsRender)
     ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
     ASSERT_TRUE(fs::exists(e2e::gamePath()));
     const fs::path data = e2e::freshDataFolder("vh-camera-page-session");
-    const fs::path scripts = fs::path(std::getenv("VH_SOURCE_DIR")) / "assets/scripts";
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& entry : fs::recursive_directory_iterator(scripts)) {
-        if (!entry.is_regular_file()) continue;
-        const std::string name = fs::relative(entry.path(), scripts).generic_string();
-        std::string text = e2e::readFile(entry.path());
+    const fs::path game = e2e::installShippedScripts(data / "install", [](const std::string& name, std::string text) {
         if (name == "days/day1.wren") {
             if (text.find("Webcam") == std::string::npos) text += "\nimport \"game\" for Webcam";
             text += "\nWebcam.setProfile(true)\n";
         }
-        files.emplace_back(name, text);
-    }
-    const fs::path game = e2e::installWithScripts(data / "install", files);
+        return text;
+    });
 
     const fs::path log = data / "game.log";
     const int status = e2e::runXvfbSession("e2e/camera_page_session.sh", game.string(), data, log, 300);

@@ -31,14 +31,13 @@ trap 'exit 130' INT
 
 exec 9>"${TMPDIR:-/tmp}/vornhaven-x-start.lock"
 flock -w 120 9 || { echo "private X: the start lock was not free within 120 s" >&2; exit 97; }
+: >"$work/display"
 Xvfb -displayfd 8 -screen 0 "$screen" -nolisten tcp -noreset 8>"$work/display" 9>&- 2>"$work/server.log" &
 xpid=$!
 display=
 for _ in $(seq 1 300); do
-    display=$(head -n 1 "$work/display" 2>/dev/null)
     # The number is whole once its line has ended.
-    [ -n "$display" ] && [ "$(wc -l <"$work/display")" -ge 1 ] && break
-    display=
+    [ "$(wc -l <"$work/display")" -ge 1 ] && display=$(head -n 1 "$work/display") && break
     kill -0 "$xpid" 2>/dev/null || break
     sleep 0.1
 done

@@ -20,35 +20,23 @@ stop() { # message status
     exit "$2"
 }
 
-# The X server must answer before anything is started. When it does not
-# (two servers started at one moment can fight over one display), the
-# session ends at once having written nothing, and its caller tries again.
-for _ in $(seq 1 100); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "$session: the X display does not answer" >&2; exit 97; }
-
 # Waits (at most `seconds`, 120 unless given) for the window named by the
-# pattern, as long as the program runs; `wid` names it. Each search is a
-# fresh one: a single long search can end early when a window it looks at
-# goes away under it, as windows do while a program starts.
+# pattern; `wid` names it. Gives up at once when the program has gone, as
+# it does when X refuses it.
 find_window() { # pattern [seconds]
     wid=
-    local err="$data/.find-window.err" i
-    for i in $(seq 1 $(( ${2:-120} * 4 ))); do
-        wid=$(xdotool search --name "$1" 2>"$err" | head -n 1)
-        [ -n "$wid" ] && break
-        kill -0 "$pid" 2>/dev/null || break
+    for _ in $(seq 1 $(( ${2:-120} * 4 ))); do
+        wid=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
+        [ -n "$wid" ] && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.25
     done
-    [ -n "$wid" ] && rm -f "$err"
-    [ -n "$wid" ]
+    return 1
 }
 
 # Waits for the game's window and gives it the keyboard focus; `wid` names it.
 focus_window() {
-    find_window '^Vornhaven$' || stop "no game window ($(tail -n 1 "$data/.find-window.err" 2>/dev/null))" 90
+    find_window '^Vornhaven$' || stop "no game window" 90
     timeout 30 xdotool windowfocus --sync "$wid" || stop "cannot focus the window" 91
 }
 
