@@ -215,8 +215,7 @@ DEF_PRIMITIVE(fiber_error) { (void)vm; RETURN_VAL(AS_FIBER(args[0])->error); }
 DEF_PRIMITIVE(fiber_isDone)
 {
   (void)vm;
-  ObjFiber* f = AS_FIBER(args[0]);
-  RETURN_BOOL(f->numFrames == 0 || !IS_NULL(f->error));
+  RETURN_BOOL(wrenFiberIsDone(AS_FIBER(args[0])));
 }
 
 DEF_PRIMITIVE(fiber_suspend)
