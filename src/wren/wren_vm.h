@@ -597,10 +597,6 @@ int wrenMethodSymbol(WrenVM* vm, const char* sig);
 
 /* Core library. */
 void wrenInitializeCore(WrenVM* vm);
-/* The signature of String's interpolate_ taking [parts] arguments
-   (1 to MAX_PARAMETERS), written into [buffer]. */
-#define WREN_INTERPOLATE_SIGNATURE_MAX (sizeof "interpolate_()" + 2 * MAX_PARAMETERS)
-void wrenInterpolateSignature(char* buffer, int parts);
 const char* wrenMetaSource(void);
 WrenForeignMethodFn wrenMetaBindForeignMethod(WrenVM* vm, const char* className, bool isStatic, const char* signature);
 
