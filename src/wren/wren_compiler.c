@@ -1599,9 +1599,8 @@ static void literal(Compiler* c, bool canAssign)
 /* Joins the string on the stack under [parts] more with interpolate_. */
 static void joinInterpolated(Compiler* c, int parts)
 {
-  char signature[WREN_INTERPOLATE_SIGNATURE_MAX];
-  wrenInterpolateSignature(signature, parts);
-  callMethod(c, parts, signature);
+  Signature join = {"interpolate_", 12, SIG_METHOD, parts};
+  callSignature(c, CODE_CALL_0, &join);
 }
 
 static void stringInterpolation(Compiler* c, bool canAssign)

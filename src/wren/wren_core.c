@@ -215,8 +215,7 @@ DEF_PRIMITIVE(fiber_error) { (void)vm; RETURN_VAL(AS_FIBER(args[0])->error); }
 DEF_PRIMITIVE(fiber_isDone)
 {
   (void)vm;
-  ObjFiber* f = AS_FIBER(args[0]);
-  RETURN_BOOL(f->numFrames == 0 || !IS_NULL(f->error));
+  RETURN_BOOL(wrenFiberIsDone(AS_FIBER(args[0])));
 }
 
 DEF_PRIMITIVE(fiber_suspend)
@@ -701,9 +700,12 @@ DEF_PRIMITIVE(string_interpolate)
   RETURN_OBJ(result);
 }
 
-void wrenInterpolateSignature(char* buffer, int parts)
+/* The signature of String's interpolate_ taking [parts] arguments
+   (1 to MAX_PARAMETERS), written into [buffer]. */
+#define INTERPOLATE_SIGNATURE_MAX (sizeof "interpolate_()" + 2 * MAX_PARAMETERS)
+static void interpolateSignature(char* buffer, int parts)
 {
-  int length = snprintf(buffer, WREN_INTERPOLATE_SIGNATURE_MAX, "interpolate_(");
+  int length = snprintf(buffer, INTERPOLATE_SIGNATURE_MAX, "interpolate_(");
   for (int i = 0; i < parts; i++)
   {
     if (i > 0) buffer[length++] = ',';
@@ -1787,8 +1789,8 @@ void wrenInitializeCore(WrenVM* vm)
   PRIMITIVE(str, "+(_)", string_plus);
   for (int parts = 1; parts <= MAX_PARAMETERS; parts++)
   {
-    char signature[WREN_INTERPOLATE_SIGNATURE_MAX];
-    wrenInterpolateSignature(signature, parts);
+    char signature[INTERPOLATE_SIGNATURE_MAX];
+    interpolateSignature(signature, parts);
     bindPrimitive(vm, str, signature, prim_string_interpolate, METHOD_PRIMITIVE);
   }
   PRIMITIVE(str, "[_]", string_subscript);

@@ -954,24 +954,26 @@ Value wrenNewStringLength(WrenVM* vm, const char* text, size_t length)
 
 Value wrenNewString(WrenVM* vm, const char* text) { return wrenNewStringLength(vm, text, strlen(text)); }
 
+/* The length of the valid UTF-8 sequence starting at [bytes], or 1 where
+   none starts there (a continuation byte, a lead byte without its
+   continuations, a byte that is never valid). */
+static uint32_t sequenceBytes(const uint8_t* bytes, uint32_t length)
+{
+  return wrenUtf8Decode(bytes, length) == -1 ? 1 : (uint32_t)wrenUtf8DecodeNumBytes(bytes[0]);
+}
+
 /* The bytes a range of a string takes for the byte at [index]: a whole
    code point from its first byte (even past the end of the range), none
    for the other bytes of a valid code point, and any other byte alone, so
    a sequence cut short keeps every byte the range covers. */
 static uint32_t rangeBytesAt(const uint8_t* bytes, uint32_t length, uint32_t index)
 {
-  if ((bytes[index] & 0xc0) != 0x80)
-  {
-    if (wrenUtf8Decode(bytes + index, length - index) == -1) return 1;
-    return (uint32_t)wrenUtf8DecodeNumBytes(bytes[index]);
-  }
+  if ((bytes[index] & 0xc0) != 0x80) return sequenceBytes(bytes + index, length - index);
   for (uint32_t back = 1; back <= 3 && back <= index; back++)
   {
     const uint8_t* lead = bytes + index - back;
     if ((*lead & 0xc0) == 0x80) continue;
-    bool inside = (uint32_t)wrenUtf8DecodeNumBytes(*lead) > back &&
-                  wrenUtf8Decode(lead, length - (index - back)) != -1;
-    return inside ? 0 : 1;
+    return sequenceBytes(lead, length - (index - back)) > back ? 0 : 1;
   }
   return 1;
 }
@@ -1055,10 +1057,8 @@ Value wrenStringFromByte(WrenVM* vm, uint8_t value)
    byte without its continuations) is returned alone. */
 Value wrenStringCodePointAt(WrenVM* vm, ObjString* s, uint32_t index)
 {
-  const uint8_t* bytes = (const uint8_t*)s->value + index;
-  int n = 1;
-  if (wrenUtf8Decode(bytes, s->length - index) != -1) n = wrenUtf8DecodeNumBytes(bytes[0]);
-  return wrenNewStringLength(vm, s->value + index, (size_t)n);
+  uint32_t n = sequenceBytes((const uint8_t*)s->value + index, s->length - index);
+  return wrenNewStringLength(vm, s->value + index, n);
 }
 
 /* Formats a string: '$' takes a C string, '@' a String value. */

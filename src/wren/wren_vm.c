@@ -970,7 +970,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
              one, and every error, is left to the primitive. */
           ObjFiber* callee = AS_FIBER(args[0]);
           if (callee->caller != NULL || callee == fiber || callee->state == FIBER_ROOT || vm->hostCalls != NULL ||
-              !IS_NULL(callee->error) || callee->numFrames == 0 ||
+              wrenFiberIsDone(callee) ||
               (callee->numFrames == 1 && callee->frames[0].ip == callee->frames[0].closure->fn->code))
             goto callPrimitive;
           frame->ip = ip;
@@ -1004,7 +1004,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
         case METHOD_FIBER_IS_DONE:
         {
           ObjFiber* f = AS_FIBER(args[0]);
-          args[0] = BOOL_VAL(f->numFrames == 0 || !IS_NULL(f->error));
+          args[0] = BOOL_VAL(wrenFiberIsDone(f));
           DISPATCH();
         }
 

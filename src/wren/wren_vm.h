@@ -575,12 +575,14 @@ WrenInterpretResult wrenRunFiberToEnd(WrenVM* vm, ObjFiber* fiber);
    methods, or is below such a fiber in its chain of callers: it cannot run
    again until that host call returns. */
 bool wrenFiberWaitsForHost(WrenVM* vm, ObjFiber* fiber);
+/* Whether [f] has finished running or failed: it cannot be run again. */
+static inline bool wrenFiberIsDone(const ObjFiber* f) { return f->numFrames == 0 || !IS_NULL(f->error); }
 /* Whether [caller] can take back control when a fiber it called returns,
    yields or fails under try(): it has not finished, failed or been left
    waiting for a host call since (a transfer may have run it on meanwhile). */
 static inline bool wrenCallerCanResume(WrenVM* vm, ObjFiber* caller)
 {
-  return caller->numFrames > 0 && IS_NULL(caller->error) &&
+  return !wrenFiberIsDone(caller) &&
          (vm->hostCalls == NULL || !wrenFiberWaitsForHost(vm, caller));
 }
 void wrenFinalizeForeign(WrenVM* vm, ObjForeign* foreign);
@@ -595,10 +597,6 @@ int wrenMethodSymbol(WrenVM* vm, const char* sig);
 
 /* Core library. */
 void wrenInitializeCore(WrenVM* vm);
-/* The signature of String's interpolate_ taking [parts] arguments
-   (1 to MAX_PARAMETERS), written into [buffer]. */
-#define WREN_INTERPOLATE_SIGNATURE_MAX (sizeof "interpolate_()" + 2 * MAX_PARAMETERS)
-void wrenInterpolateSignature(char* buffer, int parts);
 const char* wrenMetaSource(void);
 WrenForeignMethodFn wrenMetaBindForeignMethod(WrenVM* vm, const char* className, bool isStatic, const char* signature);
 
