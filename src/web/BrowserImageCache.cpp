@@ -107,6 +107,9 @@ int BrowserImageCache::load(const std::string& key)
 {
     auto found = index.find(key);
     if (found != index.end()) return found->second;
+    // An image refused for its size stays refused: every relayout asks for
+    // it again, and reading it each time would be wasted work.
+    if (refusedForSize_.count(key) != 0) return -1;
     const std::size_t prefixLength = std::strlen(DynamicPrefix);
     if (key.compare(0, prefixLength, DynamicPrefix) == 0) return loadFeed(key.substr(prefixLength));
     const std::string prefix = webRoot_ + "/";
@@ -120,9 +123,10 @@ int BrowserImageCache::load(const std::string& key)
     BrowserImage image;
     std::string tooLarge;
     if (!decodeFile(bytes, image, tooLarge)) {
-        // Said once per image: every relayout asks for it again.
-        if (!tooLarge.empty() && refusedForSize_.insert(key).second)
+        if (!tooLarge.empty()) {
+            refusedForSize_.insert(key);
             std::fprintf(stderr, "[web] Refused image \"%.200s\": too large (%s)\n", key.c_str(), tooLarge.c_str());
+        }
         return -1;
     }
     return append(key, std::move(image));
