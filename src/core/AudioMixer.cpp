@@ -16,15 +16,9 @@ AudioMixer& AudioMixer::instance()
 AudioMixer::AudioMixer() = default;
 
 // A process that ends without close() (exit() from a lost display, say) still
-// runs this destructor: the audio thread must be stopped before the streams
-// and sounds it reads are freed. After close() nothing here touches SDL.
-AudioMixer::~AudioMixer()
-{
-    if (deviceId != 0) {
-        SDL_PauseAudioDevice(deviceId, 1);
-        SDL_CloseAudioDevice(deviceId);
-    }
-}
+// runs this destructor: close() stops the audio thread before the streams and
+// sounds it reads are freed. After close() nothing here touches SDL.
+AudioMixer::~AudioMixer() { close(); }
 
 bool AudioMixer::open()
 {

@@ -364,17 +364,22 @@ std::uint32_t bigEndian32(const unsigned char* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
+// The marks held in a copy of the file's first page (at least 100 bytes).
+SaveMarks marksOfPage1(const unsigned char* page) {
+    SaveMarks marks;
+    marks.valid = true;
+    marks.generation = bigEndian32(page + 60);
+    marks.saveId = bigEndian32(page + 68);
+    return marks;
+}
+
 // The marks as the save file itself holds them, without its log.
 SaveMarks fileMarks(const std::string& path) {
-    SaveMarks marks;
     unsigned char header[100];
     std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return marks;
-    if (std::memcmp(header, "SQLite format 3", 16) != 0) return marks;
-    marks.valid = true;
-    marks.generation = bigEndian32(header + 60);
-    marks.saveId = bigEndian32(header + 68);
-    return marks;
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return {};
+    if (std::memcmp(header, "SQLite format 3", 16) != 0) return {};
+    return marksOfPage1(header);
 }
 
 int pragmaInt(sqlite3* db, const char* sql, std::uint32_t& out) {
@@ -438,12 +443,7 @@ LogContent readLog(const std::string& wal) {
         logChecksum(frame.data(), 8, bigEndianWords, sum);
         logChecksum(frame.data() + 24, pageSize, bigEndianWords, sum);
         if (sum[0] != bigEndian32(frame.data() + 16) || sum[1] != bigEndian32(frame.data() + 20)) break;
-        if (bigEndian32(frame.data()) == 1) {
-            const unsigned char* page = frame.data() + 24;
-            pending.valid = true;
-            pending.generation = bigEndian32(page + 60);
-            pending.saveId = bigEndian32(page + 68);
-        }
+        if (bigEndian32(frame.data()) == 1) pending = marksOfPage1(frame.data() + 24);
         if (bigEndian32(frame.data() + 4) != 0) {  // the commit frame
             log.committed = true;
             if (pending.valid) log.marks = pending;

@@ -107,6 +107,9 @@ int BrowserImageCache::load(const std::string& key)
 {
     auto found = index.find(key);
     if (found != index.end()) return found->second;
+    // An image refused for its size stays refused: every relayout asks for
+    // it again, and reading it each time would be wasted work.
+    if (refusedForSize_.count(key) != 0) return -1;
     const std::size_t prefixLength = std::strlen(DynamicPrefix);
     if (key.compare(0, prefixLength, DynamicPrefix) == 0) return loadFeed(key.substr(prefixLength));
     const std::string prefix = webRoot_ + "/";
@@ -120,9 +123,10 @@ int BrowserImageCache::load(const std::string& key)
     BrowserImage image;
     std::string tooLarge;
     if (!decodeFile(bytes, image, tooLarge)) {
-        // Said once per image: every relayout asks for it again.
-        if (!tooLarge.empty() && refusedForSize_.insert(key).second)
+        if (!tooLarge.empty()) {
+            refusedForSize_.insert(key);
             std::fprintf(stderr, "[web] Refused image \"%.200s\": too large (%s)\n", key.c_str(), tooLarge.c_str());
+        }
         return -1;
     }
     return append(key, std::move(image));
@@ -132,15 +136,18 @@ bool BrowserImageCache::decodeFile(const std::string& bytes, BrowserImage& out, 
 {
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int len = static_cast<int>(bytes.size());
+    // True (with the size said in `tooLarge`) when the image may not be shown.
+    const auto refusedForSize = [&tooLarge](std::int64_t w, std::int64_t h, std::int64_t frames) {
+        if (sizeAllowed(w, h, frames)) return false;
+        tooLarge = sizeText(w, h, frames);
+        return true;
+    };
     if (bytes.size() > 5 && bytes.compare(0, 3, "GIF") == 0) {
         const std::int64_t frames = countGifFrames(bytes);
         const std::int64_t w = u16le(bytes, 6), h = bytes.size() >= 10 ? u16le(bytes, 8) : 0;
         // A GIF too large as a whole is refused, not shown by its first
         // frame alone.
-        if (frames > 0 && !sizeAllowed(w, h, frames)) {
-            tooLarge = sizeText(w, h, frames);
-            return false;
-        }
+        if (frames > 0 && refusedForSize(w, h, frames)) return false;
         if (frames > 0) {
             int* delays = nullptr;
             int gw = 0, gh = 0, count = 0, comp = 0;
@@ -169,21 +176,14 @@ bool BrowserImageCache::decodeFile(const std::string& bytes, BrowserImage& out, 
     // without saying why, so a PNG's size is read from its header here.
     if (bytes.size() >= 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && bytes.compare(12, 4, "IHDR") == 0) {
         const std::int64_t pw = u32be(bytes, 16), ph = u32be(bytes, 20);
-        if (!sizeAllowed(pw, ph, 1)) {
-            tooLarge = sizeText(pw, ph, 1);
-            return false;
-        }
+        if (refusedForSize(pw, ph, 1)) return false;
     }
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return false;
-    if (!sizeAllowed(w, h, 1)) {
-        tooLarge = sizeText(w, h, 1);
-        return false;
-    }
+    if (refusedForSize(w, h, 1)) return false;
     stbi_uc* pixels = stbi_load_from_memory(data, len, &w, &h, &comp, 4);
     if (!pixels) return false;
-    if (!sizeAllowed(w, h, 1)) {
-        tooLarge = sizeText(w, h, 1);
+    if (refusedForSize(w, h, 1)) {
         stbi_image_free(pixels);
         return false;
     }

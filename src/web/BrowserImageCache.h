@@ -113,7 +113,7 @@ private:
 
     std::string webRoot_;
     ConfinedRoot root_;
-    std::set<std::string> refusedForSize_; // reported already
+    std::set<std::string> refusedForSize_; // reported already, never read again
     // Indexes of the images painted since the last beginPaint.
     mutable std::vector<int> shown_;
 };

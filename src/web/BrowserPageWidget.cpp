@@ -97,6 +97,8 @@ void BrowserPageWidget::setDocument(HtmlLayout::Result&& result, int width)
     marquees.assign(static_cast<std::size_t>(marqueeCount), MarqueeState{});
     marqueeOffsets_.assign(static_cast<std::size_t>(marqueeCount), 0);
     commands = std::move(result.commands);
+    hasMarquee_ = std::any_of(commands.begin(), commands.end(),
+                              [](const DrawCommand& c) { return c.kind == DrawCommand::Marquee; });
     contentHeight = result.contentHeight;
     contentWidth = result.contentWidth;
     background = result.background;
@@ -352,8 +354,7 @@ bool BrowserPageWidget::isAnimating()
         images.requestShownFeeds();
         if (images.newFramesPending()) return true;
     }
-    for (const DrawCommand& c : commands)
-        if (c.kind == DrawCommand::Marquee) return true;
+    if (hasMarquee_) return true;
     for (EmbeddedWidget& e : embedded)
         if (e.widget->isAnimating()) return true;
     return false;

@@ -118,4 +118,5 @@ private:
     const EmbeddedWidget* entryOf(const Widget* w) const;
 
     std::vector<std::int32_t> marqueeOffsets_; // the offsets as the painter takes them
+    bool hasMarquee_ = false; // a marquee among the commands: moves every frame
 };
