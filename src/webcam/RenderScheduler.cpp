@@ -125,9 +125,8 @@ void RenderScheduler::restoreGLState(const SavedGLState& s) const
 
 bool RenderScheduler::requested(int index) const
 {
-    const auto& stamps = renderer.requestStamps;
-    return index >= 0 && static_cast<std::size_t>(index) < stamps.size() &&
-           renderer.frameCounter - stamps[static_cast<std::size_t>(index)] <= 2;
+    return index >= 0 && static_cast<std::size_t>(index) < renderer.requestStamps.size() &&
+           renderer.askedFor(static_cast<std::size_t>(index));
 }
 
 bool RenderScheduler::frameStale(int index) const

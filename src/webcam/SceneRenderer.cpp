@@ -291,9 +291,14 @@ void SceneRenderer::markFeedRequested(const std::string& name)
     if (n >= 0) r->noteRequest(static_cast<std::size_t>(n));
 }
 
+bool SceneRenderer::askedFor(std::size_t i) const
+{
+    return frameCounter - requestStamps[i] <= 2;
+}
+
 void SceneRenderer::noteRequest(std::size_t i)
 {
-    if (frameCounter - requestStamps[i] > 2) shownAgain[i] = true;
+    if (!askedFor(i)) shownAgain[i] = true;
     requestStamps[i] = frameCounter;
 }
 
