@@ -215,12 +215,7 @@ void SceneRenderer::takePendingScene()
         while (pendingNextTexture < scene.textures.size()) {
             const std::size_t t = pendingNextTexture++;
             if (scene.gl_textures[t] != 0) continue;
-            if (pendingTextureOwners[t] != t) {
-                scene.gl_textures[t] = scene.gl_textures[pendingTextureOwners[t]];
-                continue;
-            }
-            sceneLoader.loadTexture(scene, static_cast<int>(t));
-            return;
+            if (sceneLoader.loadOrShareTexture(scene, pendingTextureOwners, t, false)) return;
         }
         if (!pendingSkyboxTried && (!scene.skybox.empty() || !scene.skybox_faces.empty()) &&
             scene.skybox_texture == 0) {
