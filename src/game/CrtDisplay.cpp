@@ -306,6 +306,7 @@ void CrtDisplay::destroy()
         vao = 0;
     }
     deleteTexture(texture);
+    uploaded.clear();
     pictureShown = false;
     for (std::uint32_t& t : rowsTextures) deleteTexture(t);
     rowsWidth = 0;
@@ -314,6 +315,9 @@ void CrtDisplay::destroy()
 
 void CrtDisplay::upload(const Pixel* pixels)
 {
+    const std::size_t count = std::size_t(Framebuffer::Width) * Framebuffer::Height;
+    if (uploaded.size() == count && std::equal(pixels, pixels + count, uploaded.begin())) return;
+    uploaded.assign(pixels, pixels + count);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/Pixel.h"
 #include "core/Rect.h"
@@ -37,7 +38,9 @@ public:
     bool init();
     // Deletes every GL object made by init; a second call does nothing.
     void destroy();
-    // Replaces all 800x600 texels; the next present draws them.
+    // Replaces all 800x600 texels; the next present draws them. The picture
+    // the texture already holds is not uploaded again (a repaint that drew the
+    // same pixels, a caret between blinks), so the next present may draw nothing.
     void upload(const Pixel* pixels);
     // The window lost its picture (exposed, resized, shown again): the next
     // present draws even though nothing was uploaded.
@@ -74,6 +77,8 @@ public:
     // through the CRT passes when shownCrt is set.
     bool pictureShown = false;
     bool shownCrt = false;
+    // The picture the texture holds; empty until the first upload and after destroy.
+    std::vector<Pixel> uploaded;
 
 private:
     // Draws the first CRT pass, making its targets when the width changed;

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -31,7 +30,6 @@ GameLoop::GameLoop(const Systems& systems_) : systems(systems_)
     if (systems.windowManager) {
         systems.windowManager->framebuffer = &framebuffer;
         systems.windowManager->present = [this] {
-            uploadedPixels.clear();   // the texture holds this picture, not the last one uploaded
             systems.display->uploadAndPresent(framebuffer.pixels(), systems.window);
         };
     }
@@ -204,12 +202,7 @@ void GameLoop::runFrame()
         wm.render(framebuffer);
         const Window* top = wm.topFullscreenWindow();
         if (!top || top->showCursor) drawMouseCursor(cursorKind, framebuffer, mouseX, mouseY);
-        const Pixel* drawn = framebuffer.pixels();
-        const std::size_t count = std::size_t(Framebuffer::Width) * Framebuffer::Height;
-        if (uploadedPixels.size() != count || !std::equal(drawn, drawn + count, uploadedPixels.begin())) {
-            uploadedPixels.assign(drawn, drawn + count);
-            systems.display->upload(drawn);
-        }
+        systems.display->upload(framebuffer.pixels());
     }
 
     // A screenshot reads the drawn picture back before the buffers swap:

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "core/Framebuffer.h"
 #include "game/FramePacer.h"
@@ -65,9 +64,6 @@ public:
     std::int32_t lastCursorY = 300;
     std::uint32_t lastTicks = 0;
     FramePacer pacer;
-    // The picture last uploaded to the display: a repaint that drew the same
-    // pixels again (a caret between blinks) uploads nothing.
-    std::vector<Pixel> uploadedPixels;
 
     // The pause screen opened with Escape is up.
     bool paused() const;

@@ -125,9 +125,8 @@ void RenderScheduler::restoreGLState(const SavedGLState& s) const
 
 bool RenderScheduler::requested(int index) const
 {
-    const auto& stamps = renderer.requestStamps;
-    return index >= 0 && static_cast<std::size_t>(index) < stamps.size() &&
-           renderer.frameCounter - stamps[static_cast<std::size_t>(index)] <= 2;
+    return index >= 0 && static_cast<std::size_t>(index) < renderer.requestStamps.size() &&
+           renderer.askedFor(static_cast<std::size_t>(index));
 }
 
 bool RenderScheduler::frameStale(int index) const
@@ -273,9 +272,7 @@ void RenderScheduler::drawStep(int index, const StepPlan& plan, int k, int ssaa)
         std::snprintf(what, sizeof what, "main+sync");
     } else if (k < plan.bloomStep) {
         bandScissor(k - plan.mainStep);
-        if (!scene.mirrors.empty()) mirrorPortalPass.renderMirrors(scene, ssaa);
-        if (!scene.portals.empty()) mirrorPortalPass.renderPortals(scene, ssaa);
-        mainPass.renderMainPass(scene, ssaa);
+        drawScenePasses(scene, ssaa);
         std::snprintf(what, sizeof what, "main band %d/%d", k - plan.mainStep + 1, plan.bands);
     } else if (k == plan.bloomStep) {
         bloom.brightAndBlur(scene, ssaa);
@@ -296,11 +293,16 @@ void RenderScheduler::drawStep(int index, const StepPlan& plan, int k, int ssaa)
                      scene.name.c_str(), what, nowMs() - start);
 }
 
-void RenderScheduler::drawMainStep(SceneData& scene, int ssaa)
+void RenderScheduler::drawScenePasses(SceneData& scene, int ssaa)
 {
     if (!scene.mirrors.empty()) mirrorPortalPass.renderMirrors(scene, ssaa);
     if (!scene.portals.empty()) mirrorPortalPass.renderPortals(scene, ssaa);
     mainPass.renderMainPass(scene, ssaa);
+}
+
+void RenderScheduler::drawMainStep(SceneData& scene, int ssaa)
+{
+    drawScenePasses(scene, ssaa);
     bloom.brightAndBlur(scene, ssaa);
     bloom.composite(scene, ssaa);
 }

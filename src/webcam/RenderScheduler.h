@@ -135,6 +135,9 @@ private:
     int supersample(const SceneData& scene) const;
     // Draws step k of the plan of scene `index` (not the read-back).
     void drawStep(int index, const StepPlan& plan, int k, int ssaa);
+    // Draws the mirrors, the portals and the main pass (within the scissor
+    // of a band when one is set).
+    void drawScenePasses(SceneData& scene, int ssaa);
     // Draws the main step of the plan that is not split.
     void drawMainStep(SceneData& scene, int ssaa);
     // One warm-up step of the first scene that has not had its warm-up;

@@ -87,6 +87,12 @@ public:
     static std::vector<std::size_t> textureOwners(const SceneData& scene);
     void loadTextures(SceneData& scene) const;
     void loadTexture(SceneData& scene, int index) const;
+    // Texture t of the scene (gl_textures as long as textures): one that
+    // shares another's file (owners from textureOwners) takes that one's GL
+    // name; otherwise its file is read, with a KTX2 fallback line when
+    // report is set. True when a file was read.
+    bool loadOrShareTexture(SceneData& scene, const std::vector<std::size_t>& owners, std::size_t t,
+                            bool report) const;
     void loadSkybox(SceneData& scene, const std::string& basePath = std::string()) const;
     // Deletes every GL name the scene owns (textures, skybox, skybox-volume
     // cube maps) and sets each to 0.

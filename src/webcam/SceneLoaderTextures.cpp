@@ -208,12 +208,18 @@ void SceneLoader::loadTextures(SceneData& scene) const
 {
     scene.gl_textures.resize(scene.textures.size(), 0);
     const std::vector<std::size_t> owners = textureOwners(scene);
-    for (std::size_t n = 0; n < scene.textures.size(); ++n) {
-        if (owners[n] != n)
-            scene.gl_textures[n] = scene.gl_textures[owners[n]];
-        else if (std::uint32_t tex = loadTextureFile(scene.textures[n], true))
-            scene.gl_textures[n] = tex;
+    for (std::size_t n = 0; n < scene.textures.size(); ++n) loadOrShareTexture(scene, owners, n, true);
+}
+
+bool SceneLoader::loadOrShareTexture(SceneData& scene, const std::vector<std::size_t>& owners, std::size_t t,
+                                     bool report) const
+{
+    if (owners[t] != t) {
+        scene.gl_textures[t] = scene.gl_textures[owners[t]];
+        return false;
     }
+    if (std::uint32_t tex = loadTextureFile(scene.textures[t], report)) scene.gl_textures[t] = tex;
+    return true;
 }
 
 void SceneLoader::loadTexture(SceneData& scene, int index) const

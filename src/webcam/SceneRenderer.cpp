@@ -215,12 +215,7 @@ void SceneRenderer::takePendingScene()
         while (pendingNextTexture < scene.textures.size()) {
             const std::size_t t = pendingNextTexture++;
             if (scene.gl_textures[t] != 0) continue;
-            if (pendingTextureOwners[t] != t) {
-                scene.gl_textures[t] = scene.gl_textures[pendingTextureOwners[t]];
-                continue;
-            }
-            sceneLoader.loadTexture(scene, static_cast<int>(t));
-            return;
+            if (sceneLoader.loadOrShareTexture(scene, pendingTextureOwners, t, false)) return;
         }
         if (!pendingSkyboxTried && (!scene.skybox.empty() || !scene.skybox_faces.empty()) &&
             scene.skybox_texture == 0) {
@@ -291,9 +286,14 @@ void SceneRenderer::markFeedRequested(const std::string& name)
     if (n >= 0) r->noteRequest(static_cast<std::size_t>(n));
 }
 
+bool SceneRenderer::askedFor(std::size_t i) const
+{
+    return frameCounter - requestStamps[i] <= 2;
+}
+
 void SceneRenderer::noteRequest(std::size_t i)
 {
-    if (frameCounter - requestStamps[i] > 2) shownAgain[i] = true;
+    if (!askedFor(i)) shownAgain[i] = true;
     requestStamps[i] = frameCounter;
 }
 

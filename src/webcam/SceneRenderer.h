@@ -192,6 +192,8 @@ public:
     SceneLoader sceneLoader;
 
     int frameCounter = 0;
+    // Scene i was asked for in this frame or one of the two before it.
+    bool askedFor(std::size_t i) const;
 
     int ssaaFactor = 4;      // supersampling: 1, 2 or 4
     bool profiling = false;  // per-step timing lines on stderr

@@ -240,7 +240,7 @@ TEST_F(GameLoopTest, AnUnchangedPictureIsNeitherUploadedNorPresentedAgain)
     EXPECT_TRUE(rig.display.pictureShown);
 
     loop.handleEvent(motion(300, 100));   // the cursor moves: a new picture
-    const std::vector<Pixel> before = loop.uploadedPixels;
+    const std::vector<Pixel> before = rig.display.uploaded;
     loop.runFrame();
-    EXPECT_TRUE(loop.uploadedPixels != before);
+    EXPECT_TRUE(rig.display.uploaded != before);
 }
