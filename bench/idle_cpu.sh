@@ -35,7 +35,9 @@ trap '[ -n "${VH_IDLE_CPU_LOG:-}" ] && cp "$work/game.log" "$VH_IDLE_CPU_LOG"; r
 
 # An installation beside the repository's assets (hard links) whose first
 # day also switches the renderer's profiling on, so that every finished
-# render is logged.
+# render is logged, and has camera 3 back already: on the first night it
+# goes quiet soon after the camera page opens, and its lost signal is an
+# animated picture, which is no still page to measure.
 mkdir -p "$work/install/assets" "$work/data"
 ln "$game" "$work/install/vornhaven" 2>/dev/null || cp "$game" "$work/install/vornhaven"
 for entry in "$source_dir"/assets/*; do
@@ -48,6 +50,8 @@ rm -f "$day1"
     printf '%s\n' "$text"
     grep -q 'Webcam' <<<"$text" || echo 'import "game" for Webcam'
     echo 'Webcam.setProfile(true)'
+    echo 'Desk.setStory("cam3_lost", "22:40")'
+    echo 'Desk.setStory("cam3_back", "22:41")'
 } >"$day1"
 
 data="$work/data"
