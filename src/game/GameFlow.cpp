@@ -26,14 +26,6 @@
 #include "state/SaveDatabase.h"
 #include "apps/BrowserApp.h"
 
-namespace {
-
-// game_state: "true" once the machine was shut down in the current day,
-// until the next day start.
-constexpr const char* DayShutDownKey = "day_shut_down";
-
-} // namespace
-
 GameFlow::GameFlow(Shell& shell, ScriptEngine& scripts, ContentScheduler& scheduler, ResourceManager& resources,
                    const LaunchOptions& options)
     : shell_(shell), apps_(shell.appManager()), scripts_(scripts), scheduler_(scheduler), resources_(resources),
@@ -68,8 +60,9 @@ void GameFlow::runScript(const std::string& path, const std::string& name, std::
 std::string GameFlow::runDayScripts(bool continuing)
 {
     SaveDatabase* db = shell_.database.get();
-    const bool shutDown = db && db->getGameState(DayShutDownKey, "false") == "true";
-    if (shutDown && !db->readOnly()) db->setGameState(DayShutDownKey, "false");
+    const bool shutDown = db && shell_.dayShutDown;
+    shell_.dayShutDown = false;
+    if (shutDown && !db->readOnly()) db->setGameState("day_shut_down", "false");
     shell_.dayResumed = continuing && db && !shutDown;
     const std::string fired = db ? db->getGameState("nightowl_fired", "") : "";
     shell_.nightOwl.reset();
@@ -250,8 +243,9 @@ void GameFlow::onShutdownChoice(Shell::ShutdownChoice choice)
     // The story may keep the machine on a little, to say its last words.
     if (scripts_.holdShutdown()) return;
     // Whatever comes next (Power On, or Continue in a later run) starts
-    // this day again rather than going on with it.
-    if (shell_.database && !shell_.database->readOnly()) shell_.database->setGameState(DayShutDownKey, "true");
+    // this day again rather than going on with it. The mark goes in with
+    // the save: a save that fails here and goes in at the exit holds it.
+    shell_.dayShutDown = true;
     shell_.saveGame();
     apps_.closeAll();
     shell_.closeShutdownQuestions();

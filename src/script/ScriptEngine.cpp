@@ -61,6 +61,14 @@ const char* onScriptInterrupt(WrenVM* vm, int ticks)
     return engine ? engine->checkRunningScript(ticks) : nullptr;
 }
 
+// Writes a runtime error's line to standard error and its errorText line
+// into `buffer`.
+void runtimeErrorLine(char* buffer, std::size_t size, const char* message)
+{
+    std::snprintf(buffer, size, "[runtime error] %s\n", message);
+    std::fprintf(stderr, "[wren runtime error] %s\n", message);
+}
+
 void onScriptError(WrenVM* vm, WrenErrorType type, const char* module, int line, const char* message)
 {
     if (!message) message = "";
@@ -79,8 +87,7 @@ void onScriptError(WrenVM* vm, WrenErrorType type, const char* module, int line,
         std::fprintf(stderr, "[wren compile error] %s:%d: %s\n", module, line, message);
         break;
     case WREN_ERROR_RUNTIME:
-        std::snprintf(buffer, sizeof buffer, "[runtime error] %s\n", message);
-        std::fprintf(stderr, "[wren runtime error] %s\n", message);
+        runtimeErrorLine(buffer, sizeof buffer, message);
         break;
     case WREN_ERROR_STACK_TRACE:
     default:
@@ -130,9 +137,41 @@ const char* ScriptEngine::checkRunningScript(int ticks)
 {
     const auto now = std::chrono::steady_clock::now();
     if (ticks == 1) callSeenAt_ = now;
-    if (quitRequested && quitRequested()) return "Script stopped: the game is closing.";
-    if (now - callSeenAt_ >= timeLimit) return "Script took too long.";
+    if (quitRequested && quitRequested()) {
+        walkStop_ = WalkStop::Quit;
+        return kQuitStop;
+    }
+    // Inside the timer walk the call has what is left of the walk's time.
+    if (now - (walking_ ? walkStartedAt_ : callSeenAt_) >= timeLimit) {
+        if (walking_) walkStop_ = WalkStop::TooLong;
+        return kTooLongStop;
+    }
     return nullptr;
+}
+
+void ScriptEngine::reportRuntimeError(const char* message)
+{
+    char buffer[512];
+    runtimeErrorLine(buffer, sizeof buffer, message);
+    appendError(buffer);
+}
+
+bool ScriptEngine::walkMustEnd(std::chrono::steady_clock::time_point& nextQuitCheck)
+{
+    if (walkStop_ != WalkStop::None) return true; // the last call was stopped, and said why
+    const auto now = std::chrono::steady_clock::now();
+    if (now - walkStartedAt_ >= timeLimit) {
+        walkStop_ = WalkStop::TooLong;
+        reportRuntimeError(kTooLongStop);
+        return true;
+    }
+    // Asked as often as a running call is asked.
+    if (now < nextQuitCheck) return false;
+    nextQuitCheck = now + kWatchdogTick;
+    if (!quitRequested || !quitRequested()) return false;
+    walkStop_ = WalkStop::Quit;
+    reportRuntimeError(kQuitStop);
+    return true;
 }
 
 void ScriptEngine::createVM()
@@ -294,8 +333,17 @@ void ScriptEngine::update(float dt)
     // time with the next frame (one of 0 seconds still fires in this walk),
     // so that a function that sets itself again cannot keep a long frame
     // walking for ever.
+    //
+    // The whole walk has the time of one call: functions that keep setting
+    // each other again with 0 seconds never let it end by themselves. A
+    // request to quit ends it at once.
+    walking_ = true;
+    walkStop_ = WalkStop::None;
+    walkStartedAt_ = std::chrono::steady_clock::now();
+    auto nextQuitCheck = walkStartedAt_ + kWatchdogTick;
     std::size_t older = timers.size();
-    for (std::size_t i = 0; i < timers.size();) {
+    std::size_t i = 0;
+    while (i < timers.size()) {
         if (i < older) timers[i].seconds -= dt;
         if (timers[i].seconds > 0.f) {
             ++i;
@@ -305,8 +353,30 @@ void ScriptEngine::update(float dt)
         timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
         if (i < older) --older;
         callHandle(fn); // an error is already in errorText and on stderr
-        if (vmGeneration_ != generation) return;
+        if (vmGeneration_ != generation) {
+            walking_ = false;
+            return;
+        }
         wrenReleaseHandle(vm, fn);
+        if (walkMustEnd(nextQuitCheck)) break;
+    }
+    walking_ = false;
+    if (walkStop_ != WalkStop::TooLong) return;
+    // Out of time: what was due before the walk fires in the next frame;
+    // what the walk itself armed to fire at once is dropped, or the next
+    // frame would hang the same way. The rest counts down as usual.
+    for (; i < timers.size();) {
+        if (i < older) {
+            timers[i].seconds -= dt;
+            ++i;
+            continue;
+        }
+        if (timers[i].seconds > 0.f) {
+            ++i;
+            continue;
+        }
+        wrenReleaseHandle(vm, timers[i].fn);
+        timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 

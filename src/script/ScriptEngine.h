@@ -35,13 +35,15 @@ class TerminalApp;
 //
 // Timers are counted down and fired by update() once per frame. A timer
 // function may add timers; those start counting down with the next frame,
-// except that a 0-second one fires in the same walk. A timer function that
-// keeps re-arming itself with Game.after(0, ...) therefore never lets the
-// walk end and hangs the frame: scripts must not do that.
+// except that a 0-second one fires in the same walk.
 //
 // A script call that runs longer than timeLimit (a loop that never ends)
 // is stopped with the runtime error "Script took too long."; one that runs
-// while quitRequested() says the game is to end is stopped at once. A
+// while quitRequested() says the game is to end is stopped at once. The
+// timer walk as a whole has the same limit (functions that keep re-arming
+// each other with Game.after(0, ...) would never let it end): past it, the
+// walk ends with the same error and the 0-second timers it armed are
+// dropped; a request to quit ends it at once. A
 // watchdog thread interrupts the VM ten times a second; the script notices
 // at its next backward jump or call and the engine decides there, on the
 // main thread. The VM's heap is limited to kMaxHeapBytes, so runaway
@@ -203,6 +205,9 @@ public:
     // Set by the game: whether the game has been asked to end (checked while
     // a script call runs long, so that it can be stopped).
     std::function<bool()> quitRequested;
+    // The errors that stop a script call.
+    static constexpr const char* kTooLongStop = "Script took too long.";
+    static constexpr const char* kQuitStop = "Script stopped: the game is closing.";
 
     // Terminals hold the engine through this: they may outlive it.
     LifetimeAnchor<ScriptEngine> anchor{this};
@@ -226,4 +231,16 @@ private:
     std::thread watchdog_;
     // When the running call was first seen by the watchdog.
     std::chrono::steady_clock::time_point callSeenAt_;
+
+    // The timer walk of update(): when it began and why it must end.
+    enum class WalkStop { None, TooLong, Quit };
+    bool walking_ = false;
+    WalkStop walkStop_ = WalkStop::None;
+    std::chrono::steady_clock::time_point walkStartedAt_;
+    // After each timer call: true when the walk is out of time or the game
+    // is to end (said on standard error and in errorText, as a stopped call
+    // says it); quitRequested is asked once per kWatchdogTick at most.
+    bool walkMustEnd(std::chrono::steady_clock::time_point& nextQuitCheck);
+    // The lines of a runtime error without a script frame.
+    void reportRuntimeError(const char* message);
 };

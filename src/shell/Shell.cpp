@@ -248,6 +248,7 @@ bool Shell::initNewGame(int slot)
     clock->elapsedSeconds = 0.0;
     nightOwl.reset();
     windingDown = false;
+    dayShutDown = false;
     std::fprintf(stderr, "[save] New game created: %s\n", path.c_str());
     return true;
 }
@@ -274,6 +275,7 @@ bool Shell::loadSave(int slot)
     nightOwl.loadFired(database->getGameState("nightowl_fired", ""));
     nightOwl.enabled = database->getGameState("nightowl_enabled", "true") != "false";
     windingDown = database->getGameState("winding_down", "false") == "true";
+    dayShutDown = database->getGameState("day_shut_down", "false") == "true";
     std::fprintf(stderr, "[save] Loaded save: %s (elapsed: %.0fs)\n", path.c_str(), clock->elapsedSeconds);
     return true;
 }
@@ -309,7 +311,8 @@ bool Shell::saveGame()
                              {"clock_date", clock->date},
                              {"nightowl_fired", nightOwl.firedList()},
                              {"nightowl_enabled", nightOwl.enabled ? "true" : "false"},
-                             {"winding_down", windingDown ? "true" : "false"}});
+                             {"winding_down", windingDown ? "true" : "false"},
+                             {"day_shut_down", dayShutDown ? "true" : "false"}});
     const bool saved = database->checkpoint() && database->failedWrites() == failedBefore;
     flushPersistentStorage();
     // A refused write has said so already, with its reason.

@@ -114,6 +114,11 @@ public:
     NightOwl nightOwl;
     bool windingDown = false;                 // set by the scripts; no gated mail meanwhile
     bool sessionEnded = false;                // set while the shutdown screen is up
+    // The machine was shut down in the current day: set by the start-up
+    // code's shutdown, cleared at the next day start; stored by saveGame
+    // (game_state "day_shut_down") with the rest of the day's state, so that
+    // a save that goes in holds it.
+    bool dayShutDown = false;
     bool paused = false;                      // set by the main loop while the pause screen is up
     // The day goes on where the player left it (a Continue after a quit or
     // a closed window), rather than starting: set by the start-up code

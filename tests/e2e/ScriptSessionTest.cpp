@@ -51,6 +51,21 @@ Game.after(0.5) {
 }
 )wren";
 
+// Timers that keep setting each other again at once, in the main loop:
+// every call is short, the walk of the timers would never end.
+const char* kEndlessTimersScript = R"wren(
+import "game" for Game
+class T {
+  static go() {
+    Game.after(0) { T.go() }
+  }
+}
+Game.after(0.5) {
+  Game.log("hang begins")
+  for (i in 1..1000) T.go()
+}
+)wren";
+
 // Runs hung_script_session.sh in `mode` over an installation whose day
 // script is `dayScript`; returns the game's log, the status and how many
 // milliseconds after SIGTERM the game had saved and had ended. The end
@@ -123,6 +138,30 @@ TEST(ScriptSession, SigtermEndsTheGameWhileAScriptHangs)
     EXPECT_EQ(db.getGameState("current_day", ""), "1");
     db.close();
     if (!HasFailure()) fs::remove_all(data);
+}
+
+TEST(ScriptSession, EndlessTimersAreStoppedAndSigtermEndsTheGame)
+{
+    ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
+    // "limit": the walk runs out of time and the game goes on (the session
+    // shoots a picture); "term": SIGTERM while the walk runs.
+    for (const char* mode : {"limit", "term"}) {
+        const fs::path data = e2e::freshDataFolder(std::string("vh-endless-timers-") + mode);
+        const HungRun run = runHung(data, mode, kEndlessTimersScript);
+        expectEndedAfterSigterm(run, true);
+        if (std::string(mode) == "limit") {
+            EXPECT_NE(run.log.find("[wren runtime error] Script took too long.\n"), std::string::npos) << run.log;
+            EXPECT_EQ(e2e::load(data / "hung-1.png").w, 800);
+        } else {
+            EXPECT_NE(run.log.find("[wren runtime error] Script stopped: the game is closing.\n"), std::string::npos)
+                << run.log;
+        }
+        SaveDatabase db;
+        ASSERT_TRUE(db.open((data / "Vornhaven/saves/save_0.db").string())) << mode;
+        EXPECT_EQ(db.getGameState("current_day", ""), "1");
+        db.close();
+        if (!HasFailure()) fs::remove_all(data);
+    }
 }
 
 TEST(ScriptSession, DayScriptTimersWatchersAndShutdown)

@@ -2,8 +2,9 @@
 # A story script that never ends, in a real X window; run under Xvfb
 # with a 1280x960 screen, the game's path and a data folder, and
 # HUNG_SCRIPT_MODE in the environment:
-#   limit: the day script hangs at the developer start; waits for the time
-#          limit to stop it, shoots the script error screen, then SIGTERM;
+#   limit: the day script (or its timers) hangs; waits for the time limit
+#          to stop it, shoots the screen (the script error screen for a day
+#          script), then SIGTERM;
 #   term:  a timer of the day script hangs in the main loop; SIGTERM while it
 #          runs.
 # After SIGTERM the session writes to <data>/term-ms how many milliseconds

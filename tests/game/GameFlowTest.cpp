@@ -229,6 +229,64 @@ TEST_F(GameFlowTest, ShutdownThenPowerOnStartsTheNextDay)
     EXPECT_TRUE(title->hasSave);
 }
 
+TEST_F(GameFlowTest, AShutDownWhoseSaveFailsIsNeverCalledSavedWithoutItsMark)
+{
+    tracingScripts();
+    flow.install();
+    FullDisk disk(fs::path(Shell::savePath(0)).parent_path().string(), 16 << 20);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+    auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    // The shut down of a winding-down day fails on a full disk. Its save's
+    // checkpoint may give the room of a long log back: the save at the
+    // program's end then goes in, and holds the day's shut down. Without
+    // that room it fails too, and neither says it saved.
+    const struct {
+        const char* what;
+        bool longLog;
+    } cases[] = {{"room given back", true}, {"no room", false}};
+    for (const auto& c : cases) {
+        disk.unfill();
+        flow.showTitleScreen();
+        scripts.resetVM();
+        flow.onTitleChoice(TitleScreen::NewGame);
+        ASSERT_TRUE(shell.database) << c.what;
+        if (c.longLog)
+            for (int i = 0; i < 300; ++i) shell.registry.set("Story", "notes", std::string(3000, char('a' + i % 20)));
+        shell.windingDown = true;
+        disk.fill();
+        testing::internal::CaptureStderr();
+        shell.shutdownHandler(Shell::ShutDown);
+        const std::string shutDownLog = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(shell.sessionEnded) << c.what;
+        EXPECT_NE(shutDownLog.find("[save] Could not save: "), std::string::npos) << c.what << ": " << shutDownLog;
+        EXPECT_EQ(shutDownLog.find("Game saved"), std::string::npos) << c.what << ": " << shutDownLog;
+
+        testing::internal::CaptureStderr();
+        const bool saved = shell.saveGame();
+        const std::string exitLog = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(saved, c.longLog) << c.what << ": " << exitLog;
+        EXPECT_EQ(count(exitLog, "[save] Game saved\n"), saved ? 1 : 0) << c.what << ": " << exitLog;
+        if (!saved) {
+            disk.unfill();
+            ASSERT_TRUE(shell.saveGame()) << c.what;
+        }
+        EXPECT_EQ(shell.database->getGameState("day_shut_down", ""), "true") << c.what;
+        EXPECT_EQ(shell.database->getGameState("winding_down", ""), "true") << c.what;
+        flow.onShutdownScreenChoice(ShutdownScreen::ExitToTitle);
+    }
+    // The mark is read at the next start: the day starts again.
+    disk.unfill();
+    scripts.resetVM();
+    flow.onTitleChoice(TitleScreen::Continue);
+    ASSERT_TRUE(shell.database);
+    EXPECT_FALSE(shell.dayResumed);
+    EXPECT_EQ(shell.database->getGameState("day_shut_down", ""), "false");
+}
+
 TEST_F(GameFlowTest, ScriptErrorsLeadThroughTheErrorScreenToTheTitle)
 {
     tracingScripts();

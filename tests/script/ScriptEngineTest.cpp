@@ -407,20 +407,93 @@ TEST_F(ScriptTest, ScriptCallsThatRunTooLongAreStopped)
         EXPECT_EQ(engine->errorText, std::string("[runtime error] Script took too long.\n") + trace);
     }
 
-    // A timer function that hangs is stopped the same way; the next one runs.
+    // A timer function that hangs is stopped the same way. It has used up
+    // the walk's time: the next timer runs in the next frame.
     ASSERT_TRUE(engine->runSource("import \"game\" for Game\n"
                                   "Game.after(0) {\n  while (true) {}\n}\n"
                                   "Game.after(0) { Game.log(\"next timer\") }\n"));
     testing::internal::CaptureStderr();
     engine->update(0.f);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[wren runtime error] Script took too long.\n"), std::string::npos) << err;
-    EXPECT_NE(err.find("next timer"), std::string::npos) << err;
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[wren runtime error] Script took too long.\n  at main:3 in "), std::string::npos) << err;
+    EXPECT_EQ(err.find("next timer"), std::string::npos) << err;
+    testing::internal::CaptureStderr();
+    engine->update(0.f);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[script] next timer\n");
 
     // Ordinary calls are not disturbed by the watchdog's interrupts.
     engine->timeLimit = std::chrono::minutes(5);
     EXPECT_TRUE(engine->runSource("var n = 0\nfor (i in 1..200000) n = n + i\nif (n != 20000100000) Fiber.abort(n)\n"))
         << engine->errorText;
+}
+
+// Timer functions that keep setting each other again with 0 seconds: each
+// call is short, the walk would never end.
+const char* const kEndlessTimers = "class T {\n"
+                                   "  static go() {\n"
+                                   "    Game.after(0) { T.go() }\n"
+                                   "  }\n"
+                                   "}\n"
+                                   "Game.after(0) {\n"
+                                   "  for (i in 1..1000) T.go()\n"
+                                   "}\n";
+
+TEST_F(ScriptTest, TheTimerWalkAsAWholeHasTheTimeOfOneCall)
+{
+    newGame();
+    engine->timeLimit = std::chrono::milliseconds(300);
+    // Beside them: a timer due in this frame, one in the next, a later one,
+    // and one that arms a timer with time to run.
+    ASSERT_TRUE(run(std::string(kEndlessTimers) +
+                    "Game.after(0) { Registry.set(\"T\", \"due\", \"ran\") }\n"
+                    "Game.after(0.5) { Registry.set(\"T\", \"next\", \"ran\") }\n"
+                    "Game.after(60) { Registry.set(\"T\", \"later\", \"ran\") }\n"
+                    "Game.after(0) { Game.after(0.5) { Registry.set(\"T\", \"armed\", \"ran\") } }\n"))
+        << engine->errorText;
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    frame(0.25f);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(took, std::chrono::seconds(3));
+    // One error, as for one call that ran too long.
+    EXPECT_NE(err.find("[wren runtime error] Script took too long.\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("[wren runtime error]"), err.rfind("[wren runtime error]")) << err;
+    EXPECT_NE(engine->errorText.find("[runtime error] Script took too long.\n"), std::string::npos);
+    EXPECT_EQ(reg("T", "due"), "ran");
+    // What the endless functions armed is gone with its handles; the rest
+    // is kept.
+    EXPECT_EQ(engine->timers.size(), 3u);
+    EXPECT_EQ(liveHandles(engine->vm), 3 + 3);
+
+    // The next frames are ordinary ones, and the timers kept fire in time.
+    testing::internal::CaptureStderr();
+    frame(0.25f);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(reg("T", "next"), "ran");
+    EXPECT_EQ(reg("T", "armed"), "");
+    frame(0.25f);
+    EXPECT_EQ(reg("T", "armed"), "ran");
+    EXPECT_EQ(reg("T", "later"), "");
+    EXPECT_EQ(engine->timers.size(), 1u);
+}
+
+TEST_F(ScriptTest, ARequestToQuitEndsTheTimerWalkAtOnce)
+{
+    newGame();
+    // Far longer than the test may take: only the request ends the walk.
+    engine->timeLimit = std::chrono::minutes(5);
+    const auto start = std::chrono::steady_clock::now();
+    engine->quitRequested = [start] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
+    ASSERT_TRUE(run(kEndlessTimers));
+    testing::internal::CaptureStderr();
+    frame(0.f);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_NE(err.find("[wren runtime error] Script stopped: the game is closing.\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("took too long"), std::string::npos) << err;
 }
 
 TEST_F(ScriptTest, ARequestToQuitStopsARunningScript)
