@@ -32,6 +32,9 @@ namespace {
 // until the next day start.
 constexpr const char* DayShutDownKey = "day_shut_down";
 
+// Continue or New Game on a save that another running copy holds.
+constexpr const char* SaveInUseText = "The save is in use by another running copy of the game. Nothing was changed.";
+
 } // namespace
 
 GameFlow::GameFlow(Shell& shell, ScriptEngine& scripts, ContentScheduler& scheduler, ResourceManager& resources,
@@ -135,12 +138,13 @@ void GameFlow::tellOverScreens(const char* caption, const char* text)
 
 void GameFlow::tellSaveNotLoaded()
 {
-    tellOverScreens("Continue", "The save could not be loaded. Nothing was changed.");
+    tellOverScreens("Continue", shell_.saveInUse ? SaveInUseText : "The save could not be loaded. Nothing was changed.");
 }
 
 void GameFlow::tellNewGameNotSaved()
 {
-    tellOverScreens("New Game", "The new game could not be saved. Nothing was started.");
+    tellOverScreens("New Game",
+                    shell_.saveInUse ? SaveInUseText : "The new game could not be saved. Nothing was started.");
 }
 
 void GameFlow::developerStart()
