@@ -1313,3 +1313,89 @@ TEST_F(SaveDatabaseTest, AReadOnlySaveIsSaidOnceAndWritesNothing) {
                                        "\n[save] Opened " + path + "\n");
     EXPECT_EQ(told, 0);
 }
+
+// ---- one running copy to a save ----------------------------------------------------------------
+
+TEST(SaveDatabaseLock, ASaveHeldByARunningCopyIsNotOpenedByAnotherAndAKilledCopyLeavesNoLock) {
+    TempFolder dir;
+    const std::string path = dir.file("save_0.db");
+    // The first copy: opens the save, plays on (its last write only in the
+    // log) and waits, as a paused game does, until it is killed.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        close(ready[0]);
+        std::freopen("/dev/null", "w", stderr);
+        SaveDatabase db;
+        if (!db.open(path) || !db.setGameState("who", "first") || !db.checkpoint() ||
+            !db.setGameState("day", "2"))
+            _exit(2);
+        const char go = 'r';
+        if (write(ready[1], &go, 1) != 1) _exit(3);
+        for (;;) pause();
+    }
+    // Killed at the end whatever happens, like the player's first copy.
+    struct KillAtEnd {
+        pid_t pid;
+        void now() {
+            if (pid <= 0) return;
+            kill(pid, SIGKILL);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            pid = 0;
+        }
+        ~KillAtEnd() { now(); }
+    } firstCopy{first};
+    close(ready[1]);
+    char go = 0;
+    ASSERT_EQ(read(ready[0], &go, 1), 1);
+    close(ready[0]);
+    const std::string bytes = readBytes(path);
+    const std::string log = readBytes(path + "-wal");
+    ASSERT_GT(log.size(), 32u);
+
+    // A second copy can neither continue it nor start a new game over it.
+    struct Case {
+        const char* what;
+        std::function<bool(SaveDatabase&)> open;
+    } cases[] = {
+        {"Continue", [&](SaveDatabase& db) { return db.open(path); }},
+        {"New Game", [&](SaveDatabase& db) { return db.openNew(path); }},
+    };
+    for (const Case& c : cases) {
+        SaveDatabase second;
+        CaptureStderr();
+        EXPECT_FALSE(c.open(second)) << c.what;
+        EXPECT_EQ(GetCapturedStderr(), "[save] Failed to open " + path +
+                                           ": the save is in use by another running copy of the game\n")
+            << c.what;
+        EXPECT_TRUE(second.heldByAnotherCopy()) << c.what;
+        EXPECT_FALSE(second.isOpen()) << c.what;
+        EXPECT_TRUE(readBytes(path) == bytes) << c.what;
+        EXPECT_TRUE(readBytes(path + "-wal") == log) << c.what;
+    }
+
+    // Killed, the first copy holds nothing: the save opens, its log with it.
+    firstCopy.now();
+    SaveDatabase db;
+    CaptureStderr();
+    ASSERT_TRUE(db.open(path));
+    GetCapturedStderr();
+    EXPECT_FALSE(db.heldByAnotherCopy());
+    EXPECT_EQ(db.getGameState("who", ""), "first");
+    EXPECT_EQ(db.getGameState("day", ""), "2");
+
+    // Two holders in one process are two copies as well; closing lets go.
+    SaveDatabase other;
+    CaptureStderr();
+    EXPECT_FALSE(other.open(path));
+    GetCapturedStderr();
+    EXPECT_TRUE(other.heldByAnotherCopy());
+    db.close();
+    CaptureStderr();
+    EXPECT_TRUE(other.open(path));
+    GetCapturedStderr();
+    EXPECT_FALSE(other.heldByAnotherCopy());
+}
