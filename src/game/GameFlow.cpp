@@ -32,9 +32,6 @@ namespace {
 // until the next day start.
 constexpr const char* DayShutDownKey = "day_shut_down";
 
-// Continue or New Game on a save that another running copy holds.
-constexpr const char* SaveInUseText = "The save is in use by another running copy of the game. Nothing was changed.";
-
 } // namespace
 
 GameFlow::GameFlow(Shell& shell, ScriptEngine& scripts, ContentScheduler& scheduler, ResourceManager& resources,
@@ -135,6 +132,13 @@ void GameFlow::tellOverScreens(const char* caption, const char* text)
     if (!wm || !wm->font) return;
     showErrorOverScreens(*wm, *wm->font, caption, text);
 }
+
+namespace {
+
+// Continue or New Game on a save that another running copy holds.
+constexpr const char* SaveInUseText = "The save is in use by another running copy of the game. Nothing was changed.";
+
+} // namespace
 
 void GameFlow::tellSaveNotLoaded()
 {
