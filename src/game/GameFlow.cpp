@@ -126,14 +126,22 @@ void GameFlow::tellOverScreens(const char* caption, const char* text)
     showErrorOverScreens(*wm, *wm->font, caption, text);
 }
 
+namespace {
+
+// Continue or New Game on a save that another running copy holds.
+constexpr const char* SaveInUseText = "The save is in use by another running copy of the game. Nothing was changed.";
+
+} // namespace
+
 void GameFlow::tellSaveNotLoaded()
 {
-    tellOverScreens("Continue", "The save could not be loaded. Nothing was changed.");
+    tellOverScreens("Continue", shell_.saveInUse ? SaveInUseText : "The save could not be loaded. Nothing was changed.");
 }
 
 void GameFlow::tellNewGameNotSaved()
 {
-    tellOverScreens("New Game", "The new game could not be saved. Nothing was started.");
+    tellOverScreens("New Game",
+                    shell_.saveInUse ? SaveInUseText : "The new game could not be saved. Nothing was started.");
 }
 
 void GameFlow::developerStart()

@@ -231,7 +231,9 @@ bool Shell::initNewGame(int slot)
     database.reset();
     attachStores();
     auto fresh = std::make_unique<SaveDatabase>();
-    if (!fresh->openNew(path)) {
+    const bool opened = fresh->openNew(path);
+    saveInUse = fresh->heldByAnotherCopy();
+    if (!opened) {
         std::fprintf(stderr, "[save] Failed to create new save at %s\n", path.c_str());
         return false;
     }
@@ -260,7 +262,9 @@ bool Shell::loadSave(int slot)
     attachStores();
     auto opened = std::make_unique<SaveDatabase>();
     // The save has said why, in one line.
-    if (!opened->open(path)) return false;
+    const bool ok = opened->open(path);
+    saveInUse = opened->heldByAnotherCopy();
+    if (!ok) return false;
     database = std::move(opened);
     attachStores();
     watchSaveWrites();

@@ -72,7 +72,8 @@ public:
     // Starts a new game in the slot: the old save and its companions are
     // deleted, a fresh one created, the stores emptied and attached, the
     // clock and the reminders reset. False (no save open, one diagnostic
-    // line) when the old files cannot be deleted or the new one not created.
+    // line) when the old files cannot be deleted or the new one not created,
+    // and when another running copy holds the save (then nothing is deleted).
     bool initNewGame(int slot);
     // Opens the slot's save and restores the stores, the clock, the
     // reminders and the winding-down flag. False (no save open, the save's
@@ -124,6 +125,9 @@ public:
     // a closed window), rather than starting: set by the start-up code
     // before the day's scripts run.
     bool dayResumed = false;
+    // The last initNewGame or loadSave was refused because another running
+    // copy of the game holds the save (nothing of it was touched).
+    bool saveInUse = false;
     StoryHooks* scriptEngine = nullptr;
     std::function<void(ShutdownChoice)> shutdownHandler;
     std::uint32_t lastGateTick = 0;

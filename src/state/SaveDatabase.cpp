@@ -306,10 +306,13 @@ void execQuiet(sqlite3* db, const char* sql) {
     sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
-// The first result row of "PRAGMA quick_check" ("ok" for a sound file).
+// The first result row of "PRAGMA integrity_check" ("ok" for a sound file).
+// The full check, not the quick one: only it compares every index with its
+// table, and a damaged index loses rows to lookups and lets a key be written
+// twice.
 int checkDatabase(sqlite3* db, std::string& problem) {
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr);
     if (rc != SQLITE_OK) {
         problem = sqlite3_errmsg(db);
         sqlite3_finalize(st);
@@ -457,6 +460,11 @@ std::uint32_t nextGeneration(std::uint32_t n) {
     return n == 0xffffffffu ? 1u : n + 1u;
 }
 
+bool pathExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 // A log that holds more than its header has frames SQLite would replay.
 bool logHasFrames(const std::string& wal) {
     struct stat st {};
@@ -549,8 +557,25 @@ bool SaveDatabase::copyLogIntoSave(bool& emptied) {
     return true;
 }
 
+bool SaveDatabase::claim(const std::string& path) {
+    heldElsewhere_ = false;
+    if (lock_.acquire(path) != SaveLock::Result::InUse) return true;
+    heldElsewhere_ = true;
+    std::fprintf(stderr, "[save] Failed to open %s: the save is in use by another running copy of the game\n",
+                 path.c_str());
+    return false;
+}
+
 bool SaveDatabase::open(const std::string& path) {
     close();
+    // Nothing of a save that another running copy holds is touched.
+    if (!claim(path)) return false;
+    if (openClaimed(path)) return true;
+    lock_.release();
+    return false;
+}
+
+bool SaveDatabase::openClaimed(const std::string& path) {
     // Decided from the two files before SQLite reads either: a log that is
     // not this save's is moved away before it could be replayed.
     if (logHasFrames(path + "-wal") && !logBelongsToSave(path)) {
@@ -562,6 +587,10 @@ bool SaveDatabase::open(const std::string& path) {
         }
         std::fprintf(stderr, "[save] Set aside a log that does not belong to this save: %s\n", aside.c_str());
     }
+    // Reading a save in write-ahead-log mode makes a log and its index
+    // beside it; a save that is refused is left as it was found.
+    const bool hadLog = pathExists(path + "-wal");
+    const bool hadIndex = pathExists(path + "-shm");
     sqlite3* handle = nullptr;
     const int rc = openConnection(path, handle);
     if (rc != SQLITE_OK) {
@@ -572,11 +601,15 @@ bool SaveDatabase::open(const std::string& path) {
     }
     // SQLite opens any file lazily; read it through once so that a file that
     // is not a database, or is corrupt or cut short, fails here and not later
-    // as silently missing rows.
+    // as silently missing rows. The log is part of what is read: a log
+    // replayed onto the wrong file fails here, before any of it is copied
+    // into the save.
     std::string problem;
     if (checkDatabase(handle, problem) != SQLITE_OK) {
         std::fprintf(stderr, "[save] Failed to open %s: %s\n", path.c_str(), problem.c_str());
         sqlite3_close(handle);
+        if (!hadLog) ::unlink((path + "-wal").c_str());
+        if (!hadIndex) ::unlink((path + "-shm").c_str());
         return false;
     }
     // From here on closing copies the log into the file as usual.
@@ -650,6 +683,7 @@ void SaveDatabase::close() {
         sqlite3_close(db_);
         db_ = nullptr;
     }
+    lock_.release();
     walFrames_ = 0;
     readOnly_ = false;
 }
@@ -667,8 +701,12 @@ bool SaveDatabase::removeSaveFiles(const std::string& path) {
 
 bool SaveDatabase::openNew(const std::string& path) {
     close();
-    if (!removeSaveFiles(path)) return false;
-    if (!open(path)) return false;
+    // Another running copy's save is not deleted under it.
+    if (!claim(path)) return false;
+    if (!removeSaveFiles(path) || !openClaimed(path)) {
+        lock_.release();
+        return false;
+    }
     if (!readOnly_ && failedWrites_ == 0) return true;
     std::fprintf(stderr, "[save] The new save could not be written; it was removed: %s\n", path.c_str());
     discard();
@@ -684,6 +722,7 @@ void SaveDatabase::discard() {
     walFrames_ = 0;
     readOnly_ = false;
     removeSaveFiles(path_);
+    lock_.release();
 }
 
 bool SaveDatabase::createSchema() {

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "state/SaveLock.h"
+
 struct sqlite3;
 
 // The one connection to a save file: an SQLite database with sixteen tables
@@ -154,7 +156,13 @@ public:
     // is not a database, or is corrupt or truncated, fails the open with one
     // "[save] Failed to open ..." line. A file that cannot be written opens
     // read-only, said once with "[save] The save is read-only ...".
+    // The save stays claimed for this object until it closes: a save that
+    // another object or another running copy of the game holds is refused
+    // with one "[save] Failed to open ...: the save is in use ..." line and
+    // nothing of it is touched (heldByAnotherCopy() tells).
     bool open(const std::string& path);
+    // The last open or openNew was refused: another running copy holds the save.
+    bool heldByAnotherCopy() const { return heldElsewhere_; }
     // Copies the log into the file (the log goes) and closes.
     void close();
     bool isOpen() const { return db_ != nullptr; }
@@ -172,7 +180,8 @@ public:
     // the database file and its -wal and -shm companions, then opens a fresh
     // file. When a file cannot be deleted the new save fails (one diagnostic
     // line) rather than reusing the old one. Owners must close every other
-    // connection to the path before calling this.
+    // connection to the path before calling this; a save that another
+    // running copy holds is refused as open() refuses it, and not deleted.
     bool openNew(const std::string& path);
     // A fresh save whose schema could not be written (a full or read-only
     // disk) is removed again and fails too.
@@ -274,6 +283,10 @@ private:
     static int walHook(void* self, sqlite3* db, const char* name, int frames);
     static int openConnection(const std::string& path, sqlite3*& handle);
     static bool logBelongsToSave(const std::string& path);
+    // Takes the save's lock; false (one line) when another copy holds it.
+    bool claim(const std::string& path);
+    // open() once the save is claimed.
+    bool openClaimed(const std::string& path);
     // One line for a failed statement; a refused write is counted and told.
     void reportFailure(int rc, const char* message);
     // The step result of a write: true when it was written.
@@ -287,4 +300,6 @@ private:
     int walFrames_ = 0;
     int failedWrites_ = 0;
     bool readOnly_ = false;
+    bool heldElsewhere_ = false;
+    SaveLock lock_;
 };

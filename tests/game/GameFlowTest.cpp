@@ -30,6 +30,7 @@
 #include "shell/TitleScreen.h"
 #include "web/ContentScheduler.h"
 #include "state/GameClock.h"
+#include "state/SaveDatabase.h"
 
 namespace fs = std::filesystem;
 
@@ -465,6 +466,72 @@ TEST_F(GameFlowTest, ADeveloperStartWhoseNewGameCannotBeSavedSaysSoOnTheScreen)
     ASSERT_TRUE(box) << err;
     EXPECT_EQ(label(box), "The new game could not be saved. Nothing was started.");
     EXPECT_EQ(err.find("[dev] The new game"), std::string::npos) << err;
+}
+
+TEST_F(GameFlowTest, ASaveHeldByAnotherRunningCopyIsNotTakenAndNothingChanges)
+{
+    tracingScripts();
+    ASSERT_TRUE(shell.initNewGame(0));
+    ASSERT_TRUE(shell.saveGame());
+    shell.closeSave();
+    // The other copy plays on: its last write is only in its log.
+    SaveDatabase firstCopy;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(firstCopy.open(Shell::savePath(0)));
+    ASSERT_TRUE(firstCopy.setGameState("elapsed", "6"));
+    testing::internal::GetCapturedStderr();
+    const std::string before = saveBytes();
+    const std::string log = readAll(Shell::savePath(0) + "-wal");
+    ASSERT_FALSE(log.empty());
+
+    struct Case {
+        const char* what;
+        const char* caption;
+        std::function<void()> choose;
+    } cases[] = {
+        {"Continue", "Continue",
+         [&] {
+             flow.showTitleScreen();
+             flow.onTitleChoice(TitleScreen::Continue);
+         }},
+        {"New Game", "New Game",
+         [&] {
+             flow.showTitleScreen();
+             flow.onTitleChoice(TitleScreen::NewGame);
+         }},
+        {"--dev", "Continue",
+         [&] {
+             options.dev = true;
+             options.fresh = false;
+             flow.developerStart();
+         }},
+        {"--dev --fresh", "New Game",
+         [&] {
+             options.dev = options.fresh = true;
+             flow.developerStart();
+         }},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        c.choose();
+        const std::string err = testing::internal::GetCapturedStderr();
+        Window* box = visibleWindow(c.caption);
+        ASSERT_TRUE(box) << c.what << ": " << err;
+        EXPECT_EQ(label(box), "The save is in use by another running copy of the game. Nothing was changed.")
+            << c.what;
+        EXPECT_NE(err.find("[save] Failed to open " + Shell::savePath(0) +
+                           ": the save is in use by another running copy of the game\n"),
+                  std::string::npos)
+            << c.what << ": " << err;
+        EXPECT_FALSE(shell.database) << c.what;
+        EXPECT_EQ(trace("day"), "") << c.what;
+        EXPECT_TRUE(saveBytes() == before) << c.what;
+        EXPECT_TRUE(readAll(Shell::savePath(0) + "-wal") == log) << c.what;
+        wm.closeWindow(box);
+    }
+    // The first copy's play goes on where it was.
+    EXPECT_EQ(firstCopy.getGameState("elapsed", ""), "6");
+    EXPECT_TRUE(firstCopy.setGameState("elapsed", "7"));
 }
 
 TEST_F(GameFlowTest, AMissingDayScriptIsNamedInItsBlock)

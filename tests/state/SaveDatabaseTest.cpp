@@ -1064,6 +1064,158 @@ TEST(SaveDatabaseLog, ASaveFromBeforeTheMarksKeepsItsOwnLogAndIsMarkedAtItsFirst
     EXPECT_EQ(readBytes(damaged), bytes);
 }
 
+namespace {
+
+// Changes every copy of `key` in the page of index `index` to `damaged` (of
+// the same length): the index no longer agrees with its table, while the
+// b-tree stays whole, so that only the full check can tell. The file must be
+// at rest (no log).
+std::string withDamagedIndex(const std::string& path, const std::string& index, const std::string& key,
+                             const std::string& damaged) {
+    const std::vector<std::string> root = query(path, "SELECT rootpage FROM sqlite_master WHERE name = '" + index + "'");
+    const std::vector<std::string> size = query(path, "PRAGMA page_size");
+    std::string bytes = readBytes(path);
+    if (root.size() != 1 || size.size() != 1) return bytes;
+    const std::size_t pageSize = std::stoul(size[0]);
+    const std::size_t start = (std::stoul(root[0]) - 1) * pageSize;
+    for (std::size_t at = bytes.find(key, start); at != std::string::npos && at + key.size() <= start + pageSize;
+         at = bytes.find(key, at + 1))
+        bytes.replace(at, key.size(), damaged);
+    return bytes;
+}
+
+// The first row of a check of the save and its log as they are, made on a
+// copy: even a read-only connection leaves files beside the one it reads.
+std::string checkOfCopy(const std::string& path, const char* pragma) {
+    const std::string copy = path + ".probe";
+    SaveDatabase::removeSaveFiles(copy);
+    fs::copy_file(path, copy);
+    if (fs::exists(path + "-wal")) fs::copy_file(path + "-wal", copy + "-wal");
+    const std::vector<std::string> rows = query(copy, std::string("PRAGMA ") + pragma);
+    SaveDatabase::removeSaveFiles(copy);
+    return rows.empty() ? std::string() : rows[0];
+}
+
+// A save that a running game made and left closed, with its number and
+// generation; or, with `preMarks`, one from before the marks.
+void makeSave(const std::string& path, const std::vector<std::pair<std::string, std::string>>& state,
+              bool preMarks) {
+    {
+        SaveDatabase db;
+        CaptureStderr();
+        db.open(path);
+        db.setGameStates(state);
+        db.setRegistry("Story", "Night1Seeded", "true");
+        db.setRegistry("Desktop", "BgColor", "3");
+        GetCapturedStderr();
+    }
+    if (!preMarks) return;
+    sqlite3* plain = nullptr;
+    sqlite3_open(path.c_str(), &plain);
+    sqlite3_exec(plain, "PRAGMA application_id = 0; PRAGMA user_version = 0; PRAGMA wal_checkpoint(TRUNCATE)", nullptr,
+                 nullptr, nullptr);
+    sqlite3_close(plain);
+}
+
+}  // namespace
+
+TEST(SaveDatabaseIntegrity, ADamagedIndexIsRefusedAndBothFilesStayAsTheyWere) {
+    TempFolder dir;
+    // The save as a game left it closed, and as a killed game left it: the
+    // last session's mail only in the log (which holds no page of either
+    // index).
+    const std::string base = dir.file("base.db");
+    makeSave(base, {{"current_day", "1"}, {"elapsed", "6"}, {"session", "1"}}, false);
+    {
+        SaveDatabase db;
+        CaptureStderr();
+        ASSERT_TRUE(db.open(base));
+        ASSERT_TRUE(db.insertMail({"m1", "inbox", "a@b", "c@d", "Hello", "1999-11-08", "text", false, "", true, 0, 0}));
+        copyAsCrashed(base, dir.file("crashed.db"));
+        GetCapturedStderr();
+    }
+    const std::string crashed = dir.file("crashed.db");
+    const std::string log = readBytes(crashed + "-wal");
+    ASSERT_GT(log.size(), 32u);
+    fs::remove(crashed + "-wal");
+
+    struct Case {
+        const char* what;
+        const char* index;
+        const char* key;
+        const char* damaged;
+    } cases[] = {
+        {"game_state index", "sqlite_autoindex_game_state_1", "elapsed", "elapsec"},
+        {"registry index", "sqlite_autoindex_registry_1", "Night1Seeded", "Night1Seedec"},
+    };
+    for (const Case& c : cases) {
+        for (const bool withLog : {false, true}) {
+            const std::string what = std::string(c.what) + (withLog ? ", its log beside it" : ", no log");
+            const std::string bytes = withDamagedIndex(withLog ? crashed : base, c.index, c.key, c.damaged);
+            const std::string path = dir.file("save_0.db");
+            SaveDatabase::removeSaveFiles(path);
+            writeFile(path, bytes);
+            if (withLog) writeFile(path + "-wal", log);
+            // Sound to the quick check, not to the full one.
+            ASSERT_EQ(checkOfCopy(path, "quick_check"), "ok") << what;
+            ASSERT_NE(checkOfCopy(path, "integrity_check"), "ok") << what;
+
+            SaveDatabase db;
+            CaptureStderr();
+            EXPECT_FALSE(db.open(path)) << what;
+            const std::string err = GetCapturedStderr();
+            EXPECT_EQ(err.rfind("[save] Failed to open " + path + ": ", 0), 0u) << what << ": " << err;
+            EXPECT_EQ(lineCount(err), 1) << what << ": " << err;
+            EXPECT_FALSE(db.isOpen()) << what;
+            EXPECT_FALSE(db.setGameState("elapsed", "7")) << what;
+            EXPECT_TRUE(readBytes(path) == bytes) << what;
+            EXPECT_EQ(fs::exists(path + "-wal"), withLog) << what;
+            if (withLog) {
+                EXPECT_TRUE(readBytes(path + "-wal") == log) << what;
+            }
+        }
+    }
+}
+
+TEST(SaveDatabaseIntegrity, AnotherSavesLogReplayedIntoASaveFromBeforeTheMarksIsRefusedBeforeItIsWrittenIn) {
+    TempFolder dir;
+    // Two saves from before the marks with the same tables on the same
+    // pages, but other rows; the second one killed with a change of a value
+    // in its log (a page of the table, none of its index).
+    const std::string path = dir.file("save_0.db");
+    const std::string other = dir.file("other.db");
+    makeSave(path, {{"current_day", "1"}, {"elapsed", "6"}, {"session", "1"}}, true);
+    makeSave(other, {{"alpha", "1"}, {"beta", "2"}, {"gamma", "3"}}, true);
+    ASSERT_EQ(fileMarks(path), std::make_pair(0u, 0u));
+    sqlite3* plain = openPlain(other);
+    ASSERT_EQ(sqlite3_exec(plain, "UPDATE game_state SET value = '9' WHERE key = 'beta'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    copyAsCrashed(other, dir.file("other-crashed.db"));
+    sqlite3_close(plain);
+    const std::string log = readBytes(dir.file("other-crashed.db-wal"));
+    fs::copy_file(dir.file("other-crashed.db-wal"), path + "-wal");
+    const std::string bytes = readBytes(path);
+
+    // What replaying it gives: sound to the quick check, not to the full one.
+    ASSERT_EQ(checkOfCopy(path, "quick_check"), "ok");
+    ASSERT_NE(checkOfCopy(path, "integrity_check"), "ok");
+
+    SaveDatabase db;
+    CaptureStderr();
+    EXPECT_FALSE(db.open(path));
+    const std::string err = GetCapturedStderr();
+    EXPECT_EQ(err.rfind("[save] Failed to open " + path + ": ", 0), 0u) << err;
+    EXPECT_EQ(lineCount(err), 1) << err;
+    EXPECT_FALSE(db.isOpen());
+    // Refused again at the next start, and nothing of either file changed.
+    CaptureStderr();
+    EXPECT_FALSE(db.open(path));
+    GetCapturedStderr();
+    EXPECT_TRUE(readBytes(path) == bytes);
+    EXPECT_TRUE(readBytes(path + "-wal") == log);
+    EXPECT_FALSE(fs::exists(path + "-wal.foreign"));
+}
+
 // ---- failed writes -------------------------------------------------------------------------
 
 TEST_F(SaveDatabaseTest, AStatementThatDoesNotPrepareIsOneLine) {
@@ -1160,4 +1312,90 @@ TEST_F(SaveDatabaseTest, AReadOnlySaveIsSaidOnceAndWritesNothing) {
     EXPECT_EQ(GetCapturedStderr(), "[save] The save is read-only; nothing will be saved: " + path +
                                        "\n[save] Opened " + path + "\n");
     EXPECT_EQ(told, 0);
+}
+
+// ---- one running copy to a save ----------------------------------------------------------------
+
+TEST(SaveDatabaseLock, ASaveHeldByARunningCopyIsNotOpenedByAnotherAndAKilledCopyLeavesNoLock) {
+    TempFolder dir;
+    const std::string path = dir.file("save_0.db");
+    // The first copy: opens the save, plays on (its last write only in the
+    // log) and waits, as a paused game does, until it is killed.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        close(ready[0]);
+        std::freopen("/dev/null", "w", stderr);
+        SaveDatabase db;
+        if (!db.open(path) || !db.setGameState("who", "first") || !db.checkpoint() ||
+            !db.setGameState("day", "2"))
+            _exit(2);
+        const char go = 'r';
+        if (write(ready[1], &go, 1) != 1) _exit(3);
+        for (;;) pause();
+    }
+    // Killed at the end whatever happens, like the player's first copy.
+    struct KillAtEnd {
+        pid_t pid;
+        void now() {
+            if (pid <= 0) return;
+            kill(pid, SIGKILL);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            pid = 0;
+        }
+        ~KillAtEnd() { now(); }
+    } firstCopy{first};
+    close(ready[1]);
+    char go = 0;
+    ASSERT_EQ(read(ready[0], &go, 1), 1);
+    close(ready[0]);
+    const std::string bytes = readBytes(path);
+    const std::string log = readBytes(path + "-wal");
+    ASSERT_GT(log.size(), 32u);
+
+    // A second copy can neither continue it nor start a new game over it.
+    struct Case {
+        const char* what;
+        std::function<bool(SaveDatabase&)> open;
+    } cases[] = {
+        {"Continue", [&](SaveDatabase& db) { return db.open(path); }},
+        {"New Game", [&](SaveDatabase& db) { return db.openNew(path); }},
+    };
+    for (const Case& c : cases) {
+        SaveDatabase second;
+        CaptureStderr();
+        EXPECT_FALSE(c.open(second)) << c.what;
+        EXPECT_EQ(GetCapturedStderr(), "[save] Failed to open " + path +
+                                           ": the save is in use by another running copy of the game\n")
+            << c.what;
+        EXPECT_TRUE(second.heldByAnotherCopy()) << c.what;
+        EXPECT_FALSE(second.isOpen()) << c.what;
+        EXPECT_TRUE(readBytes(path) == bytes) << c.what;
+        EXPECT_TRUE(readBytes(path + "-wal") == log) << c.what;
+    }
+
+    // Killed, the first copy holds nothing: the save opens, its log with it.
+    firstCopy.now();
+    SaveDatabase db;
+    CaptureStderr();
+    ASSERT_TRUE(db.open(path));
+    GetCapturedStderr();
+    EXPECT_FALSE(db.heldByAnotherCopy());
+    EXPECT_EQ(db.getGameState("who", ""), "first");
+    EXPECT_EQ(db.getGameState("day", ""), "2");
+
+    // Two holders in one process are two copies as well; closing lets go.
+    SaveDatabase other;
+    CaptureStderr();
+    EXPECT_FALSE(other.open(path));
+    GetCapturedStderr();
+    EXPECT_TRUE(other.heldByAnotherCopy());
+    db.close();
+    CaptureStderr();
+    EXPECT_TRUE(other.open(path));
+    GetCapturedStderr();
+    EXPECT_FALSE(other.heldByAnotherCopy());
 }
