@@ -970,8 +970,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
              one, and every error, is left to the primitive. */
           ObjFiber* callee = AS_FIBER(args[0]);
           if (callee->caller != NULL || callee == fiber || callee->state == FIBER_ROOT || vm->hostCalls != NULL ||
-              wrenFiberIsDone(callee) ||
-              (callee->numFrames == 1 && callee->frames[0].ip == callee->frames[0].closure->fn->code))
+              wrenFiberIsDone(callee) || callee->state == FIBER_NEW)
             goto callPrimitive;
           frame->ip = ip;
           /* The receiver's slot stays to take the value the fiber yields. */
