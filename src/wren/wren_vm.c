@@ -1455,6 +1455,7 @@ static bool hostCallTooDeep(WrenVM* vm)
 
 WrenInterpretResult wrenInterpret(WrenVM* vm, const char* module, const char* source)
 {
+  if (source == NULL) apiMisuse("wrenInterpret", "the source is null.");
   if (vm->fiber != NULL && hostCallTooDeep(vm)) return WREN_RESULT_RUNTIME_ERROR;
   ObjClosure* closure = wrenCompileSource(vm, module, source, false, true);
   if (closure == NULL) return WREN_RESULT_COMPILE_ERROR;
@@ -1554,7 +1555,9 @@ WrenInterpretResult wrenCall(WrenVM* vm, WrenHandle* method)
       wrenAppendCallFrame(vm, fiber, closure, fiber->stack);
       vm->apiStack = NULL;
       result = runInterpreter(vm, fiber);
-      if (result == WREN_RESULT_SUCCESS) returned = fiber->stack[0];
+      /* A call whose fiber yielded or transferred away has no result: null,
+         as for a call made from the host directly. */
+      if (result == WREN_RESULT_SUCCESS && fiber->numFrames == 0) returned = fiber->stack[0];
       leaveHostCall(vm, &call);
     }
     vm->fiber = callerFiber;
@@ -1606,6 +1609,7 @@ WrenHandle* wrenGetSlotHandle(WrenVM* vm, int slot)
 
 void wrenReleaseHandle(WrenVM* vm, WrenHandle* handle)
 {
+  if (handle == NULL) apiMisuse("wrenReleaseHandle", "the handle is null.");
   if (vm->handles == handle) vm->handles = handle->next;
   if (handle->prev) handle->prev->next = handle->next;
   if (handle->next) handle->next->prev = handle->prev;
