@@ -238,9 +238,11 @@ static bool runFiber(WrenVM* vm, ObjFiber* fiber, Value* args, bool isCall, bool
   if (fiber->numFrames == 0) RETURN_ERROR_FMT("Cannot $ a finished fiber.", verb);
   if (isCall) fiber->caller = vm->fiber;
   if (hasValue) vm->fiber->stackTop--;
-  if (fiber->numFrames == 1 && fiber->frames[0].ip == fiber->frames[0].closure->fn->code)
+  if (fiber->state == FIBER_NEW)
   {
-    /* Starting: bind the value to the function's parameter, if any. */
+    /* Starting: bind the value to the function's parameter, if any (its
+       slot is counted in the stack the fiber was made with). */
+    fiber->state = FIBER_OTHER;
     if (fiber->frames[0].closure->fn->arity == 1)
     {
       fiber->stackTop[0] = hasValue ? args[1] : NULL_VAL;
@@ -249,6 +251,8 @@ static bool runFiber(WrenVM* vm, ObjFiber* fiber, Value* args, bool isCall, bool
   }
   else
   {
+    /* Resuming (or a fiber going on in itself): the value becomes the
+       result of the call, yield or transfer that left it. */
     fiber->stackTop[-1] = hasValue ? args[1] : NULL_VAL;
   }
   vm->fiber = fiber;

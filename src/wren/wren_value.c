@@ -544,7 +544,7 @@ ObjFiber* wrenNewFiber(WrenVM* vm, ObjClosure* closure)
   f->openUpvalues = NULL;
   f->caller = NULL;
   f->error = NULL_VAL;
-  f->state = FIBER_OTHER;
+  f->state = FIBER_NEW;
   if (closure)
   {
     wrenPopRoot(vm);

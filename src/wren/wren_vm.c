@@ -970,8 +970,7 @@ static WrenInterpretResult runInterpreter(WrenVM* vm, ObjFiber* fiber)
              one, and every error, is left to the primitive. */
           ObjFiber* callee = AS_FIBER(args[0]);
           if (callee->caller != NULL || callee == fiber || callee->state == FIBER_ROOT || vm->hostCalls != NULL ||
-              wrenFiberIsDone(callee) ||
-              (callee->numFrames == 1 && callee->frames[0].ip == callee->frames[0].closure->fn->code))
+              wrenFiberIsDone(callee) || callee->state == FIBER_NEW)
             goto callPrimitive;
           frame->ip = ip;
           /* The receiver's slot stays to take the value the fiber yields. */
@@ -1456,6 +1455,7 @@ static bool hostCallTooDeep(WrenVM* vm)
 
 WrenInterpretResult wrenInterpret(WrenVM* vm, const char* module, const char* source)
 {
+  if (source == NULL) apiMisuse("wrenInterpret", "the source is null.");
   if (vm->fiber != NULL && hostCallTooDeep(vm)) return WREN_RESULT_RUNTIME_ERROR;
   ObjClosure* closure = wrenCompileSource(vm, module, source, false, true);
   if (closure == NULL) return WREN_RESULT_COMPILE_ERROR;
@@ -1555,7 +1555,9 @@ WrenInterpretResult wrenCall(WrenVM* vm, WrenHandle* method)
       wrenAppendCallFrame(vm, fiber, closure, fiber->stack);
       vm->apiStack = NULL;
       result = runInterpreter(vm, fiber);
-      if (result == WREN_RESULT_SUCCESS) returned = fiber->stack[0];
+      /* A call whose fiber yielded or transferred away has no result: null,
+         as for a call made from the host directly. */
+      if (result == WREN_RESULT_SUCCESS && fiber->numFrames == 0) returned = fiber->stack[0];
       leaveHostCall(vm, &call);
     }
     vm->fiber = callerFiber;
@@ -1607,6 +1609,7 @@ WrenHandle* wrenGetSlotHandle(WrenVM* vm, int slot)
 
 void wrenReleaseHandle(WrenVM* vm, WrenHandle* handle)
 {
+  if (handle == NULL) apiMisuse("wrenReleaseHandle", "the handle is null.");
   if (vm->handles == handle) vm->handles = handle->next;
   if (handle->prev) handle->prev->next = handle->next;
   if (handle->next) handle->next->prev = handle->prev;

@@ -210,6 +210,9 @@ typedef struct
 
 typedef enum
 {
+  /* Made and never run: the first call or transfer binds its function's
+     parameter, if it has one. Every way into a fiber leaves this state. */
+  FIBER_NEW,
   FIBER_TRY,
   FIBER_ROOT,
   FIBER_OTHER

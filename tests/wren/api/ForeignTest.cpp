@@ -244,6 +244,17 @@ void dispatchAndSum(WrenVM* vm)
   wrenSetSlotDouble(vm, 0, a + b + gNestedValue);
 }
 
+// Host.nested(fn): calls fn(0) through a nested wrenCall and returns what
+// the call left in slot 0.
+void nested(WrenVM* vm)
+{
+  WrenHandle* fn = wrenGetSlotHandle(vm, 1);
+  wrenSetSlotHandle(vm, 0, fn);
+  wrenReleaseHandle(vm, fn);
+  wrenSetSlotDouble(vm, 1, 0);
+  gNestedResult = wrenCall(vm, gCallHandle);
+}
+
 void setHandler(WrenVM* vm)
 {
   if (gHandler != nullptr) wrenReleaseHandle(vm, gHandler);
@@ -260,11 +271,13 @@ protected:
     WrenFixture::SetUp();
     bindMethod("main Host static dispatchAndSum(_,_)", dispatchAndSum);
     bindMethod("main Host static setHandler(_)", setHandler);
+    bindMethod("main Host static nested(_)", nested);
     gHandler = nullptr;
     gCallHandle = wrenMakeCallHandle(vm_, "call(_)");
     ASSERT_EQ(run("class Host {\n"
                   "  foreign static dispatchAndSum(a, b)\n"
                   "  foreign static setHandler(fn)\n"
+                  "  foreign static nested(fn)\n"
                   "}\n"),
               WREN_RESULT_SUCCESS);
   }
@@ -368,6 +381,47 @@ TEST_F(ReentrantTest, NestedCallMayUseFibers)
             WREN_RESULT_SUCCESS)
       << errorText();
   EXPECT_EQ(output_, "23\n");
+}
+
+TEST_F(ReentrantTest, CallWhoseFiberLeavesGivesNullNestedOrNot)
+{
+  // A call whose fiber yields, suspends or transfers away has no result:
+  // null, whether the host calls from a foreign method or directly. A fiber
+  // going on in itself still returns.
+  struct Case
+  {
+    const char* body;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"Fiber.yield(5)", "null"},
+      {"Fiber.suspend()", "null"},
+      {"Fiber.new { 7 }.transfer()", "null"},
+      {"Fiber.new {|y| y }.transfer(7)", "null"},
+      {"Fiber.current.transfer(3)", "3"},
+      {"x + 4", "4"},
+  };
+  ASSERT_EQ(run("var Body = null"), WREN_RESULT_SUCCESS);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.body);
+    output_.clear();
+    ASSERT_EQ(run(std::string("Body = Fn.new {|x| ") + c.body + " }\nSystem.print(Host.nested(Body))\n"),
+              WREN_RESULT_SUCCESS)
+        << errorText();
+    EXPECT_EQ(gNestedResult, WREN_RESULT_SUCCESS);
+    EXPECT_EQ(output_, std::string(c.result) + "\n");
+
+    wrenEnsureSlots(vm_, 2);
+    wrenGetVariable(vm_, "main", "Body", 0);
+    wrenSetSlotDouble(vm_, 1, 0);
+    ASSERT_EQ(wrenCall(vm_, gCallHandle), WREN_RESULT_SUCCESS) << errorText();
+    std::string direct = wrenGetSlotType(vm_, 0) == WREN_TYPE_NULL
+                             ? "null"
+                             : std::to_string(static_cast<int>(wrenGetSlotDouble(vm_, 0)));
+    EXPECT_EQ(direct, c.result);
+  }
+  EXPECT_TRUE(errors_.empty()) << errorText();
 }
 
 TEST_F(ReentrantTest, ForeignMethodCalledFromAnotherFiber)

@@ -103,6 +103,10 @@ TEST_F(MisuseTest, EachMisuseEndsWithAMessageNamingTheCall)
          wrenCall(vm, handle);
        },
        "wrenCall: the handle is not a call handle"},
+      {"release of a null handle", [](WrenVM* vm) { wrenReleaseHandle(vm, nullptr); },
+       "wrenReleaseHandle: the handle is null"},
+      {"interpret without a source", [](WrenVM* vm) { wrenInterpret(vm, "main", nullptr); },
+       "wrenInterpret: the source is null"},
   };
   for (const MisuseCase& c : cases)
   {
