@@ -636,9 +636,10 @@ void AnsiTextWidget::onTextInput(const char* text)
 
 bool AnsiTextWidget::isAnimating()
 {
-    // The cursor blinks: with the focus the grid is repainted when it turns
-    // on or off.
-    return hasFocus && TickSource::now() / kCursorBlinkMs != drawnCursorPhase_;
+    // With the focus the grid is repainted every frame: the cursor blinks,
+    // and what a script draws with the direct grid operations (which ask for
+    // no repaint) is on screen in the next frame.
+    return hasFocus;
 }
 
 void AnsiTextWidget::drawChar(Framebuffer& fb, int x, int y, std::uint32_t cp, Pixel colour)
@@ -683,8 +684,7 @@ void AnsiTextWidget::draw(Framebuffer& fb)
         }
         firstRow = 1;
     }
-    drawnCursorPhase_ = hasFocus ? TickSource::now() / kCursorBlinkMs : kNoPhase;
-    const bool cursorOn = hasFocus && drawnCursorPhase_ % 2 == 0;
+    const bool cursorOn = hasFocus && (TickSource::now() / kCursorBlinkMs) % 2 == 0;
     for (int r = firstRow; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const Cell* cell = cellAt(c, r);

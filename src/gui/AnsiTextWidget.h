@@ -130,10 +130,6 @@ public:
     std::function<bool(const char* text)> onText;
 
 private:
-    // The cursor's blink phase the last draw showed (kNoPhase without the
-    // focus): the grid needs a repaint only when the phase has moved on.
-    static constexpr std::uint32_t kNoPhase = 0xffffffffu;
-    std::uint32_t drawnCursorPhase_ = kNoPhase;
     // Writes a code point in the current attribute into the cell at (column, row).
     void store(int column, int row, std::uint32_t codePoint);
     // Blanks cells [from, to) of the grid in row-major order.

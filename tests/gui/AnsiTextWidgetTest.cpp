@@ -327,13 +327,10 @@ TEST_F(AnsiTextWidgetTest, CursorBlinksOnlyWithTheFocus)
         EXPECT_EQ(px(9, 7), AnsiPalette[0]) << t; // the next cell is not inverted
     }
     now = 530;
-    EXPECT_TRUE(w.isAnimating()); // the cursor turns off: a repaint is due
     drawIt(w);
     EXPECT_EQ(px(4, 7), AnsiPalette[0]);
     now = 1059;
-    EXPECT_FALSE(w.isAnimating()); // drawn as it still is: nothing to repaint
-    now = 1060;
-    EXPECT_TRUE(w.isAnimating());
+    EXPECT_TRUE(w.isAnimating()); // repainted every frame while focused, not only when the cursor turns
 
     now = 0;
     w.onFocusLost();
