@@ -71,8 +71,10 @@ const AnsiTextWidget::Cell* AnsiTextWidget::cellAt(int column, int row) const
 
 void AnsiTextWidget::store(int column, int row, std::uint32_t codePoint)
 {
-    if (Cell* c = cellAt(column, row))
+    if (Cell* c = cellAt(column, row)) {
         *c = Cell{codePoint, currentForeground, currentBackground};
+        gridChanged_ = true;
+    }
 }
 
 void AnsiTextWidget::blankRange(long from, long to)
@@ -101,6 +103,7 @@ long AnsiTextWidget::inputIndex(long offset) const
 
 void AnsiTextWidget::moveCursor(int row, int column)
 {
+    gridChanged_ = true;
     cursorColumn = clampInt(column, 0, columns - 1);
     cursorRow = clampInt(row, 0, rows - 1);
 }
@@ -187,6 +190,7 @@ void AnsiTextWidget::print(const std::string& text)
 
 void AnsiTextWidget::advanceCursor()
 {
+    gridChanged_ = true;
     ++cursorColumn;
     if (cursorColumn >= columns) {
         cursorColumn = 0;
@@ -200,6 +204,7 @@ void AnsiTextWidget::advanceCursor()
 
 void AnsiTextWidget::newLine()
 {
+    gridChanged_ = true;
     cursorColumn = 0;
     ++cursorRow;
     if (cursorRow >= rows) {
@@ -636,10 +641,10 @@ void AnsiTextWidget::onTextInput(const char* text)
 
 bool AnsiTextWidget::isAnimating()
 {
-    // With the focus the grid is repainted every frame: the cursor blinks,
-    // and what a script draws with the direct grid operations (which ask for
-    // no repaint) is on screen in the next frame.
-    return hasFocus;
+    // The grid is repainted in the next frame after it changed (the direct
+    // grid operations write no repaint request of their own), and with the
+    // focus when the cursor blink turns on or off.
+    return gridChanged_ || (hasFocus && TickSource::now() / kCursorBlinkMs != drawnCursorPhase_);
 }
 
 void AnsiTextWidget::drawChar(Framebuffer& fb, int x, int y, std::uint32_t cp, Pixel colour)
@@ -684,7 +689,9 @@ void AnsiTextWidget::draw(Framebuffer& fb)
         }
         firstRow = 1;
     }
-    const bool cursorOn = hasFocus && (TickSource::now() / kCursorBlinkMs) % 2 == 0;
+    gridChanged_ = false;
+    drawnCursorPhase_ = hasFocus ? TickSource::now() / kCursorBlinkMs : kNoPhase;
+    const bool cursorOn = hasFocus && drawnCursorPhase_ % 2 == 0;
     for (int r = firstRow; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const Cell* cell = cellAt(c, r);

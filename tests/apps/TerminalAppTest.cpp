@@ -175,9 +175,9 @@ TEST_F(TerminalTest, FullScreenModeNamesKeysAndComesBackToAPrompt) {
     EXPECT_EQ(t->terminal->inputLine, "x");
 }
 
-// A tick of the full-screen mode draws with the grid calls, which ask for no
-// repaint: with the focus, the next frame shows it, whatever the cursor's
-// blink is doing.
+// A tick of the full-screen mode draws with the grid calls, which write no
+// repaint request of their own: the next frame shows it, whatever the
+// cursor's blink is doing.
 TEST_F(TerminalTest, WhatATickDrawsIsOnScreenInTheNextFrame) {
     engine.resetVM();
     auto t = open(&engine);
