@@ -5,6 +5,8 @@
 # system of every thread, from /proc/PID/stat) is read over a span of
 # seconds while it sits still:
 #   idle   the desktop alone, nothing open, the pointer parked;
+#   terminal  the terminal opened from the start menu, left with the
+#          keyboard at its prompt (its cursor blinking), then closed again;
 #   feeds  DAVAZED on "works.korvel/cams" with its three webcam feeds in view,
 #          measured between two refreshes (a span in which a feed's render
 #          finished is reported as such and measured again).
@@ -104,6 +106,14 @@ move 799 599
 sleep 5
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 report idle
+
+start_item 419                # TERMINAL, its grid focused
+move 799 599
+sleep 2
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+report terminal
+xdotool key ctrl+d            # Ctrl+D on the empty line closes it
+sleep 1
 
 start_item 387                # DAVAZED on the home page
 click 150 58                  # the address field

@@ -4,7 +4,7 @@
 // time of a game-loop frame (render steps within the budget, upload and
 // present of the desktop picture) with three feeds in view, next to the
 // plain-quad and CRT-presenter frames of the same run; and the presenter's own
-// cost at 1280x960 and 1440x1080.
+// cost at 1280x960 and 1440x1080, for a changed picture and a still one.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/CrtDisplay.h"
@@ -109,9 +110,19 @@ struct FrameTimes {
     }
 };
 
+// The desktop picture changed in its last pixel: the presenter compares all
+// of it with the picture it holds, uploads it and draws it again, as in a
+// frame whose picture changed. The same picture again is not drawn at all.
+void changePicture(Framebuffer& fb)
+{
+    fb.pixels()[std::size_t(Framebuffer::Width) * Framebuffer::Height - 1] ^= 0x00ffffffu;
+}
+
 // Presenting the desktop picture once (upload, draw, swap, glFinish) into a
 // window of 1280x960 or 1440x1080 (first argument: the height), as a plain
-// textured quad (second argument 0) or through the CRT program (1).
+// textured quad (second argument 0) or through the CRT program (1); the
+// picture changes before every present (third argument 1, "plain"/"crt") or
+// stays as it was ("still": the presenter's check that skips it).
 void BM_Present(benchmark::State& state)
 {
     Stage& s = stage();
@@ -133,8 +144,10 @@ void BM_Present(benchmark::State& state)
     fb.clear(0xff804020u);
     crt.uploadAndPresent(fb.pixels(), window);   // programs built and run once outside the timing
     glFinish();
+    const bool changing = state.range(2) != 0;
     FrameTimes times;
     for (auto _ : state) {
+        if (changing) changePicture(fb);
         const std::uint64_t start = SDL_GetPerformanceCounter();
         crt.uploadAndPresent(fb.pixels(), window);
         glFinish();
@@ -143,21 +156,22 @@ void BM_Present(benchmark::State& state)
     crt.destroy();
     SDL_GL_MakeCurrent(s.window, s.context);
     SDL_DestroyWindow(window);
-    state.SetLabel(state.range(1) != 0 ? "crt" : "plain");
+    state.SetLabel(std::string(state.range(1) != 0 ? "crt" : "plain") + (changing ? "" : " still"));
     state.counters["mean_ms"] = times.mean();
     state.counters["median_ms"] = times.percentile(0.5);
 }
-BENCHMARK(BM_Present)->ArgsProduct({{960, 1080}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_Present)->ArgsProduct({{960, 1080}, {0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // Game-loop frames at 60 Hz of simulated time, three kinds taken in turn so
 // that the machine's load falls on all of them alike: the desktop picture
 // uploaded and presented as a plain quad ("plain"), the same through the CRT
 // program ("crt", the presenter alone), and a frame with the first three
 // scenes in view, requested every frame and refreshing each second ("feeds":
-// render steps within the per-frame budget, then the CRT presenter). Every
-// frame ends with glFinish so that its GL work is inside its time. Reports the
-// mean and 99th percentile of each kind, the longest feeds frame and the
-// ratios; the argument is the supersampling factor.
+// render steps within the per-frame budget, then the CRT presenter). Each
+// frame presents a changed picture (the presenter skips one it already
+// shows) and ends with glFinish so that its GL work is inside its time.
+// Reports the mean and 99th percentile of each kind, the longest feeds frame
+// and the ratios; the argument is the supersampling factor.
 void BM_GameLoopThreeFeeds(benchmark::State& state)
 {
     Stage& s = stage();
@@ -185,18 +199,21 @@ void BM_GameLoopThreeFeeds(benchmark::State& state)
 
     FrameTimes plain, presenter, feeds;
     for (auto _ : state) {
+        changePicture(fb);
         std::uint64_t start = SDL_GetPerformanceCounter();
         crt.crtEnabled = false;
         crt.uploadAndPresent(fb.pixels(), s.window);
         glFinish();
         plain.ms.push_back(msSince(start));
 
+        changePicture(fb);
         start = SDL_GetPerformanceCounter();
         crt.crtEnabled = true;
         crt.uploadAndPresent(fb.pixels(), s.window);
         glFinish();
         presenter.ms.push_back(msSince(start));
 
+        changePicture(fb);
         start = SDL_GetPerformanceCounter();
         for (int i = 0; i < 3; ++i) r.requestStamps[static_cast<std::size_t>(i)] = r.frameCounter + 1;
         r.update(1.0f / 60.0f);

@@ -308,6 +308,9 @@ void TerminalApp::update()
         const float dt = lastTuiTick == 0 ? 1.0f / 60.0f : static_cast<float>(now - lastTuiTick) / 1000.0f;
         lastTuiTick = now;
         scripts->tickTUI(dt);
+        // What the tick drew is on screen in the next frame.
+        if (terminal)
+            terminal->invalidate();
     } else if (lastTuiTick != 0) {
         lastTuiTick = 0;
         std::vector<AnsiTextWidget::Cell> before = std::move(screenBeforeTui);

@@ -71,8 +71,10 @@ const AnsiTextWidget::Cell* AnsiTextWidget::cellAt(int column, int row) const
 
 void AnsiTextWidget::store(int column, int row, std::uint32_t codePoint)
 {
-    if (Cell* c = cellAt(column, row))
+    if (Cell* c = cellAt(column, row)) {
         *c = Cell{codePoint, currentForeground, currentBackground};
+        gridChanged_ = true;
+    }
 }
 
 void AnsiTextWidget::blankRange(long from, long to)
@@ -101,6 +103,7 @@ long AnsiTextWidget::inputIndex(long offset) const
 
 void AnsiTextWidget::moveCursor(int row, int column)
 {
+    gridChanged_ = true;
     cursorColumn = clampInt(column, 0, columns - 1);
     cursorRow = clampInt(row, 0, rows - 1);
 }
@@ -187,6 +190,7 @@ void AnsiTextWidget::print(const std::string& text)
 
 void AnsiTextWidget::advanceCursor()
 {
+    gridChanged_ = true;
     ++cursorColumn;
     if (cursorColumn >= columns) {
         cursorColumn = 0;
@@ -200,6 +204,7 @@ void AnsiTextWidget::advanceCursor()
 
 void AnsiTextWidget::newLine()
 {
+    gridChanged_ = true;
     cursorColumn = 0;
     ++cursorRow;
     if (cursorRow >= rows) {
@@ -636,9 +641,10 @@ void AnsiTextWidget::onTextInput(const char* text)
 
 bool AnsiTextWidget::isAnimating()
 {
-    // The cursor blinks: with the focus the grid is repainted when it turns
-    // on or off.
-    return hasFocus && TickSource::now() / kCursorBlinkMs != drawnCursorPhase_;
+    // The grid is repainted in the next frame after it changed (the direct
+    // grid operations write no repaint request of their own), and with the
+    // focus when the cursor blink turns on or off.
+    return gridChanged_ || (hasFocus && TickSource::now() / kCursorBlinkMs != drawnCursorPhase_);
 }
 
 void AnsiTextWidget::drawChar(Framebuffer& fb, int x, int y, std::uint32_t cp, Pixel colour)
@@ -683,6 +689,7 @@ void AnsiTextWidget::draw(Framebuffer& fb)
         }
         firstRow = 1;
     }
+    gridChanged_ = false;
     drawnCursorPhase_ = hasFocus ? TickSource::now() / kCursorBlinkMs : kNoPhase;
     const bool cursorOn = hasFocus && drawnCursorPhase_ % 2 == 0;
     for (int r = firstRow; r < rows; ++r) {

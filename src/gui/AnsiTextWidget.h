@@ -39,7 +39,9 @@ public:
     // columns and rows are at least 1 (smaller values are raised to 1).
     AnsiTextWidget(Font* font, int columns, int rows);
 
-    // --- direct grid operations (no repaint request unless stated) ---
+    // --- direct grid operations (no repaint request unless stated; a change
+    // of a cell or of the cursor makes the widget animate until it is drawn,
+    // so it is on screen in the next frame) ---
     void moveCursor(int row, int column);
     void setCursorPosition(int column, int row);
     void setColors(int foreground, int background);
@@ -134,6 +136,8 @@ private:
     // focus): the grid needs a repaint only when the phase has moved on.
     static constexpr std::uint32_t kNoPhase = 0xffffffffu;
     std::uint32_t drawnCursorPhase_ = kNoPhase;
+    // A cell or the cursor changed since the last draw.
+    bool gridChanged_ = false;
     // Writes a code point in the current attribute into the cell at (column, row).
     void store(int column, int row, std::uint32_t codePoint);
     // Blanks cells [from, to) of the grid in row-major order.

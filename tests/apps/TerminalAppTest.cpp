@@ -175,6 +175,44 @@ TEST_F(TerminalTest, FullScreenModeNamesKeysAndComesBackToAPrompt) {
     EXPECT_EQ(t->terminal->inputLine, "x");
 }
 
+// A tick of the full-screen mode draws with the grid calls, which write no
+// repaint request of their own: the next frame shows it, whatever the
+// cursor's blink is doing.
+TEST_F(TerminalTest, WhatATickDrawsIsOnScreenInTheNextFrame) {
+    engine.resetVM();
+    auto t = open(&engine);
+    ASSERT_TRUE(engine.runSource("import \"game\" for Terminal\n"
+                                 "var n = 0\n"
+                                 "Terminal.enterTUI(Fn.new {|key, mods| }, Fn.new {|dt|\n"
+                                 "  n = n + 1\n"
+                                 "  Terminal.clear()\n"
+                                 "  Terminal.move(3, 0)\n"
+                                 "  Terminal.addstr(\"#\" * n)\n"
+                                 "})"))
+        << engine.errorText;
+    const AnsiTextWidget& grid = *t->terminal;
+    const Rect area = grid.screenRect();
+    // The pixels of row 3, column c, as they are on screen.
+    const auto cell = [&](int c) {
+        std::vector<Pixel> p;
+        for (int y = 0; y < grid.cellHeight; ++y)
+            for (int x = 0; x < grid.cellWidth; ++x)
+                p.push_back(px(area.x + c * grid.cellWidth + x, area.y + 3 * grid.cellHeight + y));
+        return p;
+    };
+    const std::vector<Pixel> blank(static_cast<std::size_t>(grid.cellWidth * grid.cellHeight), AnsiPalette[0]);
+    for (int ticks = 1; ticks <= 3; ++ticks) {
+        frame();  // the terminal ticks the mode
+        ASSERT_TRUE(wm.needsRedraw()) << ticks;
+        wm.render(fb);
+        EXPECT_NE(cell(0), blank) << ticks;
+        for (int c = 1; c < ticks; ++c) EXPECT_EQ(cell(c), cell(0)) << ticks << " " << c;
+        EXPECT_EQ(cell(ticks + 1), blank) << ticks;  // after the cursor
+        now += 16;
+    }
+    engine.tuiActive = false;
+}
+
 TEST_F(TerminalTest, ShowImagePlacesTheViewerAndTheTerminalKeepsTheKeyboard) {
     auto t = open(&engine);
     Rect r = t->window->rect;

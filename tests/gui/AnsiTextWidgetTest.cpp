@@ -3,6 +3,7 @@
 #include <SDL_scancode.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,40 @@ TEST_F(AnsiTextWidgetTest, CursorBlinksOnlyWithTheFocus)
     EXPECT_FALSE(w.isAnimating());
     drawIt(w);
     EXPECT_EQ(px(4, 7), AnsiPalette[0]);
+}
+
+// The direct grid operations write no repaint request, but a change of a
+// cell or of the cursor is repainted in the next frame, with or without the
+// focus, and between two turns of the cursor blink.
+TEST_F(AnsiTextWidgetTest, AChangedGridIsRepaintedInTheNextFrame)
+{
+    const struct {
+        const char* name;
+        std::function<void(AnsiTextWidget&)> change;
+        bool repaint;
+    } cases[] = {
+        {"moveCursor", [](AnsiTextWidget& w) { w.moveCursor(1, 2); }, true},
+        {"putChar", [](AnsiTextWidget& w) { w.putChar('x'); }, true},
+        {"putStringAt", [](AnsiTextWidget& w) { w.putStringAt(1, 0, "hi"); }, true},
+        {"clear", [](AnsiTextWidget& w) { w.clear(); }, true},
+        {"clearToEndOfLine", [](AnsiTextWidget& w) { w.clearToEndOfLine(); }, true},
+        {"newLine", [](AnsiTextWidget& w) { w.newLine(); }, true},
+        {"backspace at the start", [](AnsiTextWidget& w) { w.backspace(); }, false},
+        {"setColors", [](AnsiTextWidget& w) { w.setColors(14, 1); }, false},
+    };
+    for (bool focused : {false, true}) {
+        for (const auto& c : cases) {
+            AnsiTextWidget w(&font, 4, 2);
+            if (focused) w.onFocusGained();
+            now = 100;
+            drawIt(w);
+            EXPECT_FALSE(w.isAnimating()) << c.name;
+            c.change(w);
+            EXPECT_EQ(w.isAnimating(), c.repaint) << c.name << " focused " << focused;
+            drawIt(w);
+            EXPECT_FALSE(w.isAnimating()) << c.name << " focused " << focused;
+        }
+    }
 }
 
 TEST_F(AnsiTextWidgetTest, StatusLineCoversRowZero)
