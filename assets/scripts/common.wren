@@ -353,7 +353,8 @@ Terminal.register("mux") {|args|
 
 // muxview: the multiplexer's live picture of its inputs, full screen.
 // From the second night on, input 3 goes to snow while it is watched and a
-// fourth input comes up.
+// fourth input comes up; once the desk has seen input 4, the picture shows
+// it from the start, as the balloons and the other tools do.
 class MuxView {
   static start() {
     __t = 0
@@ -383,8 +384,9 @@ class MuxView {
     Terminal.attrset(7, 0)
     var inputs = [[1, "GARAGE B1"], [2, "SERVER ROOM"], [3, "HALL B"]]
     var lost = Cameras.cam3Lost
-    var snow = lost || (haunted && __t > 2)
-    if (haunted && __t > 4) inputs.add([4, "STAIRWELL"])
+    var seen = Desk.flag("saw_cam4")
+    var snow = lost || (haunted && (seen || __t > 2))
+    if (haunted && (seen || __t > 4)) inputs.add([4, "STAIRWELL"])
     var row = 3
     for (i in inputs) {
       Terminal.move(row, 4)
