@@ -65,7 +65,7 @@ TEST_F(NightSession, ANightLeftAloneRemindsOfCameraThreesReboot)
     const std::size_t at = log.find(balloon);
     ASSERT_NE(at, std::string::npos) << log;
     const std::string text = log.substr(at, log.find('\n', at) - at);
-    EXPECT_NE(text.find("reboot camera 3 (TERMINAL: camctl reboot 3)"), std::string::npos) << text;
+    EXPECT_NE(text.find("reboot camera 3 (camctl reboot 3 in the TERMINAL)"), std::string::npos) << text;
     EXPECT_EQ(log.find("starts again"), std::string::npos) << log; // a fresh night, not a replay
     // Reminded again while the work stays open.
     for (const char* later : {"00:00", "00:30"})

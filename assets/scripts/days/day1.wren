@@ -62,7 +62,7 @@ Game.afterFlag("posted_camera3", 3) {
 // not wait for it to be read.
 Night.begin(1, "1999-11-08", 22, 40, again, [
   ["rebooted_cam3", "Reboot camera 3 from the TERMINAL on the start menu once it has gone quiet:\n  camctl reboot 3 (see \"shift notes.txt\" in My Documents).",
-    "reboot camera 3 (TERMINAL: camctl reboot 3)"],
+    "reboot camera 3 (camctl reboot 3 in the TERMINAL)"],
   ["posted_camera3", "Tell the night people on The Late Shift about camera 3 (DAVAZED, Favs):\n  the Gatehouse thread \"Camera that drops out at the same time every night\".",
     "tell The Late Shift about camera 3"]
 ], ["1999-11-09", 22, 15], "Camera 3 is back and written down. That is the shift: the desk shuts down in a moment. Go home.")

@@ -69,7 +69,7 @@ Game.afterFlag("saw_cam4", 8) {
       "multiplex wrote:\n\n  is your stairwell cam still dropping out? if the mux shows anything odd\n" +
       "  tonight, post it in your thread. somewhere that is not yours.\n\n" +
       "Your thread: [new here - stairwell cam logs](nightwatch/thread/nw_desk3)", "")
-    NightOwl.fire("NIGHTWATCH: multiplex wants to know what the mux shows. Tell them in your thread (MAIL has the link).")
+    NightOwl.fire("NIGHTWATCH: multiplex asks what your mux shows. Tell them in your thread (MAIL has the link).")
     Game.log("multiplex writes")
   }
 }
