@@ -62,8 +62,10 @@ class Night {
 
   // number: the night; date, hour, minute: its start; again: whether it has
   // run before; tasks: [flag, what is still to do, and optionally a short
-  // name for the reminders] in order; next: the next night's [date, hour,
-  // minute], or null for the last; farewell: the wind-down text.
+  // name for the reminders, and optionally false: named by the reminders
+  // while it is open, but the night signs off without it] in order; next:
+  // the next night's [date, hour, minute], or null for the last; farewell:
+  // the wind-down text.
   static begin(number, date, hour, minute, again, tasks, next, farewell) {
     __number = number
     __date = date
@@ -107,9 +109,17 @@ class Night {
       }
     }
   }
-  // The night's reminder times ("H:MM"): each names what is still open
-  // when it comes.
-  static remindAt(times) {
+  // The night's reminders: one every half hour from the first ("HH:MM")
+  // until the morning, each naming what is still open when it comes.
+  static remindFrom(first) {
+    var parts = first.split(":")
+    var at = Num.fromString(parts[0]) * 60 + Num.fromString(parts[1])
+    if (at < 720) at = at + 1440
+    var times = []
+    while (at <= 1440 + 360) {
+      times.add(Desk.clockText(at))
+      at = at + 30
+    }
     __times = times
     NightOwl.setTimes(times)
     refreshReminders()
@@ -118,6 +128,7 @@ class Night {
     if (__times == null || __tasks == null) return
     var open = []
     for (t in __tasks) if (!Desk.flag(t[0])) open.add(t.count > 2 ? t[2] : t[1].split("\n")[0])
+    if (tasksLeft.count == 0) open.clear()
     for (time in __times) {
       NightOwl.setMessage(time, open.count == 0 ? "" :
         "It is %(time). Your shift is not signed off. Still open: " + open.join("; ") + ".")
@@ -125,9 +136,10 @@ class Night {
   }
   static tasksLeft {
     var left = []
-    for (t in __tasks) if (!Desk.flag(t[0])) left.add(t[1])
+    for (t in __tasks) if (needed(t) && !Desk.flag(t[0])) left.add(t[1])
     return left
   }
+  static needed(task) { task.count < 4 || task[3] }
   // The desk's word on what is still open tonight.
   static remind() {
     var left = tasksLeft
@@ -157,6 +169,8 @@ class Night {
     markEnded()
     close()
   }
+  // fn runs as the night winds down, with its farewell.
+  static atWindDown(fn) { __atWindDown = fn }
   static markEnded() {
     Desk.setStory("day%(__number)_end", "true")
     Game.log("night %(__number) is done")
@@ -170,6 +184,7 @@ class Night {
     NightOwl.setTimes([])
     Game.showDesktop()
     NightOwl.fire(__farewell)
+    if (__atWindDown != null) __atWindDown.call()
     Game.log("night %(__number) winds down")
     Game.after(windDownSeconds) { Game.shutdown() }
   }
@@ -338,7 +353,8 @@ Terminal.register("mux") {|args|
 
 // muxview: the multiplexer's live picture of its inputs, full screen.
 // From the second night on, input 3 goes to snow while it is watched and a
-// fourth input comes up.
+// fourth input comes up; once the desk has seen input 4, the picture shows
+// it from the start, as the balloons and the other tools do.
 class MuxView {
   static start() {
     __t = 0
@@ -368,8 +384,9 @@ class MuxView {
     Terminal.attrset(7, 0)
     var inputs = [[1, "GARAGE B1"], [2, "SERVER ROOM"], [3, "HALL B"]]
     var lost = Cameras.cam3Lost
-    var snow = lost || (haunted && __t > 2)
-    if (haunted && __t > 4) inputs.add([4, "STAIRWELL"])
+    var seen = Desk.flag("saw_cam4")
+    var snow = lost || (haunted && (seen || __t > 2))
+    if (haunted && (seen || __t > 4)) inputs.add([4, "STAIRWELL"])
     var row = 3
     for (i in inputs) {
       Terminal.move(row, 4)

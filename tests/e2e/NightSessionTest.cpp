@@ -1,8 +1,9 @@
 // The first night as the shipped scripts run it, under Xvfb (see
 // night_session.sh), with its clock ten minutes a second: left alone, it
-// reminds the player of what is still open, camera 3's reboot among it;
-// quit from the pause screen and continued, it goes on where it was left,
-// with no delivered mail dated after the clock.
+// reminds the player of what is still open, camera 3's reboot among it,
+// every half hour; quit from the pause screen and continued, it goes on
+// where it was left, with no delivered mail dated after the clock. Played
+// from the balloons alone, no mail opened, it says what is left and ends.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -64,8 +65,13 @@ TEST_F(NightSession, ANightLeftAloneRemindsOfCameraThreesReboot)
     const std::size_t at = log.find(balloon);
     ASSERT_NE(at, std::string::npos) << log;
     const std::string text = log.substr(at, log.find('\n', at) - at);
-    EXPECT_NE(text.find("reboot camera 3 (TERMINAL: camctl reboot 3)"), std::string::npos) << text;
+    EXPECT_NE(text.find("reboot camera 3 (camctl reboot 3 in the TERMINAL)"), std::string::npos) << text;
     EXPECT_EQ(log.find("starts again"), std::string::npos) << log; // a fresh night, not a replay
+    // Reminded again while the work stays open.
+    for (const char* later : {"00:00", "00:30"})
+        EXPECT_NE(log.find(std::string("[nightowl] Balloon: It is ") + later + ". Your shift is not signed off. "
+                           "Still open: reboot camera 3"),
+                  std::string::npos) << later << "\n" << log;
 
     // The balloon stands over the desktop above the tray: its pale face
     // with lines of black text.
@@ -74,6 +80,52 @@ TEST_F(NightSession, ANightLeftAloneRemindsOfCameraThreesReboot)
     constexpr std::uint32_t Face = 0xffe1ffffu, Ink = 0xff000000u;
     EXPECT_GT(e2e::colourCount(shot, 540, 440, 795, 565, Face), 15000);
     EXPECT_GT(e2e::colourCount(shot, 540, 470, 795, 565, Ink), 800);
+}
+
+// A player who follows the balloons and never opens a mail: camera 3's
+// drop names the reboot, the reboot names the forum, the next reminder
+// names the forum alone, and the post ends the night, its farewell on the
+// desktop, then the machine shuts down. (Camera 3 goes quiet a little
+// sooner and the clock runs a minute a second, so that the 23:30 reminder
+// comes between the reboot and the post.)
+TEST_F(NightSession, ANightPlayedFromTheBalloonsAloneEnds)
+{
+    game = e2e::installShippedScripts(data / "install-balloons", [](const std::string& name, std::string text) {
+        if (name != "days/day1.wren") return text;
+        const std::string drop = "Night.after(140, \"day1_drop\")";
+        const std::size_t at = text.find(drop);
+        if (at != std::string::npos) text.replace(at, drop.size(), "Night.after(20, \"day1_drop\")");
+        return text + "\nGame.setClockRate(60)\n";
+    });
+    const std::string log = play("balloons", 240);
+    ASSERT_FALSE(HasFailure());
+    const std::string reminder = "[nightowl] Balloon: It is 23:30. Your shift is not signed off. Still open: ";
+    const std::size_t at = log.find(reminder);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.substr(at + reminder.size(), log.find('\n', at) - at - reminder.size()),
+              "tell The Late Shift about camera 3.");
+    EXPECT_LT(log.find("desk: rebooted_cam3"), at);
+    EXPECT_LT(at, log.find("night 1 is done"));
+    EXPECT_NE(log.find("[nightowl] Balloon: Camera 3 is back and written down."), std::string::npos) << log;
+    EXPECT_NE(log.find("[shutdown] windingDown=1"), std::string::npos) << log;
+
+    SaveDatabase db;
+    ASSERT_TRUE(db.open((data / "Vornhaven/saves/save_0.db").string()));
+    EXPECT_EQ(db.getRegistry("PlayerActions", "read_handover", ""), "");
+    EXPECT_EQ(db.getRegistry("PlayerActions", "posted_camera3", ""), "true");
+    EXPECT_EQ(db.getGameState("session", ""), "2");
+    int unread = 0;
+    for (const auto& m : db.getDeliveredMail())
+        if (m.id == "day1_handover" || m.id == "day1_report") unread += !m.read;
+    EXPECT_EQ(unread, 2); // Marguerite's mail and the monitor's, never opened
+
+    // The reminder and then the farewell stand over the tray.
+    constexpr std::uint32_t Face = 0xffe1ffffu;
+    for (const char* name : {"balloons-1.png", "balloons-2.png"}) {
+        const e2e::Image shot = e2e::load(data / name);
+        ASSERT_EQ(shot.w, 800) << name;
+        EXPECT_GT(e2e::colourCount(shot, 540, 510, 795, 560, Face), 6000) << name;
+    }
 }
 
 TEST_F(NightSession, QuitFromThePauseScreenAndContinueGoesOnWhereItWasLeft)

@@ -285,8 +285,10 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
     EXPECT_TRUE(reply);
 }
 
-// The third night's other way out, from `--day 3`: camera 4 rebooted. Its
-// output is seen, then the last words on the desktop, then the shutdown
+// The third night's other way out, from `--day 3`: camera 4 rebooted.
+// Marguerite's letter stays on top while input 4 comes up (nothing opens
+// over it); the reboot's output is seen, then the last words on the desktop
+// with the handover note, which opens and is read before the shutdown
 // screen; after Power On the desk is closed and its camera page logs the
 // reboot.
 TEST_F(PlaythroughSession, ThirdNightRebootEndsTheStoryToo)
@@ -294,10 +296,26 @@ TEST_F(PlaythroughSession, ThirdNightRebootEndsTheStoryToo)
     const std::string log = play("reboot", 240);
     ASSERT_FALSE(HasFailure());
     expectBalloonsWhole(log);
-    expectShotBetween(log, 1, "night 3 is done", "night 3 winds down");
-    expectShotBetween(log, 2, "night 3 winds down", "[shutdown] windingDown=1");
-    expectFarewellOnDesktop(shot("reboot-2"), "reboot-2");
-    expectShutdownScreen(shot("reboot-3"), "reboot-3");
+    // The letter as input 4 comes up: MAIL is the taskbar's only button (no
+    // window was opened over it), and the balloon says where the camera
+    // page is; later the terminal's button stands beside it.
+    expectShotBetween(log, 1, "motion on the landing", "night 3 is done");
+    EXPECT_NE(log.find("[nightowl] Balloon: MX-16: input 4 is up again. CAM04: motion on the top landing. "
+                       "DAVAZED opens on the building cameras now."),
+              std::string::npos) << log;
+    auto onlyOneButton = [](const e2e::Image& img) {
+        const std::uint32_t bar = e2e::pixelAt(img, 400, 586);
+        return e2e::colourCount(img, 150, 578, 740, 594, bar) == 591 * 17;
+    };
+    ASSERT_EQ(shot("reboot-1").w, 800);
+    EXPECT_TRUE(onlyOneButton(shot("reboot-1")));
+    EXPECT_FALSE(onlyOneButton(shot("reboot-3")));
+    expectShotBetween(log, 2, "night 3 is done", "night 3 winds down");
+    expectShotBetween(log, 3, "night 3 winds down", "[shutdown] windingDown=1");
+    expectShotBetween(log, 4, "night 3 winds down", "[shutdown] windingDown=1");
+    expectFarewellOnDesktop(shot("reboot-3"), "reboot-3");
+    EXPECT_NE(shot("reboot-4").pixels, shot("reboot-3").pixels); // the note, opened
+    expectShutdownScreen(shot("reboot-5"), "reboot-5");
     EXPECT_NE(log.find("[nightowl] Balloon: CAM04 is back."), std::string::npos) << log;
     const std::size_t closed = log.find("[nightowl] Balloon: The night desk is closed: you rebooted CAM04");
     ASSERT_NE(closed, std::string::npos) << log;

@@ -4,7 +4,15 @@
 # shipped scripts whose first night runs its clock ten minutes a second)
 # and a data folder holding a file "phase":
 #   alone  `vornhaven --fresh`: the night is left alone, no input at all,
-#          until the 23:30 reminder's balloon; a screenshot.
+#          until the 23:30 reminder's balloon; a screenshot; then the
+#          reminders half an hour apart that follow it.
+#   balloons  `vornhaven --fresh`, with an installation whose first night
+#          runs its clock a minute a second: the night played from the
+#          balloons alone, no mail opened: camera 3 goes quiet (its
+#          balloon), `camctl reboot 3` in the TERMINAL, the 23:30 reminder of
+#          what is left (a screenshot), the reply on The Late Shift's
+#          camera thread (DAVAZED, Favs); the night winds down (a
+#          screenshot) and the machine shuts itself down.
 #   quit   `vornhaven`: New Game; the night runs past midnight and its
 #          01:00 reminder; Escape and the pause screen's Quit end the
 #          program (the save is kept as <data>/quit.db). Started again:
@@ -35,6 +43,35 @@ alone)
     need "[nightowl] Balloon: It is 23:30." 60 "no reminder at 23:30" 95
     sleep 0.5
     shot                               # 1: the reminder over the desktop
+    need "[nightowl] Balloon: It is 00:30." 30 "no reminder after 23:30" 96
+    ;;
+balloons)
+    "$game" --fresh 2>"$log" &
+    pid=$!
+    await_dev_start
+    need "[nightowl] Balloon: Camera 3 (Hall B) has gone quiet." 60 "camera 3 did not go quiet" 95
+    start_item 419                     # TERMINAL
+    xdotool type --delay 20 "camctl reboot 3"
+    xdotool key Return
+    need "[nightowl] Balloon: Camera 3 is back. Now tell" 10 "no word of what is next" 96
+    need "[nightowl] Balloon: It is 23:30." 60 "no reminder at 23:30" 97
+    sleep 0.5
+    shot                               # 1: the reminder of what is left
+    start_item 387                     # DAVAZED, at its home page
+    click 222 33                       # Favs
+    click 87 118                       # The Late Shift
+    click 222 33                       # the favorites put away
+    click 117 249                      # Gatehouse
+    click 200 191                      # the camera thread
+    move 400 300
+    xdotool click --repeat 30 --delay 15 5
+    sleep 0.4
+    click 89 517                       # Post Reply
+    need "night 1 winds down" 30 "the night did not end" 98
+    sleep 1
+    shot                               # 2: the farewell on the desktop
+    need "[shutdown] windingDown=1" 40 "the machine did not shut down" 99
+    sleep 1
     ;;
 quit)
     "$game" 2>"$log" &

@@ -22,8 +22,9 @@
 #          reads; the terminal's muxview shows the fourth input and q leaves
 #          it; the private message from NIGHTWATCH links the thread, where
 #          the reply is posted; the night ends as the first did. Night 3
-#          reads the letter that opens the camera page by itself, follows its
-#          link to the blog and the article with the landing's feed, waits
+#          reads the letter that makes the camera page DAVAZED's home, opens
+#          DAVAZED on it, follows the letter's link to the blog and the
+#          article with the landing's feed, waits
 #          for input 4 to come up and, as the letter says, shuts the machine
 #          down: the story ends with the operator gone home. Power On shows
 #          the closed desk.
@@ -34,10 +35,11 @@
 #          landing's article, 13 night 3 winding down, 14 the shutdown
 #          screen, 15 the closed desk.
 #   reboot `vornhaven --day 3`: the letter is read, input 4 comes up and the
-#          session reboots camera 4 instead, the story's other ending; then
-#          Power On and the camera page. Shots: 1 the reboot's output,
-#          2 the wind-down, 3 the shutdown screen, 4 the closed desk's
-#          camera page.
+#          session reboots camera 4 instead, the story's other ending; the
+#          handover note left on the desktop is opened during the wind-down;
+#          then Power On and the camera page. Shots: 1 the letter as input 4
+#          comes up, 2 the reboot's output, 3 the wind-down, 4 the handover
+#          note, 5 the shutdown screen, 6 the closed desk's camera page.
 #   day2, day3   `vornhaven --day N`: the day starts; a screenshot.
 #   midnight   `vornhaven --dev --fresh --url works.korvel/cams` with a first
 #          night that starts at 23:59 and a terminal command "clockstop"
@@ -153,25 +155,31 @@ reboot)
     first_mail
     click 300 48                       # "About L."
     need "motion on the landing" 30 "input 4 did not come up" 117
+    sleep 1
+    shot                               # 1: the letter, still on top
     shown "camctl reboot" mail
     terminal
     run "camctl reboot 4"
     need "night 3 is done" 10 "the last night did not end" 118
     sleep 1
-    shot                               # 1: the reboot's output
+    shot                               # 2: the reboot's output
     need "night 3 winds down" 20 "no wind-down" 119
     sleep 1
-    shot                               # 2: the last words, on the desktop
+    shot                               # 3: the last words, on the desktop
+    move 52 200                        # handover.txt, the desktop's newest icon
+    xdotool click --repeat 2 --delay 80 1
+    sleep 1.5
+    shot                               # 4: the handover note, open
     need "[shutdown] windingDown=1" 40 "the machine did not shut itself down" 119
     sleep 7
-    shot                               # 3: the shutdown screen
+    shot                               # 5: the shutdown screen
     click 400 333                      # Power On
     need "Balloon: The night desk is closed" 30 "the desk did not say it is closed" 121
     pages=$(grep -ac "camera page:" "$log")
     start_item 387                     # DAVAZED, at the camera page
     wait_count "camera page:" $((pages + 1)) 20 || stop "no camera page after the end" 122
     sleep 2
-    shot                               # 4: the camera page after the end
+    shot                               # 6: the camera page after the end
     kill -TERM "$pid"
     wait "$pid"
     exit $?
@@ -281,7 +289,8 @@ wait_count "[steam] timeline mode: 1" 4 30 || stop "no third desktop" 114
 need "day3_vance" 10 "the last letter did not come" 115
 first_mail
 click 300 48                           # "About L."
-need "the camera page opens by itself" 10 "the camera page did not open" 116
+need "the camera page is DAVAZED's home" 10 "the letter did not change the home page" 116
+start_item 387                         # DAVAZED, at the camera page
 watch_after "day 3 begins" parking_lot # 11: the camera page on the third night
 click 104 586                          # MAIL, the first button on the taskbar
 shown "halogen" mail

@@ -624,7 +624,7 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
     const struct {
         std::vector<const char*> flags;
         const char *session, *date;
-    } nights[] = {{{"read_handover", "rebooted_cam3", "posted_camera3"}, "2", "1999-11-09"},
+    } nights[] = {{{"rebooted_cam3", "posted_camera3"}, "2", "1999-11-09"}, // the handover mail left unread
                   {{"saw_cam4", "posted_cam4"}, "3", "1999-11-10"}};
     for (const auto& night : nights) {
         if (std::string(night.session) == "3") {
@@ -715,8 +715,8 @@ TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
     EXPECT_EQ(count("Coffee machine"), 1);
     EXPECT_EQ(count("New on the Network: Live Cams"), 0);
     clock.setTime(1, 40);
-    frames(8); // the 23:30 and 01:00 reminders come now
-    EXPECT_EQ(shell.nightOwl.firedList(), "23:30,01:00");
+    frames(8); // the half-hourly reminders from 23:30 come now
+    EXPECT_EQ(shell.nightOwl.firedList(), "23:30,00:00,00:30,01:00,01:30");
     const std::string left = clock.date + " " + clock.timeText();
 
     // The program ends (it saves), a later run continues.
@@ -901,9 +901,25 @@ TEST_F(GameFlowTest, ShippedThirdNightEndsEitherWay)
         }
         shell.checkMailGates();
         ASSERT_TRUE(shell.mailStore.findMessage("day3_vance"));
-        shell.registry.set("PlayerActions", "read_vance", "true");
+        // While the letter is unread the reminders name it with the night's choice.
+        EXPECT_NE(shell.nightOwl.messageFor("23:30").find("read Marguerite's mail \"About L.\"; reboot CAM04"),
+                  std::string::npos) << shell.nightOwl.messageFor("23:30");
+        // Reading it opens nothing over it: the balloon that says the input
+        // is up names the camera page instead.
+        auto browsers = [&] {
+            int n = 0;
+            for (const auto& w : wm.windows) n += w->style.title.rfind("DAVAZED", 0) == 0;
+            return n;
+        };
+        shell.mailStore.markRead("day3_vance", 0.f);
         frames(48);
+        EXPECT_EQ(browsers(), 0);
+        EXPECT_EQ(shell.registry.get("PlayerActions", "read_vance", ""), "true");
         EXPECT_EQ(story("day3_warned"), "true");
+        EXPECT_NE(taskbar().balloonText.find("DAVAZED opens on the building cameras"), std::string::npos)
+            << taskbar().balloonText;
+        EXPECT_EQ(shell.nightOwl.messageFor("23:30").find("About L."), std::string::npos);
+        EXPECT_NE(shell.nightOwl.messageFor("00:00").find("reboot CAM04"), std::string::npos);
         if (way == "home") {
             shell.shutdownHandler(Shell::ShutDown);
         } else {
@@ -913,10 +929,15 @@ TEST_F(GameFlowTest, ShippedThirdNightEndsEitherWay)
         }
         frames(8);
         EXPECT_EQ(story("ending"), way);
-        // The last words, on the desktop: the machine is still on.
+        // The handover comes with the last words, not before.
+        EXPECT_TRUE(shell.vfs.readFile("handover.txt").empty());
         frames(48);
+        // The last words, on the desktop: the machine is still on.
         EXPECT_FALSE(shell.sessionEnded);
         EXPECT_TRUE(shell.windingDown);
+        EXPECT_EQ(shell.vfs.readFile("handover.txt").empty(), way == "home");
+        EXPECT_EQ(taskbar().balloonText.find("Your handover is on the desktop.") == std::string::npos, way == "home")
+            << taskbar().balloonText;
         frames(800);
         EXPECT_TRUE(shell.sessionEnded);
         EXPECT_TRUE(top<ShutdownScreen>());

@@ -5,6 +5,7 @@
 #include "ScriptFixture.h"
 #include "gui/AnsiTextWidget.h"
 #include "gui/AppManager.h"
+#include "gui/Window.h"
 #include "apps/BrowserApp.h"
 #include "web/WebResolver.h"
 
@@ -139,6 +140,32 @@ TEST_F(ScriptTest, TextModeStatusAndGrid)
     EXPECT_EQ(grid.statusText, "LINK UP");
     ASSERT_TRUE(run("Terminal.clearStatus()"));
     EXPECT_FALSE(grid.statusVisible);
+    engine->attachTerminal(nullptr);
+}
+
+// What a script draws is on screen in the next frame, also while the
+// terminal's window does not have the focus: every call that changes the
+// grid asks for its repaint.
+TEST_F(ScriptTest, DrawingOnTheGridAsksForARepaint)
+{
+    newGame();
+    Window* window = wm->createWindow(nullptr, 10, 10, 400, 300);
+    auto* grid = static_cast<AnsiTextWidget*>(window->addWidget(std::make_unique<AnsiTextWidget>(&font, 40, 12)));
+    grid->bounds = Rect{0, 0, 320, 200};
+    Window* other = wm->createWindow(nullptr, 420, 10, 100, 100); // takes the focus
+    ASSERT_FALSE(window->active);
+    ASSERT_NE(other, nullptr);
+    engine->attachTerminal(grid);
+    std::vector<Rect> dirty;
+    for (const char* call : {"Terminal.addstr(\"IN 4\")", "Terminal.addch(33)", "Terminal.clear()",
+                             "Terminal.clrtoeol()"}) {
+        dirty.clear();
+        window->takeDirtyRects(dirty);
+        dirty.clear();
+        ASSERT_TRUE(run(call)) << call;
+        window->takeDirtyRects(dirty);
+        EXPECT_FALSE(dirty.empty()) << call;
+    }
     engine->attachTerminal(nullptr);
 }
 

@@ -57,16 +57,17 @@ Game.afterFlag("posted_camera3", 3) {
   }
 }
 
-// The night's work: the handover read, camera 3 rebooted and the forum asked.
+// The night's work, as the balloons name it: camera 3 rebooted and the forum
+// asked. Marguerite's mail says the same at more length; the night does
+// not wait for it to be read.
 Night.begin(1, "1999-11-08", 22, 40, again, [
-  ["read_handover", "Read Marguerite's mail, \"Your first night\".", "read Marguerite's mail \"Your first night\""],
   ["rebooted_cam3", "Reboot camera 3 from the TERMINAL on the start menu once it has gone quiet:\n  camctl reboot 3 (see \"shift notes.txt\" in My Documents).",
-    "reboot camera 3 (TERMINAL: camctl reboot 3)"],
+    "reboot camera 3 (camctl reboot 3 in the TERMINAL)"],
   ["posted_camera3", "Tell the night people on The Late Shift about camera 3 (DAVAZED, Favs):\n  the Gatehouse thread \"Camera that drops out at the same time every night\".",
     "tell The Late Shift about camera 3"]
 ], ["1999-11-09", 22, 15], "Camera 3 is back and written down. That is the shift: the desk shuts down in a moment. Go home.")
 // Each reminder names what is still open.
-Night.remindAt(["23:30", "01:00", "02:00", "03:00"])
+Night.remindFrom("23:30")
 // Camera 3 goes quiet by eleven at the latest, seen or not.
 Night.after(140, "day1_drop") { drop.call() }
 // A little later in the shift, a note from the day staff, and the home
@@ -86,7 +87,7 @@ Night.after(150, "day1_news") {
     "Or all of them: [KORVEL Live Cams](home.korvel/webcams.html)\n\n" +
     "You receive this letter because you use the KORVEL Home Network.", "")
 }
-for (flag in ["read_handover", "rebooted_cam3", "posted_camera3"]) {
+for (flag in ["rebooted_cam3", "posted_camera3"]) {
   Registry.onChange("PlayerActions", flag) {|v| Night.check() }
 }
 Game.log("day 1 begins")

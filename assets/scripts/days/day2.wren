@@ -69,6 +69,7 @@ Game.afterFlag("saw_cam4", 8) {
       "multiplex wrote:\n\n  is your stairwell cam still dropping out? if the mux shows anything odd\n" +
       "  tonight, post it in your thread. somewhere that is not yours.\n\n" +
       "Your thread: [new here - stairwell cam logs](nightwatch/thread/nw_desk3)", "")
+    NightOwl.fire("NIGHTWATCH: multiplex asks what your mux shows. Tell them in your thread (MAIL has the link).")
     Game.log("multiplex writes")
   }
 }
@@ -92,7 +93,7 @@ Night.begin(2, "1999-11-09", 22, 15, again, [
     "tell NIGHTWATCH what input 4 shows, in your thread"]
 ], ["1999-11-10", 22, 5], "Input 4 is written down somewhere that is not yours. The desk shuts down in a moment. Go home.")
 // Each reminder names what is still open.
-Night.remindAt(["23:00", "01:00", "02:00"])
+Night.remindFrom("23:00")
 for (flag in ["saw_cam4", "posted_cam4"]) {
   Registry.onChange("PlayerActions", flag) {|v| Night.check() }
 }

@@ -1,6 +1,6 @@
 // Day 3, Wednesday 10 November 1999: the last night. The garage is empty,
-// Marguerite writes about L., the machine opens the camera page by itself,
-// and the fourth input comes up again. Two ways out: reboot it, and the desk
+// Marguerite writes about L., the machine makes the camera page its browser's
+// home, and the fourth input comes up again. Two ways out: reboot it, and the desk
 // gets a new operator; or shut the machine down and go home. Either ends
 // the story; after it the desk only says that it is closed.
 import "game" for Blog, FS, Game, Mail, NightOwl, Registry, Web, Webcam
@@ -37,12 +37,22 @@ class Ending {
     if (Desk.story("ending") == "home") {
       return "You shut the desk down and go home. Behind you the landing light stays on. Nobody rebooted CAM04."
     }
-    return "CAM04 is back. Someone is coming up the east stairs to the desk. The night desk has a new operator."
+    return "CAM04 is back. Someone is coming up the east stairs to the desk. The night desk has a new operator. " +
+      "Your handover is on the desktop."
   }
   // The same in a line, for the desk after the end.
   static summary {
     if (Desk.story("ending") == "home") return "you went home, and nobody rebooted CAM04."
     return "you rebooted CAM04, and the desk has a new operator."
+  }
+  // The note the desk leaves for its new operator.
+  static writeHandover() {
+    Desk.setStory("handover_written", "true")
+    FS.writeFile("handover.txt",
+      "NIGHT DESK - handover\n\n" +
+      "- Camera 4 is wired now. It always was.\n" +
+      "- East stairs: 89. Do not take the extra one.\n" +
+      "- Write everything down. Everything.\n")
   }
   static end(how, event) {
     Desk.setStory("ended", "true")
@@ -52,15 +62,13 @@ class Ending {
   }
 }
 
-// Marguerite's letter: the machine answers it by opening the camera page.
+// Marguerite's letter: the machine answers it by making the camera page its
+// browser's home. Nothing opens over the letter: the balloon that says the
+// input is up says so, and the player opens DAVAZED when the letter is read.
 Mail.onRead("day3_vance") {
   Web.homeUrl = "works.korvel/cams"
   Desk.noteRead("read_vance")
-  if (Desk.story("day3_launched") != "true") {
-    Desk.setStory("day3_launched", "true")
-    Game.launch("browser")
-    Game.log("the camera page opens by itself")
-  }
+  Game.log("the camera page is DAVAZED's home")
 }
 // The fourth input comes up again: a little after the letter has been
 // read, or later in the night without it.
@@ -68,7 +76,8 @@ var inputUp = Fn.new {
   if (Desk.story("day3_warned") != "true" && !Ending.over) {
     Desk.setStory("day3_warned", "true")
     Desk.logEvent("input 4 came up again: STAIRWELL")
-    NightOwl.fire("MX-16: input 4 is up again. CAM04: motion on the top landing.")
+    NightOwl.fire("MX-16: input 4 is up again. CAM04: motion on the top landing." +
+      (Desk.flag("read_vance") ? " DAVAZED opens on the building cameras now." : ""))
     Game.log("motion on the landing")
   }
 }
@@ -78,11 +87,6 @@ Game.afterFlag("read_vance", 8) { inputUp.call() }
 Registry.onChange("PlayerActions", "rebooted_cam4") {|v|
   if (v == "true" && !Ending.over) {
     Ending.end("operator", "desk: new operator on shift")
-    FS.writeFile("handover.txt",
-      "NIGHT DESK - handover\n\n" +
-      "- Camera 4 is wired now. It always was.\n" +
-      "- East stairs: 89. Do not take the extra one.\n" +
-      "- Write everything down. Everything.\n")
     Night.check()
   }
 }
@@ -99,17 +103,27 @@ if (Ending.over) {
   // The story is over: the desk says so, and how it ended, on every start.
   NightOwl.windDown = true
   NightOwl.setTimes([])
+  // The machine went off before the wind-down could leave the handover.
+  if (Desk.story("ending") == "operator" && Desk.story("handover_written") != "true") Ending.writeHandover()
   Game.after(7) { // once the boot screen has gone
     NightOwl.fire("The night desk is closed: " + Ending.summary + " The story is over. New Game starts it again.")
   }
 } else {
-  NightOwl.setTimes(["23:30", "01:00"])
-  NightOwl.setMessage("23:30", "It is half past eleven. Go home.")
+  // Marguerite's letter decides the night: the reminders name it while it
+  // is unread, though the night can end without it.
   Night.begin(3, "1999-11-10", 22, 5, again, [
+    ["read_vance", "Read Marguerite's mail, \"About L.\".", "read Marguerite's mail \"About L.\"", false],
     ["rebooted_cam4", "Read Marguerite's mail, \"About L.\". Then either reboot CAM04 from the TERMINAL\n" +
       "  (camctl reboot 4), or shut the machine down and go home.",
       "reboot CAM04 (camctl reboot 4), or shut down and go home"]
   ], null, Ending.words)
+  Night.remindFrom("23:30")
+  Registry.onChange("PlayerActions", "read_vance") {|v| Night.refreshReminders() }
+  // The handover appears with the last words, in time to be read before
+  // the machine goes down.
+  Night.atWindDown {
+    if (Desk.story("ending") == "operator") Ending.writeHandover()
+  }
   Night.after(180, "day3_input") { inputUp.call() }
 }
 Game.log("day 3 begins")
