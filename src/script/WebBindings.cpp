@@ -98,45 +98,30 @@ void terminalAttrset(WrenVM* vm)
     if (c.ok() && c.engine().terminal) c.engine().terminal->setColors(fg & 0xff, bg & 0xff);
 }
 
-// What a script draws on the grid asks for a repaint: it is on screen in the
-// next frame, whether the terminal has the focus or not, so that a balloon
-// about what the picture shows never runs ahead of it.
 void terminalAddch(WrenVM* vm)
 {
     ForeignCall c(vm, "Terminal.addch");
     const int ch = c.integer(1);
-    if (AnsiTextWidget* t = c.ok() ? c.engine().terminal : nullptr) {
-        t->putChar(static_cast<std::uint32_t>(ch));
-        t->invalidate();
-    }
+    if (c.ok() && c.engine().terminal) c.engine().terminal->putChar(static_cast<std::uint32_t>(ch));
 }
 
 void terminalAddstr(WrenVM* vm)
 {
     ForeignCall c(vm, "Terminal.addstr");
     const std::string text = c.string(1);
-    if (AnsiTextWidget* t = c.ok() ? c.engine().terminal : nullptr) {
-        t->putString(text);
-        t->invalidate();
-    }
+    if (c.ok() && c.engine().terminal) c.engine().terminal->putString(text);
 }
 
 void terminalClear(WrenVM* vm)
 {
     ForeignCall c(vm, "Terminal.clear");
-    if (AnsiTextWidget* t = c.engine().terminal) {
-        t->clear();
-        t->invalidate();
-    }
+    if (c.engine().terminal) c.engine().terminal->clear();
 }
 
 void terminalClrtoeol(WrenVM* vm)
 {
     ForeignCall c(vm, "Terminal.clrtoeol");
-    if (AnsiTextWidget* t = c.engine().terminal) {
-        t->clearToEndOfLine();
-        t->invalidate();
-    }
+    if (c.engine().terminal) c.engine().terminal->clearToEndOfLine();
 }
 
 void terminalCols(WrenVM* vm)

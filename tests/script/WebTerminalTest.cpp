@@ -6,6 +6,7 @@
 #include "gui/AnsiTextWidget.h"
 #include "gui/AppManager.h"
 #include "gui/Window.h"
+#include "core/Framebuffer.h"
 #include "apps/BrowserApp.h"
 #include "web/WebResolver.h"
 
@@ -145,7 +146,7 @@ TEST_F(ScriptTest, TextModeStatusAndGrid)
 
 // What a script draws is on screen in the next frame, also while the
 // terminal's window does not have the focus: every call that changes the
-// grid asks for its repaint.
+// grid has it repainted by the next frame.
 TEST_F(ScriptTest, DrawingOnTheGridAsksForARepaint)
 {
     newGame();
@@ -156,15 +157,13 @@ TEST_F(ScriptTest, DrawingOnTheGridAsksForARepaint)
     ASSERT_FALSE(window->active);
     ASSERT_NE(other, nullptr);
     engine->attachTerminal(grid);
-    std::vector<Rect> dirty;
+    Framebuffer fb;
     for (const char* call : {"Terminal.addstr(\"IN 4\")", "Terminal.addch(33)", "Terminal.clear()",
-                             "Terminal.clrtoeol()"}) {
-        dirty.clear();
-        window->takeDirtyRects(dirty);
-        dirty.clear();
+                             "Terminal.clrtoeol()", "Terminal.move(3, 2)"}) {
+        wm->render(fb);
+        ASSERT_FALSE(wm->needsRedraw()) << call;
         ASSERT_TRUE(run(call)) << call;
-        window->takeDirtyRects(dirty);
-        EXPECT_FALSE(dirty.empty()) << call;
+        EXPECT_TRUE(wm->needsRedraw()) << call;
     }
     engine->attachTerminal(nullptr);
 }
