@@ -391,7 +391,10 @@ void BrowserPageWidget::draw(Framebuffer& fb)
 {
     if (shownLayoutWidth != layoutWidth() && onRelayoutNeeded) {
         onRelayoutNeeded();
-        return;
+        // An owner that laid the page out again at once (the browser does)
+        // has it painted now, not a frame later: a page taller than its view
+        // comes here on its first paint, which must not leave it empty.
+        if (shownLayoutWidth != layoutWidth()) return;
     }
     if (images.hasNewFrames()) invalidate();
     static std::uint32_t stamp = TickSource::now();
