@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gui/TickSource.h"
 #include "webcam/SceneRenderer.h"
 
 namespace {
@@ -95,10 +96,17 @@ BrowserImageCache::BrowserImageCache(const std::string& webRoot) : webRoot_(webR
 
 int BrowserImageCache::append(const std::string& key, BrowserImage image)
 {
-    if (image.frameCount > 1) hasAnimated = true;
+    const int idx = static_cast<int>(images.size());
+    if (image.frameCount > 1 && image.frameDelays.size() > 1) {
+        // The others are brought to now first: the new one starts now.
+        followClock();
+        hasAnimated = true;
+        std::int64_t round = 0;
+        for (const int delay : image.frameDelays) round += frameDelay(delay);
+        animated_.push_back(Animated{idx, round});
+    }
     images.push_back(std::move(image));
     animationStates.push_back(AnimState{});
-    const int idx = static_cast<int>(images.size()) - 1;
     index[key] = idx;
     return idx;
 }
@@ -256,8 +264,10 @@ BrowserImageCache::Frame BrowserImageCache::currentFrame(int i) const
         return {img->frames[0].data(), img->width, img->height};
     }
     std::size_t frame = 0;
-    if (img->frames.size() > 1)
+    if (img->frames.size() > 1) {
+        showsAnimation_ = true;
         frame = static_cast<std::size_t>(animationStates[std::size_t(i)].currentFrame) % img->frames.size();
+    }
     return {img->frames[frame].data(), img->width, img->height};
 }
 
@@ -292,13 +302,6 @@ void BrowserImageCache::requestShownFeeds() const
     }
 }
 
-bool BrowserImageCache::showsAnimation() const
-{
-    for (const int i : shown_)
-        if (image(i) && image(i)->frames.size() > 1) return true;
-    return false;
-}
-
 bool BrowserImageCache::newFramesPending() const
 {
     return hasDynamic && SceneRenderer::frameGeneration != lastGeneration;
@@ -311,14 +314,14 @@ bool BrowserImageCache::hasNewFrames()
     return true;
 }
 
-void BrowserImageCache::advanceAnimations(int elapsedMs)
+void BrowserImageCache::advanceAnimations(std::int64_t elapsedMs)
 {
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        const BrowserImage& img = images[i];
-        if (img.frameCount <= 1 || img.frameDelays.empty()) continue;
-        AnimState& st = animationStates[i];
+    if (elapsedMs <= 0) return;
+    for (const Animated& a : animated_) {
+        const BrowserImage& img = images[std::size_t(a.index)];
+        AnimState& st = animationStates[std::size_t(a.index)];
         const int n = static_cast<int>(img.frameDelays.size());
-        std::int64_t elapsed = std::int64_t(st.elapsedMs) + elapsedMs;
+        std::int64_t elapsed = std::int64_t(st.elapsedMs) + elapsedMs % a.roundMs;
         int delay = frameDelay(img.frameDelays[std::size_t(st.currentFrame % n)]);
         while (elapsed >= delay) {
             elapsed -= delay;
@@ -327,4 +330,12 @@ void BrowserImageCache::advanceAnimations(int elapsedMs)
         }
         st.elapsedMs = static_cast<int>(elapsed);
     }
+}
+
+void BrowserImageCache::followClock()
+{
+    const std::uint32_t now = TickSource::now();
+    if (clockSeen_) advanceAnimations(std::int64_t(std::uint32_t(now - clockStamp_)));
+    clockSeen_ = true;
+    clockStamp_ = now;
 }

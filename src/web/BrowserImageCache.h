@@ -84,12 +84,25 @@ public:
     // is not painted again until one has a new frame: between paints the
     // feeds of the last paint are asked for once a frame, so that they keep
     // coming while they are on screen.
-    void beginPaint() { shown_.clear(); }
+    void beginPaint()
+    {
+        shown_.clear();
+        showsAnimation_ = false;
+    }
     void requestShownFeeds() const;
     // The last paint showed an animated image.
-    bool showsAnimation() const;
-    // Moves every animated image on by `elapsedMs`, frame by frame.
-    void advanceAnimations(int elapsedMs);
+    bool showsAnimation() const { return showsAnimation_; }
+    // Moves every animated image on by `elapsedMs`, as if frame by frame
+    // (whole rounds of a long time are skipped: they end where they began).
+    void advanceAnimations(std::int64_t elapsedMs);
+    // Brings every animated image to the frame the window system's clock
+    // says: the time since the last call is added, however long, so an
+    // image that was not painted meanwhile (scrolled away, on another page,
+    // its window hidden) shows what it would have shown had it been painted
+    // all along. Called by every paint of the page, and before an animated
+    // image is added (which starts at its first frame then); nothing else
+    // moves the animations, so they cost nothing while none is painted.
+    void followClock();
 
     const AnimState* animState(int index) const;
     std::size_t size() const { return images.size(); }
@@ -116,4 +129,13 @@ private:
     std::set<std::string> refusedForSize_; // reported already, never read again
     // Indexes of the images painted since the last beginPaint.
     mutable std::vector<int> shown_;
+    mutable bool showsAnimation_ = false; // one of them has more than one frame
+    // The images with more than one frame, with the length of one round.
+    struct Animated {
+        int index = 0;
+        std::int64_t roundMs = 0;
+    };
+    std::vector<Animated> animated_;
+    bool clockSeen_ = false;       // followClock has run
+    std::uint32_t clockStamp_ = 0; // the clock at its last run
 };

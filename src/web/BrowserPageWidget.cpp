@@ -344,8 +344,9 @@ int BrowserPageWidget::cursorAt(int x, int y)
 
 bool BrowserPageWidget::isAnimating()
 {
-    // An animated image in view is repainted every frame (images of pages
-    // shown before stay in the cache, and cost nothing). A feed is rendered
+    // An animated image in view is repainted every frame; one scrolled out
+    // of view or of a page shown before costs nothing, and shows the frame
+    // the clock says when it is painted again. A feed is rendered
     // only while it is asked for: asked once a frame while the page is on
     // screen, it is painted again only when a feed has a new frame, so a
     // page of still feeds costs no repaint.
@@ -360,9 +361,8 @@ bool BrowserPageWidget::isAnimating()
     return false;
 }
 
-void BrowserPageWidget::advance(int elapsedMs)
+void BrowserPageWidget::stepMarquees(int elapsedMs)
 {
-    images.advanceAnimations(elapsedMs);
     for (const DrawCommand& c : commands) {
         if (c.kind != DrawCommand::Marquee || c.marqueeIndex < 0 ||
             static_cast<std::size_t>(c.marqueeIndex) >= marquees.size())
@@ -391,14 +391,21 @@ void BrowserPageWidget::draw(Framebuffer& fb)
 {
     if (shownLayoutWidth != layoutWidth() && onRelayoutNeeded) {
         onRelayoutNeeded();
-        return;
+        // An owner that laid the page out again at once (the browser does)
+        // has it painted now, not a frame later: a page taller than its view
+        // comes here on its first paint, which must not leave it empty.
+        if (shownLayoutWidth != layoutWidth()) return;
     }
     if (images.hasNewFrames()) invalidate();
+    // Marquees move by the time since any page was painted last, and stand
+    // still over a pause of a second or more; animated images show the frame
+    // the clock says, however long they were not painted.
     static std::uint32_t stamp = TickSource::now();
     const std::uint32_t now = TickSource::now();
     const std::uint32_t elapsed = now - stamp;
     stamp = now;
-    if (elapsed >= 1 && elapsed <= 999) advance(static_cast<int>(elapsed));
+    if (elapsed >= 1 && elapsed <= 999) stepMarquees(static_cast<int>(elapsed));
+    images.followClock();
 
     fb.fillRect(0, 0, bounds.w - 1, bounds.h - 1, background);
     const int vw = viewWidth(), vh = viewHeight();

@@ -67,8 +67,9 @@ public:
     std::string linkAt(int x, int y) const;
     bool scrollByKey(int scancode);
     void createEmbeddedWidgets();
-    // Moves marquees and animated images on by `elapsedMs` (one animation tick).
-    void advance(int elapsedMs);
+    // Moves the marquees on by `elapsedMs` (one animation tick). Animated
+    // images follow the clock on their own (BrowserImageCache::followClock).
+    void stepMarquees(int elapsedMs);
 
     // Geometry from the current bounds, layout width and content size.
     // The page is as wide as the layout width or its content, whichever is

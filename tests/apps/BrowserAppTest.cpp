@@ -49,6 +49,46 @@ TEST_F(BrowserFixture, OpensTheHomePageAndRecordsTheVisit)
     EXPECT_EQ(fetches["site/index.html"], 2);
 }
 
+// A page that has been laid out is on screen after the next paint, also when
+// that paint finds the page laid out for another width: a page taller than
+// the view needs a narrower layout than the one it was loaded with (the
+// scroll bar), and a resized window a new one. Under load the game's first
+// frame can come seconds after the browser opened, and it may be the frame a
+// screenshot is taken of.
+TEST_F(BrowserFixture, ALaidOutPageIsPaintedInTheNextPaint)
+{
+    std::string tall;
+    for (int i = 0; i < 200; ++i) tall += "<p>line</p>";
+    struct Case {
+        const char* name;
+        std::string body;
+        int resizeBy; // the window made narrower after the first paint
+    };
+    const Case cases[] = {{"short", "<p>one line</p>", 0}, {"tall", tall, 0}, {"resized", tall, 150}};
+    const Pixel background = HtmlLayout::parseColor("#204060", 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pages["site/index.html"] = "<html><body bgcolor=\"#204060\">" + c.body + "</body></html>";
+        auto b = BrowserApp::launch(apps(), resources, "");
+        wm.render(fb);
+        Rect r = b->pageWidget->screenRect();
+        EXPECT_EQ(fb.pixelAt(r.x + 1, r.y + 1), background);
+        EXPECT_EQ(fb.pixelAt(r.x + 1, r.y + r.h - 2), background);
+        if (c.resizeBy > 0) {
+            Rect bounds = b->window->rect;
+            bounds.w -= c.resizeBy;
+            b->window->setBounds(bounds);
+            wm.render(fb);
+            r = b->pageWidget->screenRect();
+            EXPECT_EQ(fb.pixelAt(r.x + 1, r.y + 1), background);
+            EXPECT_EQ(fb.pixelAt(r.x + 1, r.y + r.h - 2), background);
+        }
+        EXPECT_EQ(b->pageWidget->shownLayoutWidth, b->pageWidget->layoutWidth());
+        b->close();
+        frame();
+    }
+}
+
 // Settings changed before the browser opened do not load its first page a
 // second time, so a refused start address is reported once.
 TEST_F(BrowserFixture, ARefusedStartAddressIsReportedOnce)

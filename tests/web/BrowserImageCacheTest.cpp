@@ -12,68 +12,7 @@
 
 namespace {
 
-// A GIF of `delays.size()` frames of w x h pixels; frame f is filled with
-// palette entry f + 1. Codes are 9 bits wide with a clear code every 250
-// pixels, so no compression table is needed.
-std::string makeGif(int w, int h, const std::vector<int>& delaysMs)
-{
-    std::string g = "GIF89a";
-    auto u16 = [&](int v) {
-        g.push_back(char(v & 0xff));
-        g.push_back(char(v >> 8 & 0xff));
-    };
-    u16(w);
-    u16(h);
-    g += char(0xF7);
-    g += '\0';
-    g += '\0';
-    for (int i = 0; i < 256; ++i) {
-        g.push_back(char(i * 40));
-        g.push_back(char(i * 20));
-        g.push_back(char(i * 10));
-    }
-    for (std::size_t f = 0; f < delaysMs.size(); ++f) {
-        g += "\x21\xF9\x04";
-        g += '\0';
-        u16(delaysMs[f] / 10);
-        g += '\0';
-        g += '\0';
-        g += '\x2C';
-        u16(0);
-        u16(0);
-        u16(w);
-        u16(h);
-        g += '\0';
-        std::vector<int> codes;
-        for (int i = 0; i < w * h; ++i) {
-            if (i % 250 == 0) codes.push_back(256);
-            codes.push_back(int(f) + 1);
-        }
-        codes.push_back(257);
-        std::string bytes;
-        unsigned acc = 0;
-        int bits = 0;
-        for (int c : codes) {
-            acc |= unsigned(c) << bits;
-            bits += 9;
-            while (bits >= 8) {
-                bytes.push_back(char(acc & 0xff));
-                acc >>= 8;
-                bits -= 8;
-            }
-        }
-        if (bits) bytes.push_back(char(acc & 0xff));
-        g += char(8);
-        for (std::size_t i = 0; i < bytes.size(); i += 255) {
-            const std::string part = bytes.substr(i, 255);
-            g.push_back(char(part.size()));
-            g += part;
-        }
-        g += '\0';
-    }
-    g += ';';
-    return g;
-}
+using webtest::makeGif;
 
 class ImageCacheTest : public ::testing::Test {
 protected:
@@ -145,6 +84,10 @@ TEST_F(ImageCacheTest, AnimatedGifFramesAndDelays)
     EXPECT_NE(cache.currentImage(anim)[0], first);
     cache.advanceAnimations(40); // 120 ms into the last frame: back to the first
     EXPECT_EQ(cache.animState(anim)->currentFrame, 0);
+    // Whole rounds (270 ms) of a long time end where they began.
+    cache.advanceAnimations(270LL * 50000000 + 60);
+    EXPECT_EQ(cache.animState(anim)->currentFrame, 1);
+    EXPECT_EQ(cache.animState(anim)->elapsedMs, 10);
 
     BrowserImageCache other(root);
     const int still = other.load(root + "/site/still.gif");

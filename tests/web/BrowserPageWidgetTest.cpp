@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "WebTestSupport.h"
 #include "gui/GuiFixture.h"
+#include "gui/Window.h"
 #include "gui/TextInputWidget.h"
 #include "web/BrowserPageWidget.h"
 
@@ -186,12 +188,12 @@ TEST_F(PageWidget, MarqueesStepWrapAndFreezeAfterAPause)
     slow.scrollRight = true;
     show(600, 400, 100, 592, {m, slow}, 2);
     EXPECT_TRUE(page.isAnimating());
-    page.advance(84);
+    page.stepMarquees(84);
     EXPECT_EQ(page.marquees[0].offset, 0);
-    page.advance(1);
+    page.stepMarquees(1);
     EXPECT_EQ(page.marquees[0].offset, 6);
     EXPECT_EQ(page.marquees[1].offset, 294); // default delay; backwards wraps
-    page.advance(85 * 49);
+    page.stepMarquees(85 * 49);
     EXPECT_EQ(page.marquees[0].offset, 0);
 
     // Painting drives the same tick; a pause of a second or more moves nothing.
@@ -207,6 +209,76 @@ TEST_F(PageWidget, MarqueesStepWrapAndFreezeAfterAPause)
     page.draw(fb);
     EXPECT_EQ(page.marquees[0].offset, 12);
     fb.popRegion();
+}
+
+// An animated image shows the frame the clock says: one that was not painted
+// for a while (scrolled out of view, its page left for another, its window
+// minimized) comes back at the frame it has reached meanwhile, however long
+// that was. While none is in view, nothing asks for a repaint.
+TEST_F(PageWidget, AnimatedImagesFollowTheClockAndCostNothingOutOfView)
+{
+    webtest::ScratchFolder dir;
+    dir.write("www/anim.gif", webtest::makeGif(8, 8, {50, 0, 120}));
+    const auto frameAt = [](std::uint32_t ms) { // one round is 50 + 100 + 120 ms
+        const std::uint32_t t = ms % 270;
+        return t < 50 ? 0 : t < 150 ? 1 : 2;
+    };
+    Window* w = normal(50, 50, 400, 300);
+    const Rect c = client(w);
+    auto* shown = static_cast<BrowserPageWidget*>(w->addWidget(std::make_unique<BrowserPageWidget>(resources)));
+    shown->bounds = Rect{0, 0, c.w, c.h};
+    shown->images = BrowserImageCache(dir.str() + "/www");
+    const std::uint32_t loaded = now;
+    DrawCommand gif = command(DrawCommand::Image, 0, 0, 8, 8);
+    gif.imageIndex = shown->images.load(dir.str() + "/www/anim.gif");
+    gif.imageWidth = gif.imageHeight = 8;
+    ASSERT_GE(gif.imageIndex, 0);
+    const auto showPage = [&](bool withGif) {
+        HtmlLayout::Result r;
+        r.contentHeight = 2000;
+        if (withGif) r.commands.push_back(gif);
+        shown->setDocument(std::move(r), shown->layoutWidth());
+    };
+    const auto shownFrame = [&] {
+        return fb.pixelAt(c.x + BrowserPageWidget::Margin, c.y + BrowserPageWidget::Margin);
+    };
+
+    enum Away { Scrolled, OtherPage, Minimized };
+    struct Case {
+        const char* name;
+        Away away;
+        std::uint32_t ms;
+    };
+    const Case cases[] = {{"scrolled out of view", Scrolled, 1730},
+                          {"on another page", OtherPage, 5200},
+                          {"window minimized for an hour", Minimized, 3600000}};
+    showPage(true);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        now += 16;
+        wm.render(fb);
+        EXPECT_EQ(shownFrame(), webtest::gifFrameColour(frameAt(now - loaded)));
+        EXPECT_TRUE(wm.needsRedraw()); // in view: painted every frame
+        const int before = frameAt(now - loaded);
+        switch (k.away) {
+        case Scrolled: shown->onMouseWheel(0, -10); break;
+        case OtherPage: showPage(false); break;
+        case Minimized: w->setVisible(false); break;
+        }
+        wm.render(fb);
+        EXPECT_FALSE(wm.needsRedraw());
+        now += k.ms;
+        EXPECT_FALSE(wm.needsRedraw());
+        ASSERT_NE(frameAt(now - loaded), before); // what a stopped animation would show
+        switch (k.away) {
+        case Scrolled: shown->onMouseWheel(0, 10); break;
+        case OtherPage: showPage(true); break;
+        case Minimized: w->setVisible(true); break;
+        }
+        wm.render(fb);
+        EXPECT_EQ(shownFrame(), webtest::gifFrameColour(frameAt(now - loaded)));
+        EXPECT_TRUE(wm.needsRedraw());
+    }
 }
 
 TEST_F(PageWidget, PaintsBackgroundBarsAndCornerOrAsksForRelayout)
