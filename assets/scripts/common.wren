@@ -288,7 +288,7 @@ Web.serve("works.korvel/cams") {|url|
 }
 
 // camctl: the camera controller, from the desk's terminal.
-Terminal.register("camctl") {|args|
+Terminal.register("camctl", "Camera control: status, view N, reboot N") {|args|
   var cmd = args.count > 1 ? args[1] : "status"
   var number = args.count > 2 ? Num.fromString(args[2]) : null
   if (cmd == "status") {
@@ -324,7 +324,7 @@ Terminal.register("camctl") {|args|
 }
 
 // mux: the multiplexer's own console, a prompt of its own until "exit".
-Terminal.register("mux") {|args|
+Terminal.register("mux", "Multiplexer console") {|args|
   Terminal.pushContext("mux> ") {|line|
     var cmd = line[0]
     if (cmd == "exit" || cmd == "quit") {
@@ -415,7 +415,7 @@ class MuxView {
     Terminal.addstr(foot)
   }
 }
-Terminal.register("muxview") {|args|
+Terminal.register("muxview", "Live view of the multiplexer inputs") {|args|
   MuxView.start()
   return ""
 }

@@ -27,9 +27,9 @@ constexpr Pixel kLight = 0xffd87090;
 constexpr Pixel kDark = 0xff904860;
 constexpr std::uint32_t kLinkColour = 0xffdd6688;
 
-// One body line as spans: "[text](link)" becomes a link span, everything
-// else plain text.
-RichTextWidget::Line bodyLine(const std::string& line, std::uint32_t plain)
+} // namespace
+
+RichTextWidget::Line MailApp::bodyLine(const std::string& line, std::uint32_t plain)
 {
     RichTextWidget::Line out;
     auto addPlain = [&](std::string text) {
@@ -56,8 +56,6 @@ RichTextWidget::Line bodyLine(const std::string& line, std::uint32_t plain)
     addPlain(line.substr(std::min(o, line.size())));
     return out;
 }
-
-} // namespace
 
 // ---- icon ---------------------------------------------------------------------
 

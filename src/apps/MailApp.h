@@ -6,6 +6,7 @@
 
 #include "core/Rect.h"
 #include "gui/Application.h"
+#include "gui/RichTextWidget.h"
 #include "state/MailStore.h"
 
 class AppManager;
@@ -30,6 +31,9 @@ public:
     static std::int32_t createSmallIcon(ResourceManager& resources);
     // The running client, or null.
     static MailApp* instance();
+    // One body line as the message view shows it: "[text](link)" becomes a
+    // link span (opened in DAVAZED), everything else plain text.
+    static RichTextWidget::Line bodyLine(const std::string& line, std::uint32_t plain);
 
     MailApp(std::int32_t iconId, AppManager& apps, ResourceManager& resources, MailStore& store);
     ~MailApp() override;

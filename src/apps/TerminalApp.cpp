@@ -200,8 +200,14 @@ bool TerminalApp::runHelp(const std::vector<std::string>& words)
         terminal->setColors(Heading, 0);
         terminal->write("System commands:\r\n");
         terminal->setColors(Normal, 0);
-        for (const std::string& name : scripts->commandNames())
-            terminal->write("  " + name + "\r\n");
+        // In the built-ins' columns; a name too long for them keeps one
+        // blank before its description.
+        for (const TerminalCommands::CommandHelp& command : scripts->commandHelp()) {
+            std::string line = "  " + command.name;
+            if (!command.description.empty())
+                line += std::string(line.size() < 17 ? 17 - line.size() : 1, ' ') + command.description;
+            terminal->write(line + "\r\n");
+        }
     }
     return true;
 }

@@ -25,7 +25,13 @@ public:
     virtual const std::string& currentPrompt() const = 0;
     // True while a pushed context takes every line.
     virtual bool contextOpen() const = 0;
-    virtual std::vector<std::string> commandNames() const = 0;
+    // A command as help lists it; the description may be empty.
+    struct CommandHelp {
+        std::string name;
+        std::string description;
+    };
+    // The commands in registration order.
+    virtual std::vector<CommandHelp> commandHelp() const = 0;
     // The full-screen text mode: whether it is up, its tick and its keys.
     virtual bool fullScreenOpen() const = 0;
     virtual void tickTUI(float dt) = 0;

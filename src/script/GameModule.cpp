@@ -201,8 +201,10 @@ class NightOwl {
 // The terminal.
 class Terminal {
   // fn receives the command and its arguments as a list and returns the
-  // text to print, or null for "command not found".
+  // text to print, or null for "command not found". The description is
+  // the line help shows beside the command.
   foreign static register(command, fn)
+  foreign static register(command, description, fn)
   // Every command line goes to fn while the context is on top.
   foreign static pushContext(prompt, fn)
   foreign static popContext()

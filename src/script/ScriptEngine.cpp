@@ -591,6 +591,14 @@ std::vector<std::string> ScriptEngine::commandNames() const
     return names;
 }
 
+std::vector<TerminalCommands::CommandHelp> ScriptEngine::commandHelp() const
+{
+    std::vector<CommandHelp> help;
+    for (const CommandRoute& route : commandRoutes)
+        help.push_back({route.name, route.description});
+    return help;
+}
+
 void ScriptEngine::tickTUI(float dt)
 {
     if (!tuiActive || !tuiOnTick || !vm || !call1) return;

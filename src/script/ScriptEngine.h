@@ -64,6 +64,7 @@ public:
     struct CommandRoute {
         std::string name;
         WrenHandle* fn = nullptr;
+        std::string description; // help's line for it; may be empty
     };
     struct ContextEntry {
         std::string prompt;
@@ -163,7 +164,9 @@ public:
     void pushContext(const std::string& prompt, WrenHandle* fn);
     void enterTUI(WrenHandle* onKey, WrenHandle* onTick);
     // Names of the script commands in registration order.
-    std::vector<std::string> commandNames() const override;
+    std::vector<std::string> commandNames() const;
+    // The same with the line help shows beside each.
+    std::vector<CommandHelp> commandHelp() const override;
     // The full-screen text mode's tick and key handlers.
     void tickTUI(float dt) override;
     void handleTUIKey(const std::string& key, const std::string& modifiers) override;

@@ -46,12 +46,19 @@ void webAddBookmark(WrenVM* vm)
     if (c.ok()) BrowserApp::addBookmark(name, url);
 }
 
-void terminalRegister(WrenVM* vm)
+// Terminal.register(command, fn) and register(command, description, fn):
+// the function is the last argument.
+void addCommand(WrenVM* vm, int fnArg)
 {
     ForeignCall c(vm, "Terminal.register");
     std::string name = c.string(1);
-    if (WrenHandle* fn = c.function(2)) c.engine().commandRoutes.push_back({std::move(name), fn});
+    std::string description = fnArg > 2 ? c.string(2) : std::string();
+    if (WrenHandle* fn = c.function(fnArg))
+        c.engine().commandRoutes.push_back({std::move(name), fn, std::move(description)});
 }
+
+void terminalRegister(WrenVM* vm) { addCommand(vm, 2); }
+void terminalRegisterDescribed(WrenVM* vm) { addCommand(vm, 3); }
 
 void terminalPushContext(WrenVM* vm)
 {
@@ -169,6 +176,7 @@ const ForeignMethodRow kRows[] = {
     {"Web", "homeUrl=(_)", webSetHomeUrl},
     {"Web", "addBookmark(_,_)", webAddBookmark},
     {"Terminal", "register(_,_)", terminalRegister},
+    {"Terminal", "register(_,_,_)", terminalRegisterDescribed},
     {"Terminal", "pushContext(_,_)", terminalPushContext},
     {"Terminal", "popContext()", terminalPopContext},
     {"Terminal", "setStatus(_)", terminalSetStatus},

@@ -84,9 +84,22 @@ TEST_F(TerminalTest, WithAnEngineHelpListsSystemCommandsAndContextsTakeEveryLine
     auto t = open(&engine);
     EXPECT_EQ(engine.terminal, t->terminal);
     EXPECT_EQ(engine.terminalApp, t.get());
+    // A description stands in the built-ins' column; a name too long for
+    // it keeps one blank; a command registered without one is its name.
+    engine.commandRoutes.push_back({"camctl", nullptr, "Camera control"});
+    engine.commandRoutes.push_back({"plain", nullptr, ""});
+    engine.commandRoutes.push_back({"a_very_long_name", nullptr, "Long"});
     typeLine("cls");
     typeLine("help");
-    EXPECT_NE(screen(*t->terminal).find("System commands:"), std::string::npos);
+    const std::string help = screen(*t->terminal);
+    EXPECT_NE(help.find("|  help           This message|System commands:|  camctl         Camera control|"
+                        "  plain|  a_very_long_name Long|$"),
+              std::string::npos)
+        << help;
+    engine.commandRoutes.clear();
+    typeLine("cls");
+    typeLine("help");
+    EXPECT_NE(screen(*t->terminal).find("System commands:|$"), std::string::npos);
 
     engine.contexts.push_back({"remote> ", nullptr, {}});
     typeLine("cls");

@@ -4,7 +4,8 @@
 # the clock at a game minute a second, logs "clock H M" every second and
 # switches the renderer's profiling on, so that every finished scene is
 # logged) and a fresh data folder. Started with --dev:
-#   DAVAZED opens "home.korvel/webcams" with the garage and lab feeds; once
+#   DAVAZED opens "home.korvel/webcams" with the garage and lab feeds side
+#   by side (the portal lab's below them is not looked at); once
 #   both have been rendered after that, a screenshot; then the home page for
 #   some seconds (the feeds are not shown); then the feeds' page again, and
 #   once the lab's feed has been rendered after that (or 15 s later), a

@@ -225,7 +225,7 @@ start_item 387                         # DAVAZED, at the home page
 shown "Live Cams" page:home.korvel/index.html
 click 108 332                          # Live Cams
 shown "the Earth, live from orbit" page:home.korvel/webcams.html
-click 137 407
+click 400 130
 need "(earth) complete" 60 "the Earth was not drawn" 104
 sleep 0.3
 shot                                   # 3: the Earth from orbit

@@ -5,7 +5,8 @@
 # so that every finished scene is logged, and registers the terminal
 # commands "camdate" and "camhide") and a fresh data folder. Started with
 # --dev:
-#   DAVAZED opens "home.korvel/webcams" with the garage and lab feeds; once
+#   DAVAZED opens "home.korvel/webcams" with the garage and lab feeds side
+#   by side (the portal lab's below them is not looked at); once
 #   both have been rendered, a screenshot; the terminal sets a new date, and
 #   once both feeds have been rendered again, a screenshot; the terminal hides
 #   the garage's cars, and again a screenshot.

@@ -130,6 +130,7 @@ const ApiMethod kMethods[] = {
     {"NightOwl", "windDown", "", 'y'},
     {"NightOwl", "windDown=(_)", "b", 'y'},
     {"Terminal", "register(_,_)", "sf", 'y'},
+    {"Terminal", "register(_,_,_)", "ssf", 'y'},
     {"Terminal", "pushContext(_,_)", "sf", 'y'},
     {"Terminal", "popContext()", "", 'y'},
     {"Terminal", "setStatus(_)", "s", 'y'},
@@ -210,8 +211,8 @@ std::string methodName(const ApiMethod& m)
 TEST(ScriptBinder, TableHoldsEveryDeclaredMethodOnce)
 {
     const auto& rows = gameForeignMethods();
-    EXPECT_EQ(rows.size(), 118u);
-    EXPECT_EQ(std::size(kMethods), 118u);
+    EXPECT_EQ(rows.size(), 119u);
+    EXPECT_EQ(std::size(kMethods), 119u);
     std::set<std::string> seen;
     for (const ForeignMethodRow& row : rows) {
         EXPECT_TRUE(seen.insert(std::string(row.className) + "." + row.signature).second) << row.signature;
@@ -258,13 +259,13 @@ TEST_F(ScriptTest, EverySignatureChecksTheKindsOfItsArguments)
     // Refused calls left no handle behind: the 3 call handles, the
     // onChange and after-flag watchers of the valid calls once the plain
     // timers and the onRead function (its mail was delivered and marked
-    // read by later calls) have fired, the page route, the command, the
-    // context, the two functions of the text mode and the shut-down question.
+    // read by later calls) have fired, the page route, the two commands
+    // (with and without a description), the context, the two functions of the text mode and the shut-down question.
     engine->update(1.f);
     EXPECT_EQ(engine->timers.size(), 0u);
     int handles = 0;
     for (WrenHandle* h = engine->vm->handles; h; h = h->next) ++handles;
-    EXPECT_EQ(handles, 11);
+    EXPECT_EQ(handles, 12);
 }
 
 TEST_F(ScriptTest, NumbersAreClampedBeforeTheyBecomeIntegers)

@@ -72,7 +72,7 @@ TEST_F(ScriptTest, CommandsAndContexts)
     newGame();
     ASSERT_TRUE(run("Terminal.register(\"greet\") {|args| \"hi \" + args[1] }\n"
                     "Terminal.register(\"greet\") {|args| \"second\" }\n"
-                    "Terminal.register(\"quiet\") {|args| null }\n"
+                    "Terminal.register(\"quiet\", \"Says nothing\") {|args| null }\n"
                     "Terminal.register(\"fail\") {|args| Fiber.abort(\"bad\") }\n"
                     "Terminal.register(\"login\") {|args|\n"
                     "  Terminal.pushContext(\"remote> \") {|line|\n"
@@ -87,6 +87,13 @@ TEST_F(ScriptTest, CommandsAndContexts)
     EXPECT_EQ(engine->runCommand("greet", {"greet", "bob"}), "hi bob");
     EXPECT_EQ(engine->commandNames(),
               (std::vector<std::string>{"greet", "greet", "quiet", "fail", "login"}));
+    EXPECT_EQ(engine->commandHelp()[2].description, "Says nothing");
+    EXPECT_EQ(engine->commandHelp()[0].description, "");
+    // A description that is not a string registers nothing.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(run("Terminal.register(\"odd\", 4) {|args| \"x\" }"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(engine->commandNames().size(), 5u);
     EXPECT_EQ(engine->runCommand("quiet", {"quiet"}), std::nullopt);
     EXPECT_EQ(engine->runCommand("ls", {"ls"}), std::nullopt);
     testing::internal::CaptureStderr();

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "LayoutFixture.h"
+#include "web/HtmlParser.h"
 #include "web/WebResolver.h"
 
 namespace {
@@ -142,6 +143,34 @@ TEST_F(HomeSite, NewsPage)
     EXPECT_EQ(discs[0]->x, 8 + 24 - 12);
     EXPECT_EQ(discs[1]->x, 8 + 48 - 12);
     EXPECT_EQ(find(r, Kind::Text, "traffic")->color, 0xff0000ffu);
+}
+
+// Three feeds, each a scene the game registers: the garage and the test lab
+// side by side, the portal lab on a row of its own below them.
+TEST_F(HomeSite, LiveCamsPage)
+{
+    const WebResolver::Page page = WebResolver::instance().fetchPage("home.korvel/webcams");
+    ASSERT_FALSE(page.error);
+    std::vector<std::string> feeds;
+    const std::unique_ptr<HtmlNode> root = HtmlParser::parse(page.content);
+    std::vector<const HtmlNode*> todo{root.get()};
+    while (!todo.empty()) {
+        const HtmlNode* node = todo.back();
+        todo.pop_back();
+        if (node->tag == "img" && node->attr("src").rfind("webcam:", 0) == 0)
+            feeds.push_back(node->attr("src").substr(7));
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) todo.push_back(it->get());
+    }
+    EXPECT_EQ(feeds, (std::vector<std::string>{"parking_lot", "glass_test", "portal_test"}));
+    EXPECT_TRUE(std::filesystem::exists("assets/webcam/portal_test.wcscene"));
+
+    auto r = load("home.korvel/webcams");
+    const DrawCommand* garage = find(r, Kind::Text, "Garage B1");
+    const DrawCommand* lab = find(r, Kind::Text, "Test lab");
+    const DrawCommand* portal = find(r, Kind::Text, "Portal lab (new this week!)");
+    ASSERT_TRUE(garage && lab && portal);
+    EXPECT_EQ(garage->y, lab->y);
+    EXPECT_GT(portal->y, lab->y);
 }
 
 TEST_F(HomeSite, GuestbookPage)

@@ -60,7 +60,7 @@ INSERT INTO forum_posts (thread_id, author, posted_at, body, gate, min_day, max_
  ('ls_camera3', 'grey_porter', '1999-11-09 02:16',
   '<p>No polisher, no timer. I checked. It went at 02:10 again. When it came back the stairwell door was open and I had locked it at midnight.</p>', NULL, 2, 0, 0),
  ('ls_camera3', 'grey_porter', '1999-11-09 21:50',
-  '<p>deskbird - third floor east? Ours is an east stairwell too. Probably nothing. Probably every building has one of those.</p><p>kettlehead has a relay on his doing the same: <a href="lateshift/thread/ls_stairwell">Relays that click when nothing is switched</a>. And somebody on false memory has seen our door: <a href="falsememory/thread/fm_monitor">A monitor showing a room before anyone walked into it</a>.</p>', 'flag:posted_camera3', 2, 0, 0),
+  '<p>deskbird - third floor east? Ours is an east stairwell too. Probably nothing. Probably every building has one of those.</p><p>kettlehead has a relay on his doing the same: <a href="lateshift/thread/ls_stairwell">Relays that click when nothing is switched</a>. And somebody on <a href="falsememory">false memory</a> has seen our door: <i>A monitor showing a room before anyone walked into it</i>, top of their front page.</p>', 'flag:posted_camera3', 2, 0, 0),
  ('ls_firstnight', 'kettlehead', '1999-11-07 23:05',
   '<p>Starting on a new desk next week. Big empty office block, just me and the monitors. Anything you wish somebody had told you?</p>', NULL, 1, 0, 0),
  ('ls_firstnight', 'grey_porter', '1999-11-08 00:30',

@@ -21,8 +21,8 @@ if (!again) {
     "<p>The door at the top is open. There is a desk on the other side with a lamp on, and a terminal, " +
     "and the camera is looking at me instead of at the stairs.</p><p>If you are reading this at the " +
     "night desk: do not reboot it. That is how it gets a new operator.</p>" +
-    "<p>halfstair knew this stair: <a href=\"falsememory/thread/fm_step\">A stair with one more step going up " +
-    "than coming down</a>.</p>",
+    "<p>halfstair knew this stair, over on <a href=\"falsememory\">false memory</a>: <i>A stair with one more " +
+    "step going up than coming down</i>.</p>",
     "email_read:day3_vance")
 }
 // The car that had been in the garage since Friday is gone, and so is

@@ -1,0 +1,229 @@
+// The shipped story against the shipped assets. Every link it puts in
+// front of the player opens a page: the links of the static pages, of every
+// mail, forum post and blog article, and of every page the scripts and the
+// site generators serve, followed as DAVAZED follows them (its own link
+// resolution against the page's address, then the program's one WebResolver
+// with the story's page routes in place). And the terminal's help says what
+// each of the story's commands is for.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ScriptFixture.h"
+#include "apps/MailApp.h"
+#include "apps/TerminalApp.h"
+#include "gui/AnsiTextWidget.h"
+#include "state/SaveDatabase.h"
+#include "web/HtmlParser.h"
+#include "web/WebResolver.h"
+
+using scripttest::ScriptTest;
+
+namespace {
+
+// The href of every <a> of a page, in document order.
+std::vector<std::string> pageLinks(const std::string& html)
+{
+    std::vector<std::string> links;
+    const std::unique_ptr<HtmlNode> root = HtmlParser::parse(html);
+    std::vector<const HtmlNode*> todo{root.get()};
+    while (!todo.empty()) {
+        const HtmlNode* node = todo.back();
+        todo.pop_back();
+        if (node->type == HtmlNode::Element && node->tag == "a" && !node->attr("href").empty())
+            links.push_back(node->attr("href"));
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) todo.push_back(it->get());
+    }
+    return links;
+}
+
+// The links of a mail body as its message view shows them.
+std::vector<std::string> mailLinks(const std::string& body)
+{
+    std::vector<std::string> links;
+    std::size_t start = 0;
+    while (start < body.size()) {
+        std::size_t end = body.find('\n', start);
+        if (end == std::string::npos) end = body.size();
+        for (const RichTextWidget::Span& span : MailApp::bodyLine(body.substr(start, end - start), 0).spans)
+            if (!span.link.empty()) links.push_back(span.link);
+        start = end + 1;
+    }
+    return links;
+}
+
+// The address of a file under the web root: its path below it.
+std::string staticAddress(const std::filesystem::path& file)
+{
+    return std::filesystem::relative(file, "assets/www").generic_string();
+}
+
+} // namespace
+
+TEST_F(ScriptTest, EveryLinkOfTheShippedStoryOpensAPage)
+{
+    namespace fs = std::filesystem;
+    fs::current_path(oldCwd_); // the shipped assets
+    newGame();
+    engine->resetVM();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(engine->runFile("assets/scripts/seed.wren")) << engine->errorText;
+    scheduler->loadSiteIds();
+
+    // Each night from its own VM, with the player doing everything it asks:
+    // what the scripts add on the way (mail, posts, articles) is in the save.
+    const char* const actions[] = {"read_handover", "browsed_works.korvel", "rebooted_cam3", "posted_camera3",
+                                   "viewed_cam3",   "saw_cam4",             "posted_cam4",   "read_vance"};
+    for (int night = 1; night <= 3; ++night) {
+        SCOPED_TRACE(night);
+        if (night > 1) engine->resetVM();
+        shell->database->setGameState("current_day", std::to_string(night));
+        shell->database->setGameState("session", std::to_string(night));
+        ASSERT_TRUE(engine->runFile("assets/scripts/common.wren")) << engine->errorText;
+        ASSERT_TRUE(engine->runFile("assets/scripts/days/day" + std::to_string(night) + ".wren"))
+            << engine->errorText;
+        for (int step = 0; step < 400; ++step) {
+            if (step % 40 == 0) {
+                for (const char* action : actions) shell->registry.set("PlayerActions", action, "true");
+                shell->checkMailGates();
+                for (const auto& folder : shell->mailStore.folders)
+                    for (const Email& m : folder.messages)
+                        if (!m.read) shell->mailStore.markRead(m.id, static_cast<float>(clock.elapsedSeconds));
+            }
+            frame(0.5f);
+        }
+    }
+    // All of it released, whatever its gate.
+    SaveDatabase& db = *shell->database;
+    ASSERT_TRUE(db.exec("UPDATE forum_threads SET posted = 1; UPDATE forum_posts SET posted = 1;"
+                        "UPDATE blog_articles SET posted = 1; UPDATE mail_messages SET delivered = 1;"));
+    scheduler->loadSiteIds();
+
+    // Where each link stands: the address of the page that shows it (empty
+    // for a mail, which opens its link in a new browser as written).
+    struct Found {
+        std::string where, page, link;
+    };
+    std::vector<Found> found;
+    std::vector<std::string> pages; // addresses to open and crawl
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator("assets/www"))
+        if (e.is_regular_file() && e.path().extension() == ".html" &&
+            e.path().parent_path().filename() != "templates")
+            pages.push_back(staticAddress(e.path()));
+    int mails = 0, posts = 0, articles = 0;
+    for (const SaveDatabase::MailRow& m : db.getDeliveredMail()) {
+        ++mails;
+        for (const std::string& link : mailLinks(m.body)) found.push_back({"mail " + m.id, "", link});
+    }
+    for (const std::string& site : db.getForumSiteIds()) {
+        pages.push_back(site);
+        for (const SaveDatabase::ForumBoardRow& board : db.getForumBoards(site))
+            for (const SaveDatabase::ForumThreadRow& thread : db.getForumThreadsForBoard(board.id)) {
+                const std::string address = site + "/thread/" + thread.id;
+                pages.push_back(address);
+                for (const SaveDatabase::ForumPostRow& post : db.getForumPostsForThread(thread.id)) {
+                    ++posts;
+                    for (const std::string& link : pageLinks(post.body))
+                        found.push_back({"post by " + post.author + " in " + address, address, link});
+                }
+            }
+    }
+    for (const std::string& site : db.getBlogSiteIds()) {
+        pages.push_back(site);
+        for (const SaveDatabase::BlogArticleRow& article : db.getBlogArticlesForSite(site)) {
+            ++articles;
+            const std::string address = site + "/" + article.id;
+            pages.push_back(address);
+            for (const std::string& link : pageLinks(article.body))
+                found.push_back({"article " + address, address, link});
+        }
+    }
+    pages.push_back("works.korvel/cams");
+    // The story's own material is there: the test reads what it claims to.
+    EXPECT_GE(mails, 10);
+    EXPECT_GE(posts, 30);
+    EXPECT_GE(articles, 3);
+    EXPECT_NE(std::find(pages.begin(), pages.end(), "halogen/eighty_nine"), pages.end());
+
+    // Open every page (and every page its links lead to, as far as they
+    // go), and every link found in the content itself.
+    WebResolver& web = WebResolver::instance();
+    BrowserApp browser(-1, nullptr, nullptr);
+    auto resolve = [&browser](const std::string& page, const std::string& link) {
+        browser.currentUrl = page;
+        return browser.resolveLink(link);
+    };
+    // Addresses to open, each with where its link stands.
+    std::vector<std::pair<std::string, std::string>> todo;
+    for (auto it = pages.rbegin(); it != pages.rend(); ++it) todo.push_back({*it, "(start)"});
+    for (const Found& f : found) todo.push_back({resolve(f.page, f.link), f.where + " (\"" + f.link + "\")"});
+    std::set<std::string> opened, failed;
+    std::vector<std::string> broken;
+    while (!todo.empty() && opened.size() < 1000) {
+        const auto [address, from] = todo.back();
+        todo.pop_back();
+        if (!opened.insert(address).second) {
+            if (failed.count(address)) broken.push_back(from + " -> " + address);
+            continue;
+        }
+        const WebResolver::Page page = web.fetchPage(address);
+        if (page.error) {
+            failed.insert(address);
+            broken.push_back(from + " -> " + address);
+            continue;
+        }
+        for (const std::string& link : pageLinks(page.content))
+            todo.push_back({resolve(page.url, link), page.url + " (\"" + link + "\")"});
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(opened.size(), 1000u);
+    EXPECT_GE(opened.size(), 35u);
+    std::string report;
+    for (const std::string& b : broken) report += "  " + b + "\n";
+    EXPECT_TRUE(broken.empty()) << "links that open no page:\n" << report;
+    EXPECT_EQ(engine->errorText, "");
+    EXPECT_EQ(err.find("[web] Refused path"), std::string::npos) << err;
+}
+
+TEST_F(ScriptTest, HelpDescribesEveryShippedCommand)
+{
+    std::filesystem::current_path(oldCwd_); // the shipped assets
+    newGame();
+    engine->resetVM();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(engine->runFile("assets/scripts/seed.wren")) << engine->errorText;
+    ASSERT_TRUE(engine->runFile("assets/scripts/common.wren")) << engine->errorText;
+    for (int night = 1; night <= 3; ++night)
+        ASSERT_TRUE(engine->runFile("assets/scripts/days/day" + std::to_string(night) + ".wren"))
+            << engine->errorText;
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(engine->commandNames().empty());
+
+    auto terminal = TerminalApp::launch(shell->appManager(), resources, engine.get());
+    ASSERT_NE(terminal->terminal, nullptr);
+    terminal->executeCommand("help");
+    // The rows after "System commands:", up to the prompt.
+    const AnsiTextWidget& grid = *terminal->terminal;
+    std::vector<std::string> rows;
+    for (int r = 0; r < grid.rows; ++r) {
+        std::string text;
+        for (int c = 0; c < grid.columns; ++c) text += static_cast<char>(grid.cellAt(c, r)->codePoint);
+        rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+    const auto heading = std::find(rows.begin(), rows.end(), "System commands:");
+    ASSERT_NE(heading, rows.end());
+    const std::vector<std::string> names = engine->commandNames();
+    std::size_t listed = 0;
+    for (auto row = heading + 1; row != rows.end() && row->rfind("  ", 0) == 0; ++row, ++listed) {
+        ASSERT_LT(listed, names.size()) << *row;
+        const std::string& name = names[listed];
+        EXPECT_EQ(row->rfind("  " + name + " ", 0), 0u) << *row;
+        EXPECT_GT(row->size(), std::max<std::size_t>(17, name.size() + 3)) << "no description: " << *row;
+    }
+    EXPECT_EQ(listed, names.size());
+}
