@@ -7,9 +7,44 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+/* A kept block is out of bounds for the address sanitizer until it is
+   handed out again. */
+#if defined(__SANITIZE_ADDRESS__)
+#define WREN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WREN_ASAN 1
+#endif
+#endif
+#ifdef WREN_ASAN
+#include <sanitizer/asan_interface.h>
+#define POISON_BLOCK(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define UNPOISON_BLOCK(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define POISON_BLOCK(p, n) ((void)(p), (void)(n))
+#define UNPOISON_BLOCK(p, n) ((void)(p), (void)(n))
+#endif
+
 /* ---------------- memory and GC ---------------- */
 
 static void collectGarbage(WrenVM* vm);
+
+static void* checkAllocation(void* result, size_t size)
+{
+  if (result == NULL && size > 0)
+  {
+    /* Sizes a script controls are checked against the heap limit before
+       they get here; a failure now leaves no state to carry on from. */
+    fprintf(stderr, "[wren] out of memory allocating %zu bytes\n", size);
+    abort();
+  }
+  return result;
+}
+
+static inline size_t smallBlockIndex(size_t size)
+{
+  return (size + SMALL_BLOCK_GRAIN - 1) / SMALL_BLOCK_GRAIN;
+}
 
 void* wrenReallocate(WrenVM* vm, void* memory, size_t oldSize, size_t newSize)
 {
@@ -19,15 +54,55 @@ void* wrenReallocate(WrenVM* vm, void* memory, size_t oldSize, size_t newSize)
   {
     if (vm->gcStress || vm->bytesAllocated > vm->nextGC) collectGarbage(vm);
   }
-  void* result = vm->config.reallocateFn(memory, newSize, vm->config.userData);
-  if (result == NULL && newSize > 0)
+  if (memory == NULL && newSize > 0 && newSize <= SMALL_BLOCK_MAX)
   {
-    /* Sizes a script controls are checked against the heap limit before
-       they get here; a failure now leaves no state to carry on from. */
-    fprintf(stderr, "[wren] out of memory allocating %zu bytes\n", newSize);
-    abort();
+    /* A new small block is a whole multiple of the grain, so that once
+       freed as an object it can serve any size of its list. */
+    size_t index = smallBlockIndex(newSize);
+    void* block = vm->smallBlocks[index];
+    if (block == NULL)
+      return checkAllocation(vm->config.reallocateFn(NULL, index * SMALL_BLOCK_GRAIN, vm->config.userData),
+                             newSize);
+    UNPOISON_BLOCK(block, index * SMALL_BLOCK_GRAIN);
+    vm->smallBlocks[index] = *(void**)block;
+    vm->smallBlockCount[index]--;
+    return block;
   }
-  return result;
+  return checkAllocation(vm->config.reallocateFn(memory, newSize, vm->config.userData), newSize);
+}
+
+/* Frees [obj], a block of [size] bytes that wrenReallocate made: a small
+   one is kept for reuse while its list is short. */
+static void freeObjBlock(WrenVM* vm, Obj* obj, size_t size)
+{
+  if (size > 0 && size <= SMALL_BLOCK_MAX)
+  {
+    size_t index = smallBlockIndex(size);
+    if ((size_t)vm->smallBlockCount[index] * index * SMALL_BLOCK_GRAIN < SMALL_BLOCK_KEPT_BYTES)
+    {
+      *(void**)obj = vm->smallBlocks[index];
+      vm->smallBlocks[index] = obj;
+      vm->smallBlockCount[index]++;
+      POISON_BLOCK(obj, index * SMALL_BLOCK_GRAIN);
+      return;
+    }
+  }
+  DEALLOCATE(vm, obj);
+}
+
+void wrenFreeSmallBlocks(WrenVM* vm)
+{
+  for (size_t i = 0; i <= SMALL_BLOCK_MAX / SMALL_BLOCK_GRAIN; i++)
+  {
+    while (vm->smallBlocks[i] != NULL)
+    {
+      void* block = vm->smallBlocks[i];
+      UNPOISON_BLOCK(block, i * SMALL_BLOCK_GRAIN);
+      vm->smallBlocks[i] = *(void**)block;
+      vm->config.reallocateFn(block, 0, vm->config.userData);
+    }
+    vm->smallBlockCount[i] = 0;
+  }
 }
 
 static bool fitsInHeap(WrenVM* vm, size_t bytes)
@@ -240,6 +315,9 @@ void wrenBlackenObjects(WrenVM* vm)
 
 void wrenFreeObj(WrenVM* vm, Obj* obj)
 {
+  /* The object's own size where it is known for certain, so that a small
+     one can be kept for reuse; 0 otherwise. */
+  size_t size = 0;
   switch (obj->type)
   {
     case OBJ_CLASS:
@@ -259,8 +337,20 @@ void wrenFreeObj(WrenVM* vm, Obj* obj)
       break;
     }
     case OBJ_FOREIGN: wrenFinalizeForeign(vm, (ObjForeign*)obj); break;
-    case OBJ_LIST: wrenValueBufferClear(vm, &((ObjList*)obj)->elements); break;
-    case OBJ_MAP: DEALLOCATE(vm, ((ObjMap*)obj)->entries); break;
+    case OBJ_INSTANCE:
+      /* Objects are freed newest first (a collection and wrenFreeVM walk
+         vm->first), so the class, older than its instances, is still
+         there. */
+      size = sizeof(ObjInstance) + sizeof(Value) * (size_t)obj->classObj->numFields;
+      break;
+    case OBJ_LIST:
+      wrenValueBufferClear(vm, &((ObjList*)obj)->elements);
+      size = sizeof(ObjList);
+      break;
+    case OBJ_MAP:
+      DEALLOCATE(vm, ((ObjMap*)obj)->entries);
+      size = sizeof(ObjMap);
+      break;
     case OBJ_MODULE:
     {
       ObjModule* m = (ObjModule*)obj;
@@ -269,9 +359,12 @@ void wrenFreeObj(WrenVM* vm, Obj* obj)
       DEALLOCATE(vm, m->implicitLines);
       break;
     }
-    default: break;
+    case OBJ_RANGE: size = sizeof(ObjRange); break;
+    case OBJ_STRING: size = sizeof(ObjString) + ((ObjString*)obj)->length + 1; break;
+    case OBJ_UPVALUE: size = sizeof(ObjUpvalue); break;
+    case OBJ_CLOSURE: break;
   }
-  DEALLOCATE(vm, obj);
+  freeObjBlock(vm, obj, size);
 }
 
 static void collectGarbage(WrenVM* vm)
