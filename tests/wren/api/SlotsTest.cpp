@@ -222,21 +222,10 @@ TEST_F(SlotsTest, CustomAllocatorGetsEverythingBack)
                 "for (i in 1..100) m[i] = l[i]\n"),
             WREN_RESULT_SUCCESS);
   EXPECT_GT(gAllocStats.calls, 0);
-  freeVM();
-  EXPECT_EQ(gAllocStats.live, 0);
-  EXPECT_TRUE(gAllocStats.sizes.empty());
-}
 
-TEST_F(SlotsTest, SmallObjectsFreedByACollectionAreMadeAgainIntactAndGivenBack)
-{
   // Instances, strings, ranges, lists, maps and upvalues freed by a
   // collection are kept for the next objects of their size: each round
-  // must see only its own values, and the host gets every block back.
-  freeVM();
-  gAllocStats = AllocStats{};
-  wrenInitConfiguration(&config_);
-  config_.reallocateFn = countingRealloc;
-  makeVM(true);
+  // must see only its own values, and the host still gets every block back.
   ASSERT_EQ(run("class P {\n"
                 "  construct new(a, b) {\n"
                 "    _a = a\n"
