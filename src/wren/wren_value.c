@@ -7,9 +7,44 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+/* A kept block is out of bounds for the address sanitizer until it is
+   handed out again. */
+#if defined(__SANITIZE_ADDRESS__)
+#define WREN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WREN_ASAN 1
+#endif
+#endif
+#ifdef WREN_ASAN
+#include <sanitizer/asan_interface.h>
+#define POISON_BLOCK(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define UNPOISON_BLOCK(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define POISON_BLOCK(p, n) ((void)(p), (void)(n))
+#define UNPOISON_BLOCK(p, n) ((void)(p), (void)(n))
+#endif
+
 /* ---------------- memory and GC ---------------- */
 
 static void collectGarbage(WrenVM* vm);
+
+static void* checkAllocation(void* result, size_t size)
+{
+  if (result == NULL && size > 0)
+  {
+    /* Sizes a script controls are checked against the heap limit before
+       they get here; a failure now leaves no state to carry on from. */
+    fprintf(stderr, "[wren] out of memory allocating %zu bytes\n", size);
+    abort();
+  }
+  return result;
+}
+
+static inline size_t smallBlockIndex(size_t size)
+{
+  return (size + SMALL_BLOCK_GRAIN - 1) / SMALL_BLOCK_GRAIN;
+}
 
 void* wrenReallocate(WrenVM* vm, void* memory, size_t oldSize, size_t newSize)
 {
@@ -19,15 +54,55 @@ void* wrenReallocate(WrenVM* vm, void* memory, size_t oldSize, size_t newSize)
   {
     if (vm->gcStress || vm->bytesAllocated > vm->nextGC) collectGarbage(vm);
   }
-  void* result = vm->config.reallocateFn(memory, newSize, vm->config.userData);
-  if (result == NULL && newSize > 0)
+  if (memory == NULL && newSize > 0 && newSize <= SMALL_BLOCK_MAX)
   {
-    /* Sizes a script controls are checked against the heap limit before
-       they get here; a failure now leaves no state to carry on from. */
-    fprintf(stderr, "[wren] out of memory allocating %zu bytes\n", newSize);
-    abort();
+    /* A new small block is a whole multiple of the grain, so that once
+       freed as an object it can serve any size of its list. */
+    size_t index = smallBlockIndex(newSize);
+    void* block = vm->smallBlocks[index];
+    if (block == NULL)
+      return checkAllocation(vm->config.reallocateFn(NULL, index * SMALL_BLOCK_GRAIN, vm->config.userData),
+                             newSize);
+    UNPOISON_BLOCK(block, index * SMALL_BLOCK_GRAIN);
+    vm->smallBlocks[index] = *(void**)block;
+    vm->smallBlockCount[index]--;
+    return block;
   }
-  return result;
+  return checkAllocation(vm->config.reallocateFn(memory, newSize, vm->config.userData), newSize);
+}
+
+/* Frees [obj], a block of [size] bytes that wrenReallocate made: a small
+   one is kept for reuse while its list is short. */
+static void freeObjBlock(WrenVM* vm, Obj* obj, size_t size)
+{
+  if (size > 0 && size <= SMALL_BLOCK_MAX)
+  {
+    size_t index = smallBlockIndex(size);
+    if ((size_t)vm->smallBlockCount[index] * index * SMALL_BLOCK_GRAIN < SMALL_BLOCK_KEPT_BYTES)
+    {
+      *(void**)obj = vm->smallBlocks[index];
+      vm->smallBlocks[index] = obj;
+      vm->smallBlockCount[index]++;
+      POISON_BLOCK(obj, index * SMALL_BLOCK_GRAIN);
+      return;
+    }
+  }
+  DEALLOCATE(vm, obj);
+}
+
+void wrenFreeSmallBlocks(WrenVM* vm)
+{
+  for (size_t i = 0; i <= SMALL_BLOCK_MAX / SMALL_BLOCK_GRAIN; i++)
+  {
+    while (vm->smallBlocks[i] != NULL)
+    {
+      void* block = vm->smallBlocks[i];
+      UNPOISON_BLOCK(block, i * SMALL_BLOCK_GRAIN);
+      vm->smallBlocks[i] = *(void**)block;
+      vm->config.reallocateFn(block, 0, vm->config.userData);
+    }
+    vm->smallBlockCount[i] = 0;
+  }
 }
 
 static bool fitsInHeap(WrenVM* vm, size_t bytes)
@@ -51,120 +126,198 @@ void wrenPushRoot(WrenVM* vm, Obj* obj)
 
 void wrenPopRoot(WrenVM* vm) { vm->numTempRoots--; }
 
+/* The gray stack (vm->gray) while marking runs, held in locals so that a
+   push is a compare and a store. */
+typedef struct
+{
+  WrenVM* vm;
+  Obj** items;
+  int count;
+  int capacity;
+} GrayStack;
+
+static inline GrayStack openGrayStack(WrenVM* vm)
+{
+  GrayStack s = {vm, vm->gray, vm->grayCount, vm->grayCapacity};
+  return s;
+}
+
+static inline void closeGrayStack(GrayStack* s) { s->vm->grayCount = s->count; }
+
+static void growGrayStack(WrenVM* vm)
+{
+  vm->grayCapacity = vm->grayCapacity ? vm->grayCapacity * 2 : 64;
+  vm->gray = (Obj**)vm->config.reallocateFn(vm->gray, (size_t)vm->grayCapacity * sizeof(Obj*),
+                                             vm->config.userData);
+  if (!vm->gray) abort();
+}
+
+/* Marks [obj] (not NULL) reached and queues it, so that what it references
+   is marked in turn. */
+static inline void pushGray(GrayStack* s, Obj* obj)
+{
+  if (obj->isDark) return;
+  obj->isDark = true;
+  if (__builtin_expect(s->count >= s->capacity, 0))
+  {
+    growGrayStack(s->vm);
+    s->items = s->vm->gray;
+    s->capacity = s->vm->grayCapacity;
+  }
+  s->items[s->count++] = obj;
+}
+
+static inline void grayObj(GrayStack* s, Obj* obj)
+{
+  if (obj != NULL) pushGray(s, obj);
+}
+
+/* Object values are the words from OBJ_VAL(NULL) up, so one compare finds
+   an object that is not NULL. */
+_Static_assert(((~(QNAN | SIGN_BIT) + 1) & ~(QNAN | SIGN_BIT)) == 0, "object tag bits are the top bits");
+static inline void grayValue(GrayStack* s, Value value)
+{
+  if (value > OBJ_VAL(NULL)) pushGray(s, AS_OBJ(value));
+}
+
+static inline void grayBuffer(GrayStack* s, ValueBuffer* buffer)
+{
+  for (int i = 0; i < buffer->count; i++) grayValue(s, buffer->data[i]);
+}
+
+static void graySymbols(GrayStack* s, SymbolTable* t)
+{
+  for (int i = 0; i < t->count; i++) grayObj(s, (Obj*)t->data[i]);
+}
+
 void wrenGrayObj(WrenVM* vm, Obj* obj)
 {
-  if (obj == NULL || obj->isDark) return;
-  obj->isDark = true;
-  if (vm->grayCount >= vm->grayCapacity)
-  {
-    vm->grayCapacity = vm->grayCapacity ? vm->grayCapacity * 2 : 64;
-    vm->gray = (Obj**)vm->config.reallocateFn(vm->gray, (size_t)vm->grayCapacity * sizeof(Obj*),
-                                               vm->config.userData);
-    if (!vm->gray) abort();
-  }
-  vm->gray[vm->grayCount++] = obj;
+  GrayStack s = openGrayStack(vm);
+  grayObj(&s, obj);
+  closeGrayStack(&s);
 }
 
 void wrenGrayValue(WrenVM* vm, Value value)
 {
-  if (IS_OBJ(value)) wrenGrayObj(vm, AS_OBJ(value));
+  GrayStack s = openGrayStack(vm);
+  grayValue(&s, value);
+  closeGrayStack(&s);
 }
 
 void wrenGrayBuffer(WrenVM* vm, ValueBuffer* buffer)
 {
-  for (int i = 0; i < buffer->count; i++) wrenGrayValue(vm, buffer->data[i]);
+  GrayStack s = openGrayStack(vm);
+  grayBuffer(&s, buffer);
+  closeGrayStack(&s);
 }
 
-static void graySymbols(WrenVM* vm, SymbolTable* t)
+/* Grays what [obj] references and returns the heap bytes [obj] holds (an
+   approximation for some kinds), which is how a collection learns the live
+   size without another walk over the survivors. */
+static inline __attribute__((always_inline)) size_t blacken(GrayStack* s, Obj* obj)
 {
-  for (int i = 0; i < t->count; i++) wrenGrayObj(vm, (Obj*)t->data[i]);
-}
-
-static void blacken(WrenVM* vm, Obj* obj)
-{
-  wrenGrayObj(vm, (Obj*)obj->classObj);
+  grayObj(s, (Obj*)obj->classObj);
   switch (obj->type)
   {
     case OBJ_CLASS:
     {
       ObjClass* c = (ObjClass*)obj;
-      wrenGrayObj(vm, (Obj*)c->superclass);
+      grayObj(s, (Obj*)c->superclass);
       for (int i = 0; i < c->methodCount; i++)
-        if (c->methods[i].type == METHOD_BLOCK) wrenGrayObj(vm, (Obj*)c->methods[i].as.closure);
-      wrenGrayObj(vm, (Obj*)c->name);
-      wrenGrayValue(vm, c->attributes);
-      break;
+        if (c->methods[i].type == METHOD_BLOCK) grayObj(s, (Obj*)c->methods[i].as.closure);
+      grayObj(s, (Obj*)c->name);
+      grayValue(s, c->attributes);
+      return sizeof(ObjClass) + sizeof(Method) * (size_t)c->methodCapacity;
     }
     case OBJ_CLOSURE:
     {
       ObjClosure* c = (ObjClosure*)obj;
-      wrenGrayObj(vm, (Obj*)c->fn);
-      for (int i = 0; i < c->fn->numUpvalues; i++) wrenGrayObj(vm, (Obj*)c->upvalues[i]);
-      break;
+      int numUpvalues = c->fn->numUpvalues;
+      grayObj(s, (Obj*)c->fn);
+      for (int i = 0; i < numUpvalues; i++) grayObj(s, (Obj*)c->upvalues[i]);
+      return sizeof(ObjClosure) + sizeof(ObjUpvalue*) * (size_t)numUpvalues;
     }
     case OBJ_FIBER:
     {
       ObjFiber* f = (ObjFiber*)obj;
-      for (int i = 0; i < f->numFrames; i++) wrenGrayObj(vm, (Obj*)f->frames[i].closure);
-      for (Value* v = f->stack; v < f->stackTop; v++) wrenGrayValue(vm, *v);
-      for (ObjUpvalue* u = f->openUpvalues; u; u = u->next) wrenGrayObj(vm, (Obj*)u);
-      wrenGrayObj(vm, (Obj*)f->caller);
-      wrenGrayValue(vm, f->error);
-      break;
+      for (int i = 0; i < f->numFrames; i++) grayObj(s, (Obj*)f->frames[i].closure);
+      for (Value* v = f->stack; v < f->stackTop; v++) grayValue(s, *v);
+      for (ObjUpvalue* u = f->openUpvalues; u; u = u->next) grayObj(s, (Obj*)u);
+      grayObj(s, (Obj*)f->caller);
+      grayValue(s, f->error);
+      return sizeof(ObjFiber) + sizeof(Value) * (size_t)f->stackCapacity +
+             sizeof(CallFrame) * (size_t)f->frameCapacity;
     }
     case OBJ_FN:
     {
       ObjFn* fn = (ObjFn*)obj;
-      wrenGrayBuffer(vm, &fn->constants);
-      wrenGrayObj(vm, (Obj*)fn->module);
-      break;
+      grayBuffer(s, &fn->constants);
+      grayObj(s, (Obj*)fn->module);
+      return sizeof(ObjFn) + (size_t)fn->codeCapacity * (1 + sizeof(int)) +
+             sizeof(Value) * (size_t)fn->constants.capacity;
     }
+    case OBJ_FOREIGN: return sizeof(ObjForeign) + 16;
     case OBJ_INSTANCE:
     {
       ObjInstance* in = (ObjInstance*)obj;
-      for (int i = 0; i < obj->classObj->numFields; i++) wrenGrayValue(vm, in->fields[i]);
-      break;
+      int numFields = obj->classObj->numFields;
+      for (int i = 0; i < numFields; i++) grayValue(s, in->fields[i]);
+      return sizeof(ObjInstance) + sizeof(Value) * (size_t)numFields;
     }
-    case OBJ_LIST: wrenGrayBuffer(vm, &((ObjList*)obj)->elements); break;
+    case OBJ_LIST:
+    {
+      ObjList* list = (ObjList*)obj;
+      grayBuffer(s, &list->elements);
+      return sizeof(ObjList) + sizeof(Value) * (size_t)list->elements.capacity;
+    }
     case OBJ_MAP:
     {
       ObjMap* m = (ObjMap*)obj;
       for (uint32_t i = 0; i < m->capacity; i++)
       {
         if (IS_UNDEFINED(m->entries[i].key)) continue;
-        wrenGrayValue(vm, m->entries[i].key);
-        wrenGrayValue(vm, m->entries[i].value);
+        grayValue(s, m->entries[i].key);
+        grayValue(s, m->entries[i].value);
       }
-      break;
+      return sizeof(ObjMap) + sizeof(MapEntry) * (size_t)m->capacity;
     }
     case OBJ_MODULE:
     {
       ObjModule* m = (ObjModule*)obj;
-      wrenGrayBuffer(vm, &m->variables);
-      graySymbols(vm, &m->variableNames);
-      wrenGrayObj(vm, (Obj*)m->name);
-      break;
+      grayBuffer(s, &m->variables);
+      graySymbols(s, &m->variableNames);
+      grayObj(s, (Obj*)m->name);
+      return sizeof(ObjModule) + sizeof(Value) * (size_t)m->variables.capacity;
     }
+    case OBJ_RANGE: return sizeof(ObjRange);
+    case OBJ_STRING: return sizeof(ObjString) + ((ObjString*)obj)->length + 1;
     case OBJ_UPVALUE:
     {
       /* An open upvalue reads its variable from the fiber's stack, so the
          fiber must live as long as the upvalue can be reached. */
       ObjUpvalue* u = (ObjUpvalue*)obj;
-      wrenGrayValue(vm, u->closed);
-      wrenGrayObj(vm, (Obj*)u->fiber);
-      break;
+      grayValue(s, u->closed);
+      grayObj(s, (Obj*)u->fiber);
+      return sizeof(ObjUpvalue);
     }
-    case OBJ_FOREIGN: case OBJ_RANGE: case OBJ_STRING: break;
   }
+  return sizeof(Obj);
 }
 
 void wrenBlackenObjects(WrenVM* vm)
 {
-  while (vm->grayCount > 0) blacken(vm, vm->gray[--vm->grayCount]);
+  GrayStack s = openGrayStack(vm);
+  size_t live = 0;
+  while (s.count > 0) live += blacken(&s, s.items[--s.count]);
+  closeGrayStack(&s);
+  vm->bytesAllocated += live;
 }
 
 void wrenFreeObj(WrenVM* vm, Obj* obj)
 {
+  /* The object's own size where it is known for certain, so that a small
+     one can be kept for reuse; 0 otherwise. */
+  size_t size = 0;
   switch (obj->type)
   {
     case OBJ_CLASS:
@@ -184,8 +337,20 @@ void wrenFreeObj(WrenVM* vm, Obj* obj)
       break;
     }
     case OBJ_FOREIGN: wrenFinalizeForeign(vm, (ObjForeign*)obj); break;
-    case OBJ_LIST: wrenValueBufferClear(vm, &((ObjList*)obj)->elements); break;
-    case OBJ_MAP: DEALLOCATE(vm, ((ObjMap*)obj)->entries); break;
+    case OBJ_INSTANCE:
+      /* Objects are freed newest first (a collection and wrenFreeVM walk
+         vm->first), so the class, older than its instances, is still
+         there. */
+      size = sizeof(ObjInstance) + sizeof(Value) * (size_t)obj->classObj->numFields;
+      break;
+    case OBJ_LIST:
+      wrenValueBufferClear(vm, &((ObjList*)obj)->elements);
+      size = sizeof(ObjList);
+      break;
+    case OBJ_MAP:
+      DEALLOCATE(vm, ((ObjMap*)obj)->entries);
+      size = sizeof(ObjMap);
+      break;
     case OBJ_MODULE:
     {
       ObjModule* m = (ObjModule*)obj;
@@ -194,79 +359,54 @@ void wrenFreeObj(WrenVM* vm, Obj* obj)
       DEALLOCATE(vm, m->implicitLines);
       break;
     }
-    default: break;
+    case OBJ_RANGE: size = sizeof(ObjRange); break;
+    case OBJ_STRING: size = sizeof(ObjString) + ((ObjString*)obj)->length + 1; break;
+    case OBJ_UPVALUE: size = sizeof(ObjUpvalue); break;
+    case OBJ_CLOSURE: break;
   }
-  DEALLOCATE(vm, obj);
-}
-
-/* Approximate heap bytes held by a live object. */
-static size_t objectSize(Obj* obj)
-{
-  switch (obj->type)
-  {
-    case OBJ_CLASS: return sizeof(ObjClass) + sizeof(Method) * (size_t)((ObjClass*)obj)->methodCapacity;
-    case OBJ_CLOSURE: return sizeof(ObjClosure) + sizeof(ObjUpvalue*) * (size_t)((ObjClosure*)obj)->fn->numUpvalues;
-    case OBJ_FIBER:
-    {
-      ObjFiber* f = (ObjFiber*)obj;
-      return sizeof(ObjFiber) + sizeof(Value) * (size_t)f->stackCapacity + sizeof(CallFrame) * (size_t)f->frameCapacity;
-    }
-    case OBJ_FN:
-    {
-      ObjFn* fn = (ObjFn*)obj;
-      return sizeof(ObjFn) + (size_t)fn->codeCapacity * (1 + sizeof(int)) + sizeof(Value) * (size_t)fn->constants.capacity;
-    }
-    case OBJ_FOREIGN: return sizeof(ObjForeign) + 16;
-    case OBJ_INSTANCE: return sizeof(ObjInstance) + sizeof(Value) * (size_t)obj->classObj->numFields;
-    case OBJ_LIST: return sizeof(ObjList) + sizeof(Value) * (size_t)((ObjList*)obj)->elements.capacity;
-    case OBJ_MAP: return sizeof(ObjMap) + sizeof(MapEntry) * (size_t)((ObjMap*)obj)->capacity;
-    case OBJ_MODULE: return sizeof(ObjModule) + sizeof(Value) * (size_t)((ObjModule*)obj)->variables.capacity;
-    case OBJ_RANGE: return sizeof(ObjRange);
-    case OBJ_STRING: return sizeof(ObjString) + ((ObjString*)obj)->length + 1;
-    case OBJ_UPVALUE: return sizeof(ObjUpvalue);
-  }
-  return sizeof(Obj);
+  freeObjBlock(vm, obj, size);
 }
 
 static void collectGarbage(WrenVM* vm)
 {
   vm->gcBusy = true;
   vm->bytesAllocated = 0;
-  wrenGrayObj(vm, (Obj*)vm->modules);
-  for (int i = 0; i < vm->numTempRoots; i++) wrenGrayObj(vm, vm->tempRoots[i]);
-  wrenGrayObj(vm, (Obj*)vm->fiber);
-  wrenGrayObj(vm, (Obj*)vm->apiFiber);
-  for (WrenHandle* h = vm->handles; h; h = h->next) wrenGrayValue(vm, h->value);
-  graySymbols(vm, &vm->methodNames);
+  GrayStack roots = openGrayStack(vm);
+  grayObj(&roots, (Obj*)vm->modules);
+  for (int i = 0; i < vm->numTempRoots; i++) grayObj(&roots, vm->tempRoots[i]);
+  grayObj(&roots, (Obj*)vm->fiber);
+  grayObj(&roots, (Obj*)vm->apiFiber);
+  for (WrenHandle* h = vm->handles; h; h = h->next) grayValue(&roots, h->value);
+  graySymbols(&roots, &vm->methodNames);
   for (ForeignSnapshot* snap = vm->snapshots; snap; snap = snap->next)
-    for (int i = 0; i < snap->count; i++) wrenGrayValue(vm, snap->values[i]);
+    for (int i = 0; i < snap->count; i++) grayValue(&roots, snap->values[i]);
   for (HostCall* call = vm->hostCalls; call; call = call->outer)
   {
-    wrenGrayObj(vm, (Obj*)call->waiting);
-    wrenGrayObj(vm, (Obj*)call->running);
+    grayObj(&roots, (Obj*)call->waiting);
+    grayObj(&roots, (Obj*)call->running);
   }
+  grayObj(&roots, (Obj*)vm->lastModule);
+  closeGrayStack(&roots);
   if (vm->compiler) wrenMarkCompiler(vm, vm->compiler);
-  wrenGrayObj(vm, (Obj*)vm->lastModule);
+  /* Marking counts the bytes it reaches: that is the live size. */
   wrenBlackenObjects(vm);
+  size_t live = vm->bytesAllocated;
 
-  size_t live = 0;
-  Obj** obj = &vm->first;
-  while (*obj != NULL)
+  Obj** link = &vm->first;
+  Obj* obj;
+  while ((obj = *link) != NULL)
   {
-    if (!(*obj)->isDark)
+    if (obj->isDark)
     {
-      Obj* unreached = *obj;
-      *obj = unreached->next;
-      wrenFreeObj(vm, unreached);
+      obj->isDark = false;
+      link = &obj->next;
     }
     else
     {
-      (*obj)->isDark = false;
-      live += objectSize(*obj);
-      obj = &(*obj)->next;
+      *link = obj->next;
+      wrenFreeObj(vm, obj);
     }
   }
-  /* The live size is what the surviving objects hold. */
   vm->bytesAllocated = live;
   size_t next = vm->bytesAllocated + (vm->bytesAllocated * (size_t)vm->config.heapGrowthPercent) / 100;
   if (next < vm->config.minHeapSize) next = vm->config.minHeapSize;

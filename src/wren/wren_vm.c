@@ -92,6 +92,7 @@ void wrenFreeVM(WrenVM* vm)
     obj = next;
   }
   wrenFreeFiberPool(vm);
+  wrenFreeSmallBlocks(vm);
   vm->config.reallocateFn(vm->gray, 0, vm->config.userData);
   WrenHandle* h = vm->handles;
   while (h)

@@ -362,6 +362,12 @@ typedef struct HostCall
 typedef const char* (*WrenInterruptFn)(WrenVM* vm, int ticks);
 
 #define MAX_TEMP_ROOTS 256
+/* Small blocks come in multiples of SMALL_BLOCK_GRAIN bytes up to
+   SMALL_BLOCK_MAX; freed objects of those sizes are kept for reuse, up to
+   SMALL_BLOCK_KEPT_BYTES per size (see wrenReallocate). */
+#define SMALL_BLOCK_GRAIN 16
+#define SMALL_BLOCK_MAX 128
+#define SMALL_BLOCK_KEPT_BYTES (256 * 1024)
 
 struct WrenVM
 {
@@ -421,6 +427,10 @@ struct WrenVM
      (linked through obj.next); short-lived fibers then cost no allocation. */
   Obj* fiberPool;
   int fiberPoolCount;
+  /* Freed objects kept for reuse, one list per small block size (index:
+     size / SMALL_BLOCK_GRAIN), linked through their first word. */
+  void* smallBlocks[SMALL_BLOCK_MAX / SMALL_BLOCK_GRAIN + 1];
+  int smallBlockCount[SMALL_BLOCK_MAX / SMALL_BLOCK_GRAIN + 1];
 
   WrenHandle* handles;
   Value* apiStack;
@@ -497,6 +507,8 @@ void wrenFreeFiberBuffers(WrenVM* vm, ObjFiber* fiber);
 /* Keeps a fiber being freed for reuse when it is of the usual size. */
 bool wrenPoolFiber(WrenVM* vm, ObjFiber* fiber);
 void wrenFreeFiberPool(WrenVM* vm);
+/* Gives the kept small blocks back to the allocator. */
+void wrenFreeSmallBlocks(WrenVM* vm);
 void wrenAppendCallFrame(WrenVM* vm, ObjFiber* fiber, ObjClosure* closure, Value* stackStart);
 ObjFn* wrenNewFunction(WrenVM* vm, ObjModule* module, int maxSlots);
 void wrenFunctionBindName(WrenVM* vm, ObjFn* fn, const char* name, int length);

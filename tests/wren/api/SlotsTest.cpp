@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 
 using SlotsTest = WrenFixture;
 
@@ -221,6 +222,37 @@ TEST_F(SlotsTest, CustomAllocatorGetsEverythingBack)
                 "for (i in 1..100) m[i] = l[i]\n"),
             WREN_RESULT_SUCCESS);
   EXPECT_GT(gAllocStats.calls, 0);
+
+  // Instances, strings, ranges, lists, maps and upvalues freed by a
+  // collection are kept for the next objects of their size: each round
+  // must see only its own values, and the host still gets every block back.
+  ASSERT_EQ(run("class P {\n"
+                "  construct new(a, b) {\n"
+                "    _a = a\n"
+                "    _b = b\n"
+                "  }\n"
+                "  sum { _a + _b }\n"
+                "}\n"
+                "var total = 0\n"
+                "for (round in 1..3) {\n"
+                "  for (i in 1..2000) {\n"
+                "    var p = P.new(i, round)\n"
+                "    var s = \"s%(i)\"\n"
+                "    var r = i..(i + round)\n"
+                "    var l = [i]\n"
+                "    var m = {i: round}\n"
+                "    var f = Fn.new { p.sum + i }\n"
+                "    total = total + f.call() + s.count + r.to + l[0] + m[i]\n"
+                "  }\n"
+                "  System.gc()\n"
+                "}\n"
+                "System.print(total)\n"),
+            WREN_RESULT_SUCCESS);
+  long expected = 0;
+  for (int round = 1; round <= 3; ++round)
+    for (int i = 1; i <= 2000; ++i)
+      expected += 4 * i + 3 * round + 1 + static_cast<long>(std::to_string(i).size());
+  EXPECT_EQ(output_, std::to_string(expected) + "\n");
   freeVM();
   EXPECT_EQ(gAllocStats.live, 0);
   EXPECT_TRUE(gAllocStats.sizes.empty());
