@@ -43,7 +43,15 @@ static void* checkAllocation(void* result, size_t size)
 
 static inline size_t smallBlockIndex(size_t size)
 {
-  return (size + SMALL_BLOCK_GRAIN - 1) / SMALL_BLOCK_GRAIN;
+  return (size + SMALL_BLOCK_SLACK + SMALL_BLOCK_GRAIN - 1) / SMALL_BLOCK_GRAIN;
+}
+
+/* The bytes of a block of list [index]: a whole number of grains, less the
+   allocator's own word in front of it, so that no size is pushed into the
+   allocator's next bin. */
+static inline size_t smallBlockBytes(size_t index)
+{
+  return index * SMALL_BLOCK_GRAIN - SMALL_BLOCK_SLACK;
 }
 
 void* wrenReallocate(WrenVM* vm, void* memory, size_t oldSize, size_t newSize)
@@ -61,9 +69,9 @@ void* wrenReallocate(WrenVM* vm, void* memory, size_t oldSize, size_t newSize)
     size_t index = smallBlockIndex(newSize);
     void* block = vm->smallBlocks[index];
     if (block == NULL)
-      return checkAllocation(vm->config.reallocateFn(NULL, index * SMALL_BLOCK_GRAIN, vm->config.userData),
+      return checkAllocation(vm->config.reallocateFn(NULL, smallBlockBytes(index), vm->config.userData),
                              newSize);
-    UNPOISON_BLOCK(block, index * SMALL_BLOCK_GRAIN);
+    UNPOISON_BLOCK(block, smallBlockBytes(index));
     vm->smallBlocks[index] = *(void**)block;
     vm->smallBlockCount[index]--;
     return block;
@@ -78,12 +86,12 @@ static void freeObjBlock(WrenVM* vm, Obj* obj, size_t size)
   if (size > 0 && size <= SMALL_BLOCK_MAX)
   {
     size_t index = smallBlockIndex(size);
-    if ((size_t)vm->smallBlockCount[index] * index * SMALL_BLOCK_GRAIN < SMALL_BLOCK_KEPT_BYTES)
+    if ((size_t)vm->smallBlockCount[index] * smallBlockBytes(index) < SMALL_BLOCK_KEPT_BYTES)
     {
       *(void**)obj = vm->smallBlocks[index];
       vm->smallBlocks[index] = obj;
       vm->smallBlockCount[index]++;
-      POISON_BLOCK(obj, index * SMALL_BLOCK_GRAIN);
+      POISON_BLOCK(obj, smallBlockBytes(index));
       return;
     }
   }
@@ -92,12 +100,12 @@ static void freeObjBlock(WrenVM* vm, Obj* obj, size_t size)
 
 void wrenFreeSmallBlocks(WrenVM* vm)
 {
-  for (size_t i = 0; i <= SMALL_BLOCK_MAX / SMALL_BLOCK_GRAIN; i++)
+  for (size_t i = 0; i < SMALL_BLOCK_LISTS; i++)
   {
     while (vm->smallBlocks[i] != NULL)
     {
       void* block = vm->smallBlocks[i];
-      UNPOISON_BLOCK(block, i * SMALL_BLOCK_GRAIN);
+      UNPOISON_BLOCK(block, smallBlockBytes(i));
       vm->smallBlocks[i] = *(void**)block;
       vm->config.reallocateFn(block, 0, vm->config.userData);
     }

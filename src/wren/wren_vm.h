@@ -362,11 +362,14 @@ typedef struct HostCall
 typedef const char* (*WrenInterruptFn)(WrenVM* vm, int ticks);
 
 #define MAX_TEMP_ROOTS 256
-/* Small blocks come in multiples of SMALL_BLOCK_GRAIN bytes up to
+/* Small blocks come in multiples of SMALL_BLOCK_GRAIN bytes (less the
+   allocator's SMALL_BLOCK_SLACK) up to
    SMALL_BLOCK_MAX; freed objects of those sizes are kept for reuse, up to
    SMALL_BLOCK_KEPT_BYTES per size (see wrenReallocate). */
 #define SMALL_BLOCK_GRAIN 16
+#define SMALL_BLOCK_SLACK 8
 #define SMALL_BLOCK_MAX 128
+#define SMALL_BLOCK_LISTS ((SMALL_BLOCK_MAX + SMALL_BLOCK_SLACK + SMALL_BLOCK_GRAIN - 1) / SMALL_BLOCK_GRAIN + 1)
 #define SMALL_BLOCK_KEPT_BYTES (256 * 1024)
 
 struct WrenVM
@@ -429,8 +432,8 @@ struct WrenVM
   int fiberPoolCount;
   /* Freed objects kept for reuse, one list per small block size (index:
      size / SMALL_BLOCK_GRAIN), linked through their first word. */
-  void* smallBlocks[SMALL_BLOCK_MAX / SMALL_BLOCK_GRAIN + 1];
-  int smallBlockCount[SMALL_BLOCK_MAX / SMALL_BLOCK_GRAIN + 1];
+  void* smallBlocks[SMALL_BLOCK_LISTS];
+  int smallBlockCount[SMALL_BLOCK_LISTS];
 
   WrenHandle* handles;
   Value* apiStack;
