@@ -431,7 +431,7 @@ struct WrenVM
   Obj* fiberPool;
   int fiberPoolCount;
   /* Freed objects kept for reuse, one list per small block size (index:
-     size / SMALL_BLOCK_GRAIN), linked through their first word. */
+     see smallBlockIndex), linked through their first word. */
   void* smallBlocks[SMALL_BLOCK_LISTS];
   int smallBlockCount[SMALL_BLOCK_LISTS];
 
