@@ -8,7 +8,7 @@
 #include <stdlib.h>
 
 /* A kept block is out of bounds for the address sanitizer until it is
-   handed out again. */
+   handed out again, and then only the bytes asked for are in bounds. */
 #if defined(__SANITIZE_ADDRESS__)
 #define WREN_ASAN 1
 #elif defined(__has_feature)
@@ -67,13 +67,21 @@ void* wrenReallocate(WrenVM* vm, void* memory, size_t oldSize, size_t newSize)
     /* A new small block is a whole multiple of the grain, so that once
        freed as an object it can serve any size of its list. */
     size_t index = smallBlockIndex(newSize);
+    size_t bytes = smallBlockBytes(index);
     void* block = vm->smallBlocks[index];
     if (block == NULL)
-      return checkAllocation(vm->config.reallocateFn(NULL, smallBlockBytes(index), vm->config.userData),
-                             newSize);
-    UNPOISON_BLOCK(block, smallBlockBytes(index));
-    vm->smallBlocks[index] = *(void**)block;
-    vm->smallBlockCount[index]--;
+    {
+      block = checkAllocation(vm->config.reallocateFn(NULL, bytes, vm->config.userData), newSize);
+    }
+    else
+    {
+      UNPOISON_BLOCK(block, bytes);
+      vm->smallBlocks[index] = *(void**)block;
+      vm->smallBlockCount[index]--;
+    }
+    /* Only what was asked for is in bounds: an overrun into the block's
+       rounding is caught as if the block had been made to measure. */
+    POISON_BLOCK((char*)block + newSize, bytes - newSize);
     return block;
   }
   return checkAllocation(vm->config.reallocateFn(memory, newSize, vm->config.userData), newSize);

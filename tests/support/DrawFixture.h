@@ -23,6 +23,8 @@
 
 #include <stb/stb_image_write.h>
 
+#include "support/TestPaths.h"
+
 #include "core/Font.h"
 #include "core/Framebuffer.h"
 #include "core/KorvelPalette.h"
@@ -32,36 +34,15 @@
 
 namespace drawtest {
 
+using testpaths::buildDir;
+using testpaths::scratchDir;
+using testpaths::scratchFile;
+
 inline constexpr int kProbeAscent = 6;
 inline constexpr int kProbeDescent = -2;
 inline constexpr int kProbeAdvance = 5;
 inline constexpr int kProbeGlyphW = 4;
 inline constexpr int kProbeGlyphH = 6;
-
-// A writable scratch folder for files made by tests.
-inline std::string scratchDir()
-{
-    std::string dir = ::testing::TempDir();
-    if (!dir.empty() && dir.back() != '/')
-        dir += '/';
-    return dir;
-}
-
-// A path in the scratch folder private to this process (CTest runs test
-// cases in parallel processes).
-inline std::string scratchFile(const std::string& name)
-{
-    return scratchDir() + "vh" + std::to_string(::getpid()) + "_" + name;
-}
-
-// The build folder (VH_BUILD_DIR, set by CTest), else the scratch folder.
-inline std::string buildDir()
-{
-    const char* env = std::getenv("VH_BUILD_DIR");
-    if (env && *env)
-        return std::string(env) + "/";
-    return scratchDir();
-}
 
 inline void writeFile(const std::string& path, const std::string& text)
 {

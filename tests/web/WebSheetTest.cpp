@@ -1,14 +1,14 @@
 // Paints the home site's pages as the browser shows them, side by side, into
-// web_sheet.png in the build folder, for people to look at; checks that each
-// page painted its background and more.
+// web_sheet.png in the build folder (a scratch folder when run by hand), for
+// people to look at; checks that each page painted its background and more.
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <stb/stb_image_write.h>
 
 #include "gui/GuiFixture.h"
+#include "support/TestPaths.h"
 #include "web/BrowserPageWidget.h"
 #include "web/HtmlLayout.h"
 #include "web/HtmlParser.h"
@@ -49,8 +49,7 @@ TEST_F(WebSheet, HomeSitePagesArePainted)
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) sheet[std::size_t(y) * W * pageCount + std::size_t(n) * W + x] = px(x, y);
     }
-    const char* build = std::getenv("VH_BUILD_DIR");
-    const std::string path = std::string(build ? build : ".") + "/web_sheet.png";
+    const std::string path = testpaths::buildDir() + "web_sheet.png";
     EXPECT_TRUE(stbi_write_png(path.c_str(), W * pageCount, H, 4, sheet.data(), W * pageCount * 4)) << path;
 }
 

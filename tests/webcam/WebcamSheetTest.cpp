@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/GLTestContext.h"
+#include "support/TestPaths.h"
 #include "state/GameClock.h"
 #include "webcam/RenderScheduler.h"
 #include "webcam/SceneLoader.h"
@@ -60,8 +61,7 @@ TEST_F(WebcamSheet, EveryScene)
                 sheet[static_cast<std::size_t>(oy + y) * cols * cellW + ox + x] =
                     frame[static_cast<std::size_t>(y) * w + x];
     }
-    const char* dir = std::getenv("VH_BUILD_DIR");
-    const std::string path = std::string(dir ? dir : ".") + "/webcam_sheet.png";
+    const std::string path = testpaths::buildDir() + "webcam_sheet.png";
     ASSERT_TRUE(stbi_write_png(path.c_str(), cols * cellW, rows * cellH, 4, sheet.data(), cols * cellW * 4));
 }
 

@@ -6,6 +6,17 @@
 #include <map>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VH_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VH_TEST_ASAN 1
+#endif
+#endif
+#ifdef VH_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 using SlotsTest = WrenFixture;
 
 TEST_F(SlotsTest, VersionNumber)
@@ -256,6 +267,34 @@ TEST_F(SlotsTest, CustomAllocatorGetsEverythingBack)
   freeVM();
   EXPECT_EQ(gAllocStats.live, 0);
   EXPECT_TRUE(gAllocStats.sizes.empty());
+}
+
+// Under the address sanitizer only the bytes an object asked for are in
+// bounds, whether its block came new from the host or was kept from a
+// collected object: the first byte past a string's terminator is poisoned.
+TEST_F(SlotsTest, NothingPastAnObjectIsInBoundsNewOrKept)
+{
+#ifndef VH_TEST_ASAN
+  GTEST_SKIP() << "needs the address sanitizer";
+#else
+  wrenEnsureSlots(vm_, 1);
+  for (const char* round : {"new", "kept"})
+  {
+    for (size_t length = 0; length <= 120; length++)
+    {
+      const std::string text(length, 'a');
+      wrenSetSlotString(vm_, 0, text.c_str());
+      const char* chars = wrenGetSlotString(vm_, 0);
+      EXPECT_EQ(__asan_region_is_poisoned(const_cast<char*>(chars), length + 1), nullptr)
+          << round << " string of " << length;
+      EXPECT_TRUE(__asan_address_is_poisoned(chars + length + 1)) << round << " string of " << length;
+    }
+    // The strings above are garbage now: the collection keeps their blocks
+    // for the next round.
+    wrenSetSlotNull(vm_, 0);
+    wrenCollectGarbage(vm_);
+  }
+#endif
 }
 
 TEST_F(SlotsTest, ConfigurationDefaults)
