@@ -332,6 +332,7 @@ void BrowserApp::followLink(const std::string& link)
 
 void BrowserApp::update()
 {
+    if (pageWidget) pageWidget->onFrame(); // the page's animated images run on by this frame
     if (pendingNavigation) {
         pendingNavigation = false;
         loadAndDisplay(pendingUrl, pendingAddHistory);

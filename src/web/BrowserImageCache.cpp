@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gui/TickSource.h"
 #include "webcam/SceneRenderer.h"
 
 namespace {
@@ -332,10 +331,13 @@ void BrowserImageCache::advanceAnimations(std::int64_t elapsedMs)
     }
 }
 
+void BrowserImageCache::runClock(std::int64_t frameMs)
+{
+    if (frameMs >= 1 && frameMs <= MaxFrameMs) clockMs_ += frameMs;
+}
+
 void BrowserImageCache::followClock()
 {
-    const std::uint32_t now = TickSource::now();
-    if (clockSeen_) advanceAnimations(std::int64_t(std::uint32_t(now - clockStamp_)));
-    clockSeen_ = true;
-    clockStamp_ = now;
+    advanceAnimations(clockMs_ - followedMs_);
+    followedMs_ = clockMs_;
 }

@@ -38,6 +38,8 @@ public:
     static constexpr std::uint64_t MaxFileBytes = 16u << 20;
     static constexpr int MaxSide = 4096;
     static constexpr std::uint64_t MaxPixels = 16u << 20; // all frames together
+    // The longest frame that moves the animations; a longer gap freezes them.
+    static constexpr std::int64_t MaxFrameMs = 999;
 
     // Files are read only below `webRoot` (keys name them as webRoot + "/" + ...).
     explicit BrowserImageCache(const std::string& webRoot = "assets/www");
@@ -95,13 +97,20 @@ public:
     // Moves every animated image on by `elapsedMs`, as if frame by frame
     // (whole rounds of a long time are skipped: they end where they began).
     void advanceAnimations(std::int64_t elapsedMs);
-    // Brings every animated image to the frame the window system's clock
-    // says: the time since the last call is added, however long, so an
-    // image that was not painted meanwhile (scrolled away, on another page,
-    // its window hidden) shows what it would have shown had it been painted
-    // all along. Called by every paint of the page, and before an animated
-    // image is added (which starts at its first frame then); nothing else
-    // moves the animations, so they cost nothing while none is painted.
+    // The animation clock: the time the images' window has been shown,
+    // counted frame by frame. A frame of 1 to 999 ms runs it by that time; a
+    // longer gap (the game stalled) runs it not at all, so the images stand
+    // still over it instead of jumping on. Only a counter moves: nothing is
+    // repainted for it.
+    void runClock(std::int64_t frameMs);
+    std::int64_t clockMs() const { return clockMs_; }
+    // Brings every animated image to the frame the animation clock says: the
+    // clock's time since the last call is added, however long, so an image
+    // that was not painted meanwhile (scrolled away, on another page) shows
+    // what it would have shown had it been painted all along. Called by
+    // every paint of the page, and before an animated image is added (which
+    // starts at its first frame then); nothing else moves the animations, so
+    // they cost nothing while none is painted.
     void followClock();
 
     const AnimState* animState(int index) const;
@@ -136,6 +145,6 @@ private:
         std::int64_t roundMs = 0;
     };
     std::vector<Animated> animated_;
-    bool clockSeen_ = false;       // followClock has run
-    std::uint32_t clockStamp_ = 0; // the clock at its last run
+    std::int64_t clockMs_ = 0;    // the animation clock
+    std::int64_t followedMs_ = 0; // the clock at followClock's last run
 };

@@ -8,6 +8,8 @@
 #include "gui/ButtonWidget.h"
 #include "gui/TextInputWidget.h"
 #include "gui/TickSource.h"
+#include "gui/Window.h"
+#include "gui/WindowManager.h"
 #include "web/DisplayListPainter.h"
 
 namespace {
@@ -346,10 +348,10 @@ bool BrowserPageWidget::isAnimating()
 {
     // An animated image in view is repainted every frame; one scrolled out
     // of view or of a page shown before costs nothing, and shows the frame
-    // the clock says when it is painted again. A feed is rendered
-    // only while it is asked for: asked once a frame while the page is on
-    // screen, it is painted again only when a feed has a new frame, so a
-    // page of still feeds costs no repaint.
+    // the window's animation clock says when it is painted again. A feed is
+    // rendered only while it is asked for: asked once a frame while the page
+    // is on screen, it is painted again only when a feed has a new frame, so
+    // a page of still feeds costs no repaint.
     if (images.showsAnimation()) return true;
     if (images.hasDynamic) {
         images.requestShownFeeds();
@@ -359,6 +361,20 @@ bool BrowserPageWidget::isAnimating()
     for (EmbeddedWidget& e : embedded)
         if (e.widget->isAnimating()) return true;
     return false;
+}
+
+void BrowserPageWidget::onFrame()
+{
+    // Called once a frame: the time since the last call is the frame's.
+    const std::uint32_t now = TickSource::now();
+    const std::uint32_t elapsed = now - frameStamp_;
+    const bool first = !frameSeen_;
+    frameStamp_ = now;
+    frameSeen_ = true;
+    if (first || !window || !window->visible || window->minimized) return;
+    // A full-screen screen (pause, title, boot) hides the whole desktop.
+    if (windowManager && windowManager->topFullscreenWindow()) return;
+    images.runClock(elapsed);
 }
 
 void BrowserPageWidget::stepMarquees(int elapsedMs)
@@ -399,12 +415,12 @@ void BrowserPageWidget::draw(Framebuffer& fb)
     if (images.hasNewFrames()) invalidate();
     // Marquees move by the time since any page was painted last, and stand
     // still over a pause of a second or more; animated images show the frame
-    // the clock says, however long they were not painted.
+    // the window's animation clock says, however long they were not painted.
     static std::uint32_t stamp = TickSource::now();
     const std::uint32_t now = TickSource::now();
     const std::uint32_t elapsed = now - stamp;
     stamp = now;
-    if (elapsed >= 1 && elapsed <= 999) stepMarquees(static_cast<int>(elapsed));
+    if (elapsed >= 1 && elapsed <= BrowserImageCache::MaxFrameMs) stepMarquees(static_cast<int>(elapsed));
     images.followClock();
 
     fb.fillRect(0, 0, bounds.w - 1, bounds.h - 1, background);

@@ -67,8 +67,14 @@ public:
     std::string linkAt(int x, int y) const;
     bool scrollByKey(int scancode);
     void createEmbeddedWidgets();
+    // Once a frame, from the window's application: the animated images'
+    // clock (BrowserImageCache::runClock) runs by the frame's time while the
+    // window is shown, not minimised, and the desktop is drawn (no
+    // full-screen screen over it). It only counts: an image out of view
+    // costs no repaint, and shows the clock's frame when painted again.
+    void onFrame();
     // Moves the marquees on by `elapsedMs` (one animation tick). Animated
-    // images follow the clock on their own (BrowserImageCache::followClock).
+    // images follow their clock on their own (BrowserImageCache::followClock).
     void stepMarquees(int elapsedMs);
 
     // Geometry from the current bounds, layout width and content size.
@@ -120,4 +126,6 @@ private:
 
     std::vector<std::int32_t> marqueeOffsets_; // the offsets as the painter takes them
     bool hasMarquee_ = false; // a marquee among the commands: moves every frame
+    bool frameSeen_ = false;          // onFrame has run
+    std::uint32_t frameStamp_ = 0;    // the window system's clock at its last run
 };

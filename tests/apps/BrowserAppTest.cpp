@@ -1,10 +1,11 @@
 // The browser over pages served from a map: loading, redirects, the error
 // page, history, visit records and reloads, queued navigation from clicks,
-// favorites and saving page images.
+// favorites, saving page images and the page animations' clock.
 
 #include <stb/stb_image.h>
 
 #include "web/BrowserFixture.h"
+#include "shell/PauseScreen.h"
 #include "state/VirtualFS.h"
 
 namespace {
@@ -361,6 +362,34 @@ TEST_F(BrowserFixture, PageImagesAreSavedAsPng)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[web] Cannot save My Pictures/taken.png"),
               std::string::npos);
     EXPECT_NE(windowTitled("DAVAZED"), nullptr);
+}
+
+// The browser runs its page's animation clock once a frame while its window
+// is shown: not while it is minimised, nor under the pause screen.
+TEST_F(BrowserFixture, PageAnimationsRunOnlyWhileTheWindowIsShown)
+{
+    pages["home.korvel/pics.html"] = page("Pictures", "<img src=\"img/globe.gif\">");
+    auto b = open("home.korvel/pics.html");
+    const BrowserImageCache& images = b->pageWidget->imageCache();
+    ASSERT_TRUE(images.hasAnimated);
+    const auto steps = [&](int n) {
+        for (int i = 0; i < n; ++i) step();
+        return images.clockMs();
+    };
+    std::int64_t clock = steps(1);
+    EXPECT_EQ(steps(10), clock + 160);
+
+    clock = images.clockMs();
+    wm.minimizeWindow(b->window);
+    EXPECT_EQ(steps(100), clock);
+    wm.restoreWindow(b->window);
+    EXPECT_GT(steps(1), clock);
+
+    clock = images.clockMs();
+    auto pause = PauseScreen::launch(apps(), [](PauseScreen::Choice) {});
+    EXPECT_EQ(steps(100), clock);
+    pause->close();
+    EXPECT_EQ(steps(1), clock + 16);
 }
 
 } // namespace

@@ -215,12 +215,17 @@ TEST_F(PageWidget, MarqueesStepWrapAndFreezeAfterAPause)
 // for a while (scrolled out of view, its page left for another, its window
 // minimized) comes back at the frame it has reached meanwhile, however long
 // that was. While none is in view, nothing asks for a repaint.
-TEST_F(PageWidget, AnimatedImagesFollowTheClockAndCostNothingOutOfView)
+// Animated images run on their window's animation clock: frame by frame
+// while the window is shown, also scrolled out of view or on another page,
+// but not over a stall of a second or more, while the window is minimised or
+// while a full-screen screen hides the desktop. Away from view nothing is
+// asked or painted for them.
+TEST_F(PageWidget, AnimatedImagesRunOnTheWindowsClockAndCostNothingOutOfView)
 {
     webtest::ScratchFolder dir;
     dir.write("www/anim.gif", webtest::makeGif(8, 8, {50, 0, 120}));
-    const auto frameAt = [](std::uint32_t ms) { // one round is 50 + 100 + 120 ms
-        const std::uint32_t t = ms % 270;
+    const auto frameAt = [](std::int64_t ms) { // one round is 50 + 100 + 120 ms
+        const std::int64_t t = ms % 270;
         return t < 50 ? 0 : t < 150 ? 1 : 2;
     };
     Window* w = normal(50, 50, 400, 300);
@@ -228,9 +233,8 @@ TEST_F(PageWidget, AnimatedImagesFollowTheClockAndCostNothingOutOfView)
     auto* shown = static_cast<BrowserPageWidget*>(w->addWidget(std::make_unique<BrowserPageWidget>(resources)));
     shown->bounds = Rect{0, 0, c.w, c.h};
     shown->images = BrowserImageCache(dir.str() + "/www");
-    const std::uint32_t loaded = now;
     DrawCommand gif = command(DrawCommand::Image, 0, 0, 8, 8);
-    gif.imageIndex = shown->images.load(dir.str() + "/www/anim.gif");
+    gif.imageIndex = shown->images.load(dir.str() + "/www/anim.gif"); // at clock 0
     gif.imageWidth = gif.imageHeight = 8;
     ASSERT_GE(gif.imageIndex, 0);
     const auto showPage = [&](bool withGif) {
@@ -242,41 +246,71 @@ TEST_F(PageWidget, AnimatedImagesFollowTheClockAndCostNothingOutOfView)
     const auto shownFrame = [&] {
         return fb.pixelAt(c.x + BrowserPageWidget::Margin, c.y + BrowserPageWidget::Margin);
     };
+    // One frame of the main loop: the application's update, then the paint.
+    const auto frame = [&](std::uint32_t ms) {
+        now += ms;
+        shown->onFrame();
+        wm.render(fb);
+    };
+    Window* cover = nullptr;
 
-    enum Away { Scrolled, OtherPage, Minimized };
+    enum Away { Stall, Minimized, FullScreen, Scrolled, OtherPage };
     struct Case {
         const char* name;
         Away away;
-        std::uint32_t ms;
+        int frames;
+        std::uint32_t frameMs;
+        bool runs; // the clock runs meanwhile
     };
-    const Case cases[] = {{"scrolled out of view", Scrolled, 1730},
-                          {"on another page", OtherPage, 5200},
-                          {"window minimized for an hour", Minimized, 3600000}};
+    const Case cases[] = {
+        {"a stall of 2.05 s", Stall, 1, 2050, false},
+        {"window minimised for an hour", Minimized, 225000, 16, false},
+        {"desktop under a full-screen screen", FullScreen, 90, 16, false},
+        {"scrolled out of view", Scrolled, 110, 16, true},
+        {"on another page", OtherPage, 200, 16, true},
+    };
+    std::int64_t clock = 0; // what the window's clock reads
     showPage(true);
+    frame(16);              // the first call only takes the time
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        now += 16;
-        wm.render(fb);
-        EXPECT_EQ(shownFrame(), webtest::gifFrameColour(frameAt(now - loaded)));
+        frame(16);
+        clock += 16;
+        EXPECT_EQ(shownFrame(), webtest::gifFrameColour(frameAt(clock)));
         EXPECT_TRUE(wm.needsRedraw()); // in view: painted every frame
-        const int before = frameAt(now - loaded);
+        const std::int64_t away = std::int64_t(k.frames) * k.frameMs;
+        ASSERT_NE(frameAt(clock + away), frameAt(clock)); // a running and a stopped clock differ
         switch (k.away) {
+        case Stall: break;
+        case Minimized: wm.minimizeWithoutAnimation(w); break;
+        case FullScreen: cover = wm.createFullscreenWindow(); break;
         case Scrolled: shown->onMouseWheel(0, -10); break;
         case OtherPage: showPage(false); break;
-        case Minimized: w->setVisible(false); break;
         }
-        wm.render(fb);
-        EXPECT_FALSE(wm.needsRedraw());
-        now += k.ms;
-        EXPECT_FALSE(wm.needsRedraw());
-        ASSERT_NE(frameAt(now - loaded), before); // what a stopped animation would show
+        bool asked = false;
+        for (int i = 0; i < k.frames; ++i) {
+            frame(k.frameMs);
+            asked = asked || wm.needsRedraw();
+        }
+        if (k.runs) clock += away;
+        if (k.away == Stall) {
+            EXPECT_EQ(shownFrame(), webtest::gifFrameColour(frameAt(clock))); // painted, not moved
+        } else if (k.away != FullScreen) {
+            EXPECT_FALSE(asked); // out of view: no repaint
+        }
         switch (k.away) {
+        case Stall: break;
+        case Minimized:
+            w->minimized = false;
+            w->setVisible(true);
+            break;
+        case FullScreen: wm.destroyWindow(cover); break;
         case Scrolled: shown->onMouseWheel(0, 10); break;
         case OtherPage: showPage(true); break;
-        case Minimized: w->setVisible(true); break;
         }
-        wm.render(fb);
-        EXPECT_EQ(shownFrame(), webtest::gifFrameColour(frameAt(now - loaded)));
+        frame(16); // the next frame resumes
+        clock += 16;
+        EXPECT_EQ(shownFrame(), webtest::gifFrameColour(frameAt(clock)));
         EXPECT_TRUE(wm.needsRedraw());
     }
 }
