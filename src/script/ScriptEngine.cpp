@@ -296,12 +296,15 @@ bool ScriptEngine::interpret(const std::string& module, const std::string& sourc
 
 void ScriptEngine::appendError(const char* text)
 {
-    errorText += text;
+    // Nothing empties it between runs: a timer that fails in every frame
+    // would make it grow for as long as the day lasts. The first errors
+    // are the ones that say what went wrong; all of them are on stderr.
+    if (errorText.size() < kMaxErrorBytes) errorText += text;
 }
 
 void ScriptEngine::appendCompileError(const std::string& module, const char* text)
 {
-    if (compileFailed.insert(module).second) errorText += text;
+    if (compileFailed.insert(module).second) appendError(text);
 }
 
 bool ScriptEngine::callHandle(WrenHandle* fn)

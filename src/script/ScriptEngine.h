@@ -91,6 +91,7 @@ public:
 
     static constexpr std::size_t kMaxHeapBytes = std::size_t(256) << 20;
     static constexpr std::chrono::milliseconds kWatchdogTick{100};
+    static constexpr std::size_t kMaxErrorBytes = 64 * 1024;
 
     explicit ScriptEngine(Shell& shell);
     ScriptEngine(const ScriptEngine&) = delete;
@@ -137,7 +138,8 @@ public:
     void watchShutdown(WrenHandle* fn);
     bool holdShutdown();
 
-    // Appends one error line to errorText (and nothing else).
+    // Appends one error line to errorText (and nothing else) while the text
+    // is shorter than kMaxErrorBytes.
     void appendError(const char* text);
     // The same for a compile error of `module`: only the first of a file
     // is kept, the compiler's later complaints mostly follow from it.

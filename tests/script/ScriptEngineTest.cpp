@@ -380,6 +380,21 @@ TEST_F(ScriptTest, OnShutdownHoldsTheMachineOnlyWhenItAnswersTrue)
     EXPECT_FALSE(engine->holdShutdown());
 }
 
+TEST_F(ScriptTest, TheErrorTextKeepsTheFirstErrorsOfFailingTimers)
+{
+    // Nothing empties the text between runs: timers that keep failing
+    // would make it grow without end.
+    ASSERT_TRUE(run("for (i in 1..3000) Game.after(0) { Fiber.abort(\"fails %(i)\") }\n"));
+    testing::internal::CaptureStderr();
+    frame(0.f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[wren runtime error] fails 3000\n"), std::string::npos);
+    EXPECT_EQ(engine->errorText.rfind("[runtime error] fails 1\n", 0), 0u) << engine->errorText.substr(0, 200);
+    EXPECT_GE(engine->errorText.size(), ScriptEngine::kMaxErrorBytes);
+    EXPECT_LT(engine->errorText.size(), ScriptEngine::kMaxErrorBytes + 512);
+    EXPECT_EQ(engine->errorText.find("fails 3000"), std::string::npos);
+}
+
 TEST_F(ScriptTest, WithoutAVMEverythingIsInert)
 {
     engine->destroyVM();
