@@ -296,12 +296,15 @@ bool ScriptEngine::interpret(const std::string& module, const std::string& sourc
 
 void ScriptEngine::appendError(const char* text)
 {
-    errorText += text;
+    // Nothing empties it between runs: a timer that fails in every frame
+    // would make it grow for as long as the day lasts. The first errors
+    // are the ones that say what went wrong; all of them are on stderr.
+    if (errorText.size() < kMaxErrorBytes) errorText += text;
 }
 
 void ScriptEngine::appendCompileError(const std::string& module, const char* text)
 {
-    if (compileFailed.insert(module).second) errorText += text;
+    if (compileFailed.insert(module).second) appendError(text);
 }
 
 bool ScriptEngine::callHandle(WrenHandle* fn)
@@ -349,35 +352,54 @@ void ScriptEngine::update(float dt)
             ++i;
             continue;
         }
-        WrenHandle* fn = timers[i].fn;
+        const Timer fired = timers[i];
         timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
         if (i < older) --older;
-        callHandle(fn); // an error is already in errorText and on stderr
+        const std::size_t before = timers.size();
+        callHandle(fired.fn); // an error is already in errorText and on stderr
         if (vmGeneration_ != generation) {
             walking_ = false;
             return;
         }
-        wrenReleaseHandle(vm, fn);
+        wrenReleaseHandle(vm, fired.fn);
+        // Left over by a walk that ran out: what it sets for the next frame
+        // goes, as what that walk set did.
+        if (fired.heldOverWithin >= 0.f)
+            dropArmedWithin(before, std::max(fired.heldOverWithin, dt));
         if (walkMustEnd(nextQuitCheck)) break;
     }
     walking_ = false;
     if (walkStop_ != WalkStop::TooLong) return;
-    // Out of time: what was due before the walk fires in the next frame;
-    // what the walk itself armed to fire at once is dropped, or the next
-    // frame would hang the same way. The rest counts down as usual.
-    for (; i < timers.size();) {
-        if (i < older) {
-            timers[i].seconds -= dt;
-            ++i;
-            continue;
-        }
-        if (timers[i].seconds > 0.f) {
-            ++i;
-            continue;
-        }
-        wrenReleaseHandle(vm, timers[i].fn);
-        timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
+    // Out of time. What the walk itself armed to fire by the next frame is
+    // dropped, or the next frame would hang the same way: 0-second timers,
+    // and those of a delay no longer than the next frame's step. That step
+    // is at least as long as this walk took (the game's steps are the time
+    // between frames), and at least as long as this frame's.
+    const float nextStep =
+        std::max(dt, std::chrono::duration<float>(std::chrono::steady_clock::now() - walkStartedAt_).count());
+    // What was due before the walk keeps its time and fires in the next
+    // frame, but what it sets there for the frame after is dropped in the
+    // same way, or a chain that doubles every frame would go on from there.
+    // The rest counts down as usual.
+    for (std::size_t k = i; k < older; ++k) {
+        timers[k].seconds -= dt;
+        if (timers[k].seconds <= 0.f) timers[k].heldOverWithin = nextStep;
     }
+    dropArmedWithin(older, nextStep);
+    // A long chain may have left a large list behind.
+    if (timers.capacity() > 4 * timers.size() + 1024) timers.shrink_to_fit();
+}
+
+void ScriptEngine::dropArmedWithin(std::size_t from, float seconds)
+{
+    std::size_t kept = from;
+    for (std::size_t k = from; k < timers.size(); ++k) {
+        if (timers[k].seconds <= seconds)
+            wrenReleaseHandle(vm, timers[k].fn);
+        else
+            timers[kept++] = timers[k];
+    }
+    timers.resize(kept);
 }
 
 void ScriptEngine::onMailRead(const std::string& mailId)

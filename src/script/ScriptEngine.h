@@ -42,8 +42,11 @@ class TerminalApp;
 // while quitRequested() says the game is to end is stopped at once. The
 // timer walk as a whole has the same limit (functions that keep re-arming
 // each other with Game.after(0, ...) would never let it end): past it, the
-// walk ends with the same error and the 0-second timers it armed are
-// dropped; a request to quit ends it at once. A
+// walk ends with the same error and the timers it armed to fire by the next
+// frame are dropped (0 seconds, or no more than the next step, which is at
+// least as long as the walk took); the due timers it did not reach fire in
+// the next frame, and what they arm that soon is dropped too. A request to
+// quit ends the walk at once. A
 // watchdog thread interrupts the VM ten times a second; the script notices
 // at its next backward jump or call and the engine decides there, on the
 // main thread. The VM's heap is limited to kMaxHeapBytes, so runaway
@@ -56,6 +59,9 @@ public:
     struct Timer {
         float seconds = 0.f;       // left until it fires
         WrenHandle* fn = nullptr;  // owned; released right after the call
+        // Due but not reached when a walk ran out of time: the timers its
+        // function arms to fire within this many seconds are dropped (-1: none).
+        float heldOverWithin = -1.f;
     };
     struct PageRoute {
         std::string prefix;
@@ -85,6 +91,7 @@ public:
 
     static constexpr std::size_t kMaxHeapBytes = std::size_t(256) << 20;
     static constexpr std::chrono::milliseconds kWatchdogTick{100};
+    static constexpr std::size_t kMaxErrorBytes = 64 * 1024;
 
     explicit ScriptEngine(Shell& shell);
     ScriptEngine(const ScriptEngine&) = delete;
@@ -131,7 +138,8 @@ public:
     void watchShutdown(WrenHandle* fn);
     bool holdShutdown();
 
-    // Appends one error line to errorText (and nothing else).
+    // Appends one error line to errorText (and nothing else) while the text
+    // is shorter than kMaxErrorBytes.
     void appendError(const char* text);
     // The same for a compile error of `module`: only the first of a file
     // is kept, the compiler's later complaints mostly follow from it.
@@ -244,6 +252,9 @@ private:
     // is to end (said on standard error and in errorText, as a stopped call
     // says it); quitRequested is asked once per kWatchdogTick at most.
     bool walkMustEnd(std::chrono::steady_clock::time_point& nextQuitCheck);
+    // Drops, with their handles, the timers from position `from` on that
+    // fire within `seconds`; the others keep their order.
+    void dropArmedWithin(std::size_t from, float seconds);
     // The lines of a runtime error without a script frame.
     void reportRuntimeError(const char* message);
 };

@@ -380,6 +380,21 @@ TEST_F(ScriptTest, OnShutdownHoldsTheMachineOnlyWhenItAnswersTrue)
     EXPECT_FALSE(engine->holdShutdown());
 }
 
+TEST_F(ScriptTest, TheErrorTextKeepsTheFirstErrorsOfFailingTimers)
+{
+    // Nothing empties the text between runs: timers that keep failing
+    // would make it grow without end.
+    ASSERT_TRUE(run("for (i in 1..3000) Game.after(0) { Fiber.abort(\"fails %(i)\") }\n"));
+    testing::internal::CaptureStderr();
+    frame(0.f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[wren runtime error] fails 3000\n"), std::string::npos);
+    EXPECT_EQ(engine->errorText.rfind("[runtime error] fails 1\n", 0), 0u) << engine->errorText.substr(0, 200);
+    EXPECT_GE(engine->errorText.size(), ScriptEngine::kMaxErrorBytes);
+    EXPECT_LT(engine->errorText.size(), ScriptEngine::kMaxErrorBytes + 512);
+    EXPECT_EQ(engine->errorText.find("fails 3000"), std::string::npos);
+}
+
 TEST_F(ScriptTest, WithoutAVMEverythingIsInert)
 {
     engine->destroyVM();
@@ -477,6 +492,85 @@ TEST_F(ScriptTest, TheTimerWalkAsAWholeHasTheTimeOfOneCall)
     EXPECT_EQ(reg("T", "armed"), "ran");
     EXPECT_EQ(reg("T", "later"), "");
     EXPECT_EQ(engine->timers.size(), 1u);
+}
+
+// Every call arms two more: the timers double with every walk, in one walk
+// at 0 seconds, once a frame or every few frames at more. A ticker set
+// before them runs first in every walk and arms a later timer each time,
+// the last one in the walk that runs out.
+std::string doublingTimers(const std::string& delay)
+{
+    return "class T {\n"
+           "  static go() {\n"
+           "    Game.after(" + delay + ") {\n"
+           "      T.go()\n"
+           "      T.go()\n"
+           "    }\n"
+           "  }\n"
+           "}\n"
+           "class K {\n"
+           "  static tick(n) {\n"
+           "    Game.after(" + delay + ") {\n"
+           "      Registry.set(\"T\", \"ticks\", n.toString)\n"
+           "      Game.after(1) { Registry.set(\"T\", \"armed\", n.toString) }\n"
+           "      K.tick(n + 1)\n"
+           "    }\n"
+           "  }\n"
+           "}\n"
+           "Game.after(0.1) {\n"
+           "  K.tick(1)\n"
+           "  T.go()\n"
+           "}\n"
+           "Game.after(60) { Registry.set(\"T\", \"later\", \"ran\") }\n";
+}
+
+TEST_F(ScriptTest, TimersAWalkThatRanOutArmedForTheNextFrameAreDropped)
+{
+    newGame();
+    constexpr float kStep = 1.f / 60.f;
+    // 0 seconds: in the same walk; less than a frame: once a frame; 0.1 s:
+    // every sixth frame, but within the time the walk that ran out took.
+    for (const char* delay : {"0", "0.001", "0.1"}) {
+        SCOPED_TRACE(delay);
+        engine->resetVM();
+        engine->timeLimit = std::chrono::milliseconds(200);
+        for (const char* key : {"ticks", "armed", "later"}) shell->registry.set("T", key, "");
+        ASSERT_TRUE(run(doublingTimers(delay))) << engine->errorText;
+
+        testing::internal::CaptureStderr();
+        int frames = 0;
+        while (engine->errorText.find("Script took too long.") == std::string::npos && frames < 1000) {
+            frame(kStep);
+            ++frames;
+        }
+        testing::internal::GetCapturedStderr();
+        ASSERT_NE(engine->errorText.find("[runtime error] Script took too long.\n"), std::string::npos);
+        const std::string errors = engine->errorText;
+        const std::string ticks = reg("T", "ticks");
+        ASSERT_NE(ticks, "");
+
+        // What the chain left fires in the next frame and sets nothing
+        // again; then the frames are ordinary ones.
+        testing::internal::CaptureStderr();
+        std::size_t pending = engine->timers.size();
+        const auto start = std::chrono::steady_clock::now();
+        for (int f = 0; f < 90; ++f) {
+            frame(kStep);
+            ASSERT_LE(engine->timers.size(), pending) << "frame " << f;
+            pending = engine->timers.size();
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("[wren"), std::string::npos) << err;
+        EXPECT_EQ(engine->errorText, errors);
+        EXPECT_LT(took, std::chrono::seconds(2));
+        // The later timer armed by the walk that ran out fired; the one set
+        // before the chain waits with its handle, nothing else is left.
+        EXPECT_EQ(reg("T", "armed"), ticks);
+        EXPECT_EQ(reg("T", "later"), "");
+        EXPECT_EQ(engine->timers.size(), 1u);
+        EXPECT_EQ(liveHandles(engine->vm), 1 + 3);
+    }
 }
 
 TEST_F(ScriptTest, ARequestToQuitEndsTheTimerWalkAtOnce)
