@@ -254,13 +254,18 @@ void GameFlow::onShutdownChoice(Shell::ShutdownChoice choice)
     // this day again rather than going on with it. The mark goes in with
     // the save: a save that fails here and goes in at the exit holds it.
     shell_.dayShutDown = true;
-    shell_.saveGame();
+    // The box that tells of a failed save ends up under the shutdown
+    // screen, which says it instead. A save that can only be read was never
+    // to be written, and said so when it was opened.
+    const SaveDatabase* db = shell_.database.get();
+    const bool writable = db && db->isOpen() && !db->readOnly();
+    const bool dayNotSaved = !shell_.saveGame() && writable;
     apps_.closeAll();
     shell_.closeShutdownQuestions();
     shell_.sessionEnded = true;
     std::fprintf(stderr, "[shutdown] windingDown=%d\n", shell_.windingDown ? 1 : 0);
     ShutdownScreen::launch(
-        apps_, shell_.windingDown,
+        apps_, shell_.windingDown, dayNotSaved,
         weakCallback(anchor_.weak(), [](GameFlow& f, ShutdownScreen::Choice c) { f.onShutdownScreenChoice(c); }));
 }
 

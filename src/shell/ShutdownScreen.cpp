@@ -19,6 +19,7 @@ namespace {
 constexpr int kW = 800;
 constexpr int kH = 600;
 constexpr Pixel kBlack = 0xff000000;
+constexpr const char* kNotSaved = "The day could not be saved.";
 
 Pixel rgb(int r, int g, int b)
 {
@@ -32,17 +33,19 @@ void drawCentred(Font& font, Framebuffer& fb, int y, const char* text, Pixel col
 
 } // namespace
 
-void ShutdownScreen::launch(AppManager& apps, bool windingDown, std::function<void(Choice)> onChoice)
+void ShutdownScreen::launch(AppManager& apps, bool windingDown, bool dayNotSaved,
+                            std::function<void(Choice)> onChoice)
 {
     steamSetPresence("status", "It is now safe to turn off your computer.");
     steamSetTimelineMode(2);
-    auto screen = std::make_shared<ShutdownScreen>(apps, windingDown, std::move(onChoice));
+    auto screen = std::make_shared<ShutdownScreen>(apps, windingDown, dayNotSaved, std::move(onChoice));
     apps.start(screen);
     screen->init();
 }
 
-ShutdownScreen::ShutdownScreen(AppManager& apps, bool windingDown, std::function<void(Choice)> onChoice)
-    : apps(&apps), windingDown(windingDown), onChoice(std::move(onChoice))
+ShutdownScreen::ShutdownScreen(AppManager& apps, bool windingDown, bool dayNotSaved,
+                               std::function<void(Choice)> onChoice)
+    : apps(&apps), windingDown(windingDown), dayNotSaved(dayNotSaved), onChoice(std::move(onChoice))
 {
 }
 
@@ -118,6 +121,7 @@ void ShutdownScreen::drawMessagePhase(Framebuffer& fb)
     fb.fillRect(0, 0, kW, kH, kBlack);
     bootPicture.blitTo(fb, (kW - bootPicture.width) / 2, (kH - bootPicture.height) / 2 - 20);
     drawCentred(smallFont, fb, 380, "It is now safe to turn off your computer.", KorvelPalette::Text);
+    if (dayNotSaved) drawCentred(smallFont, fb, 398, kNotSaved, KorvelPalette::Text);
 }
 
 void ShutdownScreen::takeSnapshot(const Framebuffer& fb)
@@ -191,7 +195,9 @@ void ShutdownScreen::drawChoicePhase(Framebuffer& fb)
 {
     fb.fillRect(0, 0, kW, kH, kBlack);
     drawCentred(largeFont, fb, 270, "The system has been shut down.", KorvelPalette::Text);
-    drawCentred(smallFont, fb, 294, windingDown ? "A new day awaits." : "Time for a break.", KorvelPalette::Text);
+    // A day that was not saved may not be the one that comes next.
+    const char* below = dayNotSaved ? kNotSaved : windingDown ? "A new day awaits." : "Time for a break.";
+    drawCentred(smallFont, fb, 294, below, KorvelPalette::Text);
     if (!windowManager) return;
     for (const ScreenButton& b : buttons) b.draw(fb, *windowManager->theme, *windowManager->font);
 }

@@ -19,14 +19,15 @@ class Window;
 // The end of an in-game day: "It is now safe to turn off your computer."
 // over the boot picture, a CRT power-off (the picture collapses to a line and
 // a fading dot), then Power On and Exit to Title. Its owner closes it after a
-// choice.
+// choice. A day whose save at the shutdown failed says so under the message
+// and in place of the line under "The system has been shut down.".
 class ShutdownScreen : public Application, public std::enable_shared_from_this<ShutdownScreen> {
 public:
     enum Choice : std::int32_t { PowerOn = 0, ExitToTitle = 1 };
 
-    static void launch(AppManager& apps, bool windingDown, std::function<void(Choice)> onChoice);
+    static void launch(AppManager& apps, bool windingDown, bool dayNotSaved, std::function<void(Choice)> onChoice);
 
-    ShutdownScreen(AppManager& apps, bool windingDown, std::function<void(Choice)> onChoice);
+    ShutdownScreen(AppManager& apps, bool windingDown, bool dayNotSaved, std::function<void(Choice)> onChoice);
     void init();
     void update() override;
     void enterChoicePhase();
@@ -47,6 +48,7 @@ public:
     float elapsed = 0.0f;
     std::uint32_t lastTick = 0;
     bool windingDown = false;
+    bool dayNotSaved = false; // the save at the shutdown failed
     std::function<void(Choice)> onChoice;
     bool choicePhase = false;
     std::array<ScreenButton, 2> buttons{};

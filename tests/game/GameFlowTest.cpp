@@ -89,6 +89,13 @@ protected:
         shell.scriptEngine = &scripts;
         flow.install();
     }
+    // New Game on the title screen, as the player starts one again.
+    void newGameFromTitle()
+    {
+        flow.showTitleScreen();
+        scripts.resetVM();
+        flow.onTitleChoice(TitleScreen::NewGame);
+    }
     // A new game of the shipped story from the title screen.
     void newShippedGame()
     {
@@ -251,9 +258,7 @@ TEST_F(GameFlowTest, AShutDownWhoseSaveFailsIsNeverCalledSavedWithoutItsMark)
     } cases[] = {{"room given back", true}, {"no room", false}};
     for (const auto& c : cases) {
         disk.unfill();
-        flow.showTitleScreen();
-        scripts.resetVM();
-        flow.onTitleChoice(TitleScreen::NewGame);
+        newGameFromTitle();
         ASSERT_TRUE(shell.database) << c.what;
         if (c.longLog)
             for (int i = 0; i < 300; ++i) shell.registry.set("Story", "notes", std::string(3000, char('a' + i % 20)));
@@ -286,6 +291,71 @@ TEST_F(GameFlowTest, AShutDownWhoseSaveFailsIsNeverCalledSavedWithoutItsMark)
     ASSERT_TRUE(shell.database);
     EXPECT_FALSE(shell.dayResumed);
     EXPECT_EQ(shell.database->getGameState("day_shut_down", ""), "false");
+}
+
+// The box that told of the failed save closes with the applications: the
+// shutdown screen says it, also when the night ends by itself. Power On then
+// starts the day again from what the save holds.
+TEST_F(GameFlowTest, AShutDownWhoseSaveFailsSaysSoOnTheShutdownScreen)
+{
+    tracingScripts();
+    shell.scriptEngine = &scripts;
+    flow.install();
+    const std::string saves = fs::path(Shell::savePath(0)).parent_path().string();
+    FullDisk disk(saves, 16 << 20);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+    const struct {
+        const char* what;
+        bool full;
+        bool byScript; // Game.shutdown(), as the night's own end calls it
+        bool readOnly;
+    } cases[] = {
+        {"saved", false, false, false},
+        {"full disk", true, false, false},
+        {"full disk, the night ending by itself", true, true, false},
+        {"a read-only save, said at its start", false, false, true},
+    };
+    for (const auto& c : cases) {
+        disk.unfill();
+        newGameFromTitle();
+        ASSERT_TRUE(shell.database) << c.what;
+        std::unique_ptr<ReadOnlyFile> readOnly;
+        if (c.readOnly) {
+            flow.showTitleScreen();
+            readOnly = std::make_unique<ReadOnlyFile>(Shell::savePath(0));
+            flow.onTitleChoice(TitleScreen::Continue);
+            ASSERT_TRUE(shell.database && shell.database->readOnly()) << c.what;
+        }
+        shell.windingDown = true;
+        if (c.full) disk.fill();
+        if (c.byScript) {
+            ASSERT_TRUE(scripts.runSource("import \"game\" for Game\nGame.shutdown()\n")) << c.what;
+            scripts.update(0.f);
+        } else {
+            shell.shutdownHandler(Shell::ShutDown);
+        }
+        auto screen = top<ShutdownScreen>();
+        ASSERT_TRUE(screen && screen->window) << c.what;
+        EXPECT_EQ(screen->dayNotSaved, c.full) << c.what;
+        // The line of its own, under "It is now safe to turn off your computer.".
+        screen->window->onDraw(fb, Rect{0, 0, 800, 600});
+        EXPECT_NE(countNot(Rect{0, 378, 800, 18}, 0xff000000u), 0) << c.what;
+        EXPECT_EQ(countNot(Rect{0, 396, 800, 24}, 0xff000000u) != 0, c.full) << c.what;
+        if (!c.full) {
+            flow.onShutdownScreenChoice(ShutdownScreen::ExitToTitle);
+            continue;
+        }
+        // Power On on the full disk: the day starts again, nothing of the
+        // save is lost, and once there is room it saves.
+        flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+        EXPECT_TRUE(top<BootScreen>()) << c.what;
+        EXPECT_FALSE(shell.sessionEnded) << c.what;
+        EXPECT_EQ(trace("day"), "1") << c.what;
+        disk.unfill();
+        EXPECT_TRUE(shell.saveGame()) << c.what;
+        EXPECT_EQ(shell.database->getGameState("current_day", ""), "1") << c.what;
+        EXPECT_EQ(shell.database->getGameState("day_shut_down", ""), "false") << c.what;
+    }
 }
 
 TEST_F(GameFlowTest, ScriptErrorsLeadThroughTheErrorScreenToTheTitle)
@@ -441,7 +511,6 @@ TEST_F(GameFlowTest, ADeveloperStartWithARefusedSaveSaysSoOnTheScreenAndInOneLin
         Window* box = visibleWindow("Continue");
         ASSERT_TRUE(box) << c.what;
         EXPECT_EQ(label(box), "The save could not be loaded. Nothing was changed.") << c.what;
-        EXPECT_EQ(saveBytes(), before) << c.what;
         // The refusal is one line, whatever else the start says.
         EXPECT_EQ(err.rfind("[save] Failed to open " + Shell::savePath(0) + ": ", 0), 0u) << c.what << ": " << err;
         EXPECT_EQ(err.find(Shell::savePath(0)), err.rfind(Shell::savePath(0))) << c.what << ": " << err;

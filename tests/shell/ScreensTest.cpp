@@ -9,6 +9,7 @@
 
 #include "gui/GuiFixture.h"
 
+#include "core/KorvelPalette.h"
 #include "core/UserPaths.h"
 #include "shell/BootScreen.h"
 #include "shell/PauseScreen.h"
@@ -141,7 +142,7 @@ TEST_F(ScreensTest, BootBarMovesAndTheScreenClosesAtFiveSeconds)
 TEST_F(ScreensTest, ShutdownPowerOffTimelineAndChoices)
 {
     std::vector<int> got;
-    ShutdownScreen::launch(apps, true, [&](ShutdownScreen::Choice c) { got.push_back(c); });
+    ShutdownScreen::launch(apps, true, false, [&](ShutdownScreen::Choice c) { got.push_back(c); });
     auto sd = last<ShutdownScreen>();
     ASSERT_TRUE(sd && sd->window);
     // A recognisable snapshot: every row holds its own number as red.
@@ -195,6 +196,52 @@ TEST_F(ScreensTest, ShutdownPowerOffTimelineAndChoices)
     click(400, 360);
     EXPECT_EQ(got, (std::vector<int>{1}));
     EXPECT_FALSE(sd->closed); // its owner closes it
+}
+
+// A day whose save failed has a line of its own under the message, and the
+// same line in place of the one under "The system has been shut down.";
+// a saved day draws neither.
+TEST_F(ScreensTest, ShutdownSaysWhenTheDayCouldNotBeSaved)
+{
+    // The rows of one line of text match that text drawn alone, centred.
+    auto shows = [this](Font& font, int y, const char* text) {
+        Framebuffer alone;
+        alone.fillRect(0, 0, 800, 600, 0xff000000u);
+        font.drawTextSmooth(alone, (800 - font.measureText(text)) / 2, y, text, KorvelPalette::Text);
+        for (int row = y; row < y + font.ascent - font.descent; ++row)
+            for (int x = 0; x < 800; ++x)
+                if (px(x, row) != alone.pixelAt(x, row)) return false;
+        return countNot(Rect{0, y, 800, font.ascent - font.descent}, 0xff000000u) > 0;
+    };
+    const char* notSaved = "The day could not be saved.";
+    const struct {
+        bool windingDown;
+        bool dayNotSaved;
+        const char* under;
+    } cases[] = {
+        {true, false, "A new day awaits."},
+        {false, false, "Time for a break."},
+        {true, true, notSaved},
+        {false, true, notSaved},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.windingDown) + std::to_string(c.dayNotSaved);
+        ShutdownScreen::launch(apps, c.windingDown, c.dayNotSaved, {});
+        auto sd = last<ShutdownScreen>();
+        ASSERT_TRUE(sd && sd->window && sd->smallFont.loaded && sd->largeFont.loaded);
+        paint(sd->window);
+        EXPECT_TRUE(shows(sd->smallFont, 380, "It is now safe to turn off your computer.")) << what;
+        if (c.dayNotSaved)
+            EXPECT_TRUE(shows(sd->smallFont, 398, notSaved)) << what;
+        else
+            EXPECT_TRUE(all(Rect{0, 396, 800, 204}, 0xff000000u)) << what;
+
+        sd->enterChoicePhase();
+        paint(sd->window);
+        EXPECT_TRUE(shows(sd->largeFont, 270, "The system has been shut down.")) << what;
+        EXPECT_TRUE(shows(sd->smallFont, 294, c.under)) << what;
+        sd->close();
+    }
 }
 
 TEST_F(ScreensTest, ScriptErrorSplitsLinesLikeTheLog)
