@@ -354,7 +354,10 @@ Terminal.register("mux", "Multiplexer console") {|args|
 // muxview: the multiplexer's live picture of its inputs, full screen.
 // From the second night on, input 3 goes to snow while it is watched and a
 // fourth input comes up; once the desk has seen input 4, the picture shows
-// it from the start, as the balloons and the other tools do.
+// it from the start, as the balloons and the other tools do. The snow is
+// this view's alone: input 3 stays locked and recording (the camera page,
+// camctl and the mux console say so), and the view says as much. Only a
+// camera 3 that is really lost shows as lost, with its reboot.
 class MuxView {
   static start() {
     __t = 0
@@ -387,6 +390,7 @@ class MuxView {
     var seen = Desk.flag("saw_cam4")
     var snow = lost || (haunted && (seen || __t > 2))
     if (haunted && (seen || __t > 4)) inputs.add([4, "STAIRWELL"])
+    var four = inputs.count == 4
     var row = 3
     for (i in inputs) {
       Terminal.move(row, 4)
@@ -394,7 +398,7 @@ class MuxView {
       var state = "OK"
       if (i[0] == 3 && snow) {
         bar = ":.:..:.:.:"
-        state = lost ? "LOST" : "SNOW"
+        state = lost ? "LOST" : "OK  (snow on this view only)"
       }
       if (i[0] == 4) state = "OK  (no cable on input 4)"
       Terminal.attrset(i[0] == 4 ? 12 : 10, 0)
@@ -403,16 +407,31 @@ class MuxView {
       Terminal.addstr("[%(bar)]  %(state)")
       row = row + 2
     }
-    if (inputs.count == 4 && !Desk.flag("saw_cam4")) {
+    if (four && !Desk.flag("saw_cam4")) {
       Desk.logEvent("input 4 came up: STAIRWELL")
       Desk.noteRead("saw_cam4")
     }
+    // The multiplexer writes down, once a night, what its view did to 3.
+    var noted = "mux_snow_night%(Game.session())"
+    if (four && snow && !lost && Desk.story(noted) == "") {
+      Desk.setStory(noted, Game.time())
+      Desk.logEvent("live view: input 3 to snow while input 4 is up; CAM03 recording")
+      Game.log("muxview: input 3 to snow while input 4 is up")
+    }
+    var foot = ["All inputs locked."]
+    if (lost) {
+      foot = ["Input 3 lost. Reboot it: camctl reboot 3"]
+    } else if (snow) {
+      foot = ["Input 3 is locked and recording. This view shows it as snow" + (four ? " while 4 is up." : ".")]
+    }
+    if (four) foot.add("Input 4 has no camera wired to it.")
     Terminal.attrset(7, 0)
-    Terminal.move(Terminal.rows - 2, 4)
-    var foot = "All inputs locked."
-    if (snow) foot = inputs.count == 4 ? "Input 3 lost. Input 4 has no camera wired to it." : "Input 3 lost."
-    if (lost) foot = foot + " Reboot it: camctl reboot 3"
-    Terminal.addstr(foot)
+    row = Terminal.rows - 1 - foot.count
+    for (line in foot) {
+      Terminal.move(row, 4)
+      Terminal.addstr(line)
+      row = row + 1
+    }
   }
 }
 Terminal.register("muxview", "Live view of the multiplexer inputs") {|args|

@@ -375,14 +375,24 @@ TEST_F(PlaythroughSession, TheDateTurnsAtMidnight)
     EXPECT_GT(wrongPixels("MON 08 NOV 1999"), 0);
 }
 
+// `--day 2` and `--day 3` start cleanly; on night 2 the multiplexer's view
+// shows input 4 come up and input 3 go to snow on that view alone, which
+// the camera log writes down with camera 3 still recording.
 TEST_F(PlaythroughSession, LaterDaysStartCleanly)
 {
     for (const char* phase : {"day2", "day3"}) {
-        play(phase, 90);
+        const std::string log = play(phase, 90);
         EXPECT_EQ(shot(std::string(phase) + "-1").w, 800) << phase;
         SaveDatabase db;
         ASSERT_TRUE(db.open((data / "Vornhaven/saves/save_0.db").string()));
         EXPECT_EQ(db.getGameState("current_day", ""), std::string(1, phase[3]));
+        if (std::string(phase) != "day2") continue;
+        EXPECT_LT(log.find("desk: saw_cam4"), log.find("muxview: input 3 to snow while input 4 is up")) << log;
+        EXPECT_NE(shot("day2-2").pixels, shot("day2-1").pixels);
+        const std::string events = db.getRegistry("Story", "cam_log", "");
+        EXPECT_NE(events.find("live view: input 3 to snow while input 4 is up; CAM03 recording"), std::string::npos)
+            << events;
+        EXPECT_EQ(events.find("CAM03 signal lost", events.find("input 4 came up")), std::string::npos) << events;
     }
 }
 

@@ -40,7 +40,9 @@
 #          then Power On and the camera page. Shots: 1 the letter as input 4
 #          comes up, 2 the reboot's output, 3 the wind-down, 4 the handover
 #          note, 5 the shutdown screen, 6 the closed desk's camera page.
-#   day2, day3   `vornhaven --day N`: the day starts; a screenshot.
+#   day2, day3   `vornhaven --day N`: the day starts; a screenshot. On
+#          night 2 the terminal's muxview then runs until input 4 is up and
+#          input 3 has gone to snow on it: a second screenshot; q leaves it.
 #   midnight   `vornhaven --dev --fresh --url works.korvel/cams` with a first
 #          night that starts at 23:59 and a terminal command "clockstop"
 #          that stops the clock: once the date has turned, the clock is
@@ -191,6 +193,15 @@ day2 | day3)
     need "day ${phase#day} begins" 20 "the day did not start" 95
     sleep 2
     shot
+    if [ "$phase" = day2 ]; then
+        terminal
+        run "muxview"
+        need "muxview: input 3 to snow while input 4 is up" 20 "input 4 did not come up" 96
+        sleep 0.8
+        shot                           # 2: the multiplexer's view of night 2
+        xdotool key q
+        need "muxview closed" 10 "muxview did not close" 97
+    fi
     kill -TERM "$pid"
     wait "$pid"
     exit $?
@@ -273,7 +284,7 @@ need "multiplex writes" 20 "no message from NIGHTWATCH" 110
 mail
 click 300 48                           # the private message, the newest
 shown "new here - stairwell cam logs" mail
-click 400 366                          # its link to the thread
+click 400 380                          # its link to the thread
 post_reply
 need "night 2 is done" 15 "the second night did not end" 112
 sleep 1

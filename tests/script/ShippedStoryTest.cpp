@@ -57,6 +57,26 @@ std::vector<std::string> mailLinks(const std::string& body)
     return links;
 }
 
+// The terminal grid as lines of text, blanks at their ends left off.
+std::vector<std::string> gridRows(const AnsiTextWidget& grid)
+{
+    std::vector<std::string> rows;
+    for (int r = 0; r < grid.rows; ++r) {
+        std::string text;
+        for (int c = 0; c < grid.columns; ++c) text += static_cast<char>(grid.cellAt(c, r)->codePoint);
+        rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+    return rows;
+}
+
+// How many times a text stands in another.
+int occurrences(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
 // The address of a file under the web root: its path below it.
 std::string staticAddress(const std::filesystem::path& file)
 {
@@ -208,13 +228,7 @@ TEST_F(ScriptTest, HelpDescribesEveryShippedCommand)
     ASSERT_NE(terminal->terminal, nullptr);
     terminal->executeCommand("help");
     // The rows after "System commands:", up to the prompt.
-    const AnsiTextWidget& grid = *terminal->terminal;
-    std::vector<std::string> rows;
-    for (int r = 0; r < grid.rows; ++r) {
-        std::string text;
-        for (int c = 0; c < grid.columns; ++c) text += static_cast<char>(grid.cellAt(c, r)->codePoint);
-        rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
-    }
+    const std::vector<std::string> rows = gridRows(*terminal->terminal);
     const auto heading = std::find(rows.begin(), rows.end(), "System commands:");
     ASSERT_NE(heading, rows.end());
     const std::vector<std::string> names = engine->commandNames();
@@ -226,4 +240,100 @@ TEST_F(ScriptTest, HelpDescribesEveryShippedCommand)
         EXPECT_GT(row->size(), std::max<std::size_t>(17, name.size() + 3)) << "no description: " << *row;
     }
     EXPECT_EQ(listed, names.size());
+}
+
+// The multiplexer's live view and the other tools agree on camera 3: it is
+// lost, with its reboot, only while it really is lost (the first night,
+// before the reboot). On the later nights the snow on input 3 is the view's
+// own, and the view says so, while the mux console and camctl have it
+// locked and the camera page recording; the console's log writes the snow
+// down once a night.
+TEST_F(ScriptTest, MuxViewAgreesWithTheOtherToolsOnCameraThree)
+{
+    std::filesystem::current_path(oldCwd_); // the shipped assets
+    const std::string snowEvent = "live view: input 3 to snow while input 4 is up; CAM03 recording";
+    struct Case {
+        int night;
+        bool lost;
+        const char* state; // input 3's row after its bar
+        std::vector<std::string> foot;
+    };
+    const Case cases[] = {
+        {1, true, "[:.:..:.:.:]  LOST", {"Input 3 lost. Reboot it: camctl reboot 3"}},
+        {1, false, "[##########]  OK", {"All inputs locked."}},
+        {2, false, "[:.:..:.:.:]  OK  (snow on this view only)",
+         {"Input 3 is locked and recording. This view shows it as snow while 4 is up.",
+          "Input 4 has no camera wired to it."}},
+        {3, false, "[:.:..:.:.:]  OK  (snow on this view only)",
+         {"Input 3 is locked and recording. This view shows it as snow while 4 is up.",
+          "Input 4 has no camera wired to it."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("night " + std::to_string(c.night) + (c.lost ? ", camera 3 lost" : ", camera 3 back"));
+        newGame();
+        engine->resetVM();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(engine->runFile("assets/scripts/seed.wren")) << engine->errorText;
+        scheduler->loadSiteIds();
+        if (c.night > 1) {
+            shell->database->setGameState("current_day", std::to_string(c.night));
+            shell->database->setGameState("session", std::to_string(c.night));
+            ASSERT_TRUE(engine->runFile("assets/scripts/days/skip_to_day" + std::to_string(c.night) + ".wren"))
+                << engine->errorText;
+        } else {
+            shell->registry.set("Story", "cam3_lost", "22:58");
+            if (!c.lost) shell->registry.set("Story", "cam3_back", "23:12");
+        }
+        ASSERT_TRUE(engine->runFile("assets/scripts/common.wren")) << engine->errorText;
+        ASSERT_TRUE(engine->runFile("assets/scripts/days/day" + std::to_string(c.night) + ".wren"))
+            << engine->errorText;
+        const int snowBefore = occurrences(reg("Story", "cam_log"), snowEvent);
+
+        // The view, watched a few seconds, twice.
+        AnsiTextWidget grid(&font, 80, 25);
+        engine->attachTerminal(&grid);
+        std::vector<std::string> rows;
+        for (int look = 0; look < 2; ++look) {
+            ASSERT_EQ(engine->runCommand("muxview", {"muxview"}), "");
+            for (int tick = 0; tick < 12; ++tick) engine->tickTUI(0.5f);
+            rows = gridRows(grid);
+            engine->handleTUIKey("q", "");
+            ASSERT_FALSE(engine->tuiActive);
+        }
+        std::string screen;
+        for (const std::string& row : rows) screen += row + "\n";
+        const auto input = [&](int n) {
+            const std::string head = "    IN " + std::to_string(n) + "  ";
+            for (const std::string& row : rows)
+                if (row.rfind(head, 0) == 0) return row.substr(28);
+            return std::string("(none)");
+        };
+        EXPECT_EQ(input(3), c.state) << screen;
+        EXPECT_EQ(input(4) != "(none)", c.night > 1) << screen;
+        std::vector<std::string> foot;
+        for (const std::string& line : c.foot) foot.push_back("    " + line);
+        EXPECT_EQ(std::vector<std::string>(rows.end() - 1 - static_cast<long>(foot.size()), rows.end() - 1), foot)
+            << screen;
+        EXPECT_EQ(occurrences(screen, "LOST") + occurrences(screen, "lost"), c.lost ? 2 : 0) << screen;
+        EXPECT_EQ(reg("PlayerActions", "saw_cam4") == "true", c.night > 1);
+        EXPECT_EQ(occurrences(reg("Story", "cam_log"), snowEvent) - snowBefore, c.night > 1 ? 1 : 0)
+            << reg("Story", "cam_log");
+
+        // The mux console, camctl and the camera page.
+        ASSERT_TRUE(engine->runCommand("mux", {"mux"}).has_value());
+        const std::string inputs = engine->runCommand("inputs", {"inputs"}).value_or("");
+        EXPECT_NE(inputs.find(std::string(" 3  CAM03   ") + (c.lost ? "LOST" : "LOCKED")), std::string::npos)
+            << inputs;
+        const std::string log = engine->runCommand("log", {"log"}).value_or("");
+        EXPECT_EQ(log.find(snowEvent) != std::string::npos, c.night > 1) << log;
+        EXPECT_EQ(log.find("input 4 came up: STAIRWELL") != std::string::npos, c.night > 1) << log;
+        engine->runCommand("exit", {"exit"});
+        const std::string view = engine->runCommand("camctl", {"camctl", "view", "3"}).value_or("");
+        EXPECT_EQ(view, c.lost ? "camctl: CAM03 HALL B, 3RD FLOOR: no signal. camctl reboot 3"
+                               : "camctl: showing CAM03 HALL B, 3RD FLOOR");
+        EXPECT_EQ(engine->servePage("works.korvel/cams").find("SIGNAL LOST") != std::string::npos, c.lost);
+        engine->attachTerminal(nullptr);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(engine->errorText, "");
+    }
 }

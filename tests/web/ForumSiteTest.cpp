@@ -85,6 +85,28 @@ TEST_F(ForumSite, ShippedFrontPagesBoardsAndThreads)
     EXPECT_NE(forum("falsememory").find("falsememory/thread/fm_monitor"), std::string::npos);
 }
 
+// false memory's thread heading counts the answers in words that read right
+// for none, one and many.
+TEST_F(ForumSite, FalseMemoryCountsItsAnswersInWords)
+{
+    seedShipped(2);
+    save.db.setGameState("thread_read:ls_camera3", "1");
+    release(2);
+    const struct {
+        const char* thread;
+        const char* heading;
+    } cases[] = {
+        {"fm_monitor", "pale_lamp remembered this on 1999-11-09 02:58. 0 replies since."},
+        {"fm_room", "room_nine remembered this on 1999-09-02 01:14. 1 reply since."},
+        {"fm_floor", "halfstair remembered this on 1999-10-19 03:33. 2 replies since."},
+    };
+    for (const auto& c : cases) {
+        const std::string page = forum(std::string("falsememory/thread/") + c.thread);
+        EXPECT_NE(page.find("<p><small>" + std::string(c.heading) + "</small></p>"), std::string::npos)
+            << c.thread << "\n" << page;
+    }
+}
+
 TEST_F(ForumSite, ReplyRoutePostsOnceAndReturnsToTheThread)
 {
     seedShipped(1);

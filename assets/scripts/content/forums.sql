@@ -138,7 +138,7 @@ INSERT INTO forum_reply_prompts (thread_id, gate, prompt, post_author, post_body
 
 INSERT INTO forum_reply_prompts (thread_id, gate, prompt, post_author, post_body, post_date, flag, min_day, max_day) VALUES
  ('nw_desk3', 'flag:saw_cam4', 'Tell them about input 4.', '',
-  'update: tonight the mux showed a fourth input. we have three cameras and three cables. input 4 is a stairwell with a door on the top landing. the plans say those stairs were bricked up in 1987.',
+  'update: tonight the mux showed a fourth input. we have three cameras and three cables. input 4 is a stairwell with a door on the top landing. the plans say those stairs were bricked up in 1987. while it is up, the live view shows 3 as snow. everything else has 3 clean.',
   '1999-11-09 23:15', 'posted_cam4', 0, 0);
 
 INSERT OR REPLACE INTO forum_threads (id, board_id, title, author, created_at, pinned, gate, min_day, max_day, posted) VALUES

@@ -67,7 +67,8 @@ Game.afterFlag("saw_cam4", 8) {
     Mail.add("day2_multiplex", "inbox", "NIGHTWATCH <postmaster@nightwatch.net>", "desk_3 <desk@korvel-works.net>",
       "Private message from multiplex", Desk.now,
       "multiplex wrote:\n\n  is your stairwell cam still dropping out? if the mux shows anything odd\n" +
-      "  tonight, post it in your thread. somewhere that is not yours.\n\n" +
+      "  tonight, post it in your thread. somewhere that is not yours.\n" +
+      "  snow on the live view with a clean tape counts.\n\n" +
       "Your thread: [new here - stairwell cam logs](nightwatch/thread/nw_desk3)", "")
     NightOwl.fire("NIGHTWATCH: multiplex asks what your mux shows. Tell them in your thread (MAIL has the link).")
     Game.log("multiplex writes")
@@ -80,7 +81,9 @@ Game.afterFlag("posted_cam4", 3) {
     Desk.setStory("day2_multiplex", "true")
     Forum.addPost("nw_desk3", "multiplex", Desk.now,
       "<p><tt>an unconfigured input does not show a picture. it shows black. if yours shows a stairwell, " +
-      "something is plugged into it. go and look at the back of the mux. take a torch.</tt></p>", "", true)
+      "something is plugged into it. go and look at the back of the mux. take a torch.</tt></p>" +
+      "<p><tt>and the snow on 3 is no fault. everything else gets what is in front of the lens. the live view " +
+      "gets what the camera is looking at. while 4 is up, 3 is looking at the stairs.</tt></p>", "", true)
     Game.log("multiplex answered")
   }
 }
