@@ -703,7 +703,14 @@ bool SaveDatabase::openNew(const std::string& path) {
     close();
     // Another running copy's save is not deleted under it.
     if (!claim(path)) return false;
-    if (!removeSaveFiles(path) || !openClaimed(path)) {
+    if (!removeSaveFiles(path)) {
+        lock_.release();
+        return false;
+    }
+    // A lock on the deleted file does not hold the new one: the new file is
+    // made and locked before SQLite writes into it.
+    if ((!lock_.held() || lock_.onSaveFile()) && !claim(path)) return false;
+    if (!openClaimed(path)) {
         lock_.release();
         return false;
     }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1316,47 +1317,56 @@ TEST_F(SaveDatabaseTest, AReadOnlySaveIsSaidOnceAndWritesNothing) {
 
 // ---- one running copy to a save ----------------------------------------------------------------
 
-TEST(SaveDatabaseLock, ASaveHeldByARunningCopyIsNotOpenedByAnotherAndAKilledCopyLeavesNoLock) {
-    TempFolder dir;
-    const std::string path = dir.file("save_0.db");
-    // The first copy: opens the save, plays on (its last write only in the
-    // log) and waits, as a paused game does, until it is killed.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t first = fork();
-    ASSERT_GE(first, 0);
-    if (first == 0) {
-        close(ready[0]);
-        std::freopen("/dev/null", "w", stderr);
-        SaveDatabase db;
-        if (!db.open(path) || !db.setGameState("who", "first") || !db.checkpoint() ||
-            !db.setGameState("day", "2"))
-            _exit(2);
-        const char go = 'r';
-        if (write(ready[1], &go, 1) != 1) _exit(3);
-        for (;;) pause();
-    }
-    // Killed at the end whatever happens, like the player's first copy.
-    struct KillAtEnd {
-        pid_t pid;
-        void now() {
-            if (pid <= 0) return;
-            kill(pid, SIGKILL);
-            int status = 0;
-            waitpid(pid, &status, 0);
-            pid = 0;
+namespace {
+
+// Another running copy of the game in a process of its own: it opens the
+// save, plays on (its last write only in the log) and waits, as a paused game
+// does, until it is killed (at the latest when this object goes).
+class RunningCopy {
+public:
+    explicit RunningCopy(const std::string& path) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            std::freopen("/dev/null", "w", stderr);
+            SaveDatabase db;
+            if (!db.open(path) || !db.setGameState("who", "first") || !db.checkpoint() ||
+                !db.setGameState("day", "2"))
+                _exit(2);
+            const char go = 'r';
+            if (write(ready[1], &go, 1) != 1) _exit(3);
+            for (;;) pause();
         }
-        ~KillAtEnd() { now(); }
-    } firstCopy{first};
-    close(ready[1]);
-    char go = 0;
-    ASSERT_EQ(read(ready[0], &go, 1), 1);
-    close(ready[0]);
+        close(ready[1]);
+        char go = 0;
+        playing_ = pid_ > 0 && read(ready[0], &go, 1) == 1;
+        close(ready[0]);
+    }
+    ~RunningCopy() { kill(); }
+    RunningCopy(const RunningCopy&) = delete;
+    RunningCopy& operator=(const RunningCopy&) = delete;
+
+    bool playing() const { return playing_; }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool playing_ = false;
+};
+
+// A second copy can neither continue the save at `path` nor start a new
+// game over it, and changes nothing of it.
+void expectKeptOff(const std::string& path, const std::string& what) {
     const std::string bytes = readBytes(path);
     const std::string log = readBytes(path + "-wal");
-    ASSERT_GT(log.size(), 32u);
-
-    // A second copy can neither continue it nor start a new game over it.
     struct Case {
         const char* what;
         std::function<bool(SaveDatabase&)> open;
@@ -1367,18 +1377,29 @@ TEST(SaveDatabaseLock, ASaveHeldByARunningCopyIsNotOpenedByAnotherAndAKilledCopy
     for (const Case& c : cases) {
         SaveDatabase second;
         CaptureStderr();
-        EXPECT_FALSE(c.open(second)) << c.what;
+        EXPECT_FALSE(c.open(second)) << what << ", " << c.what;
         EXPECT_EQ(GetCapturedStderr(), "[save] Failed to open " + path +
                                            ": the save is in use by another running copy of the game\n")
-            << c.what;
-        EXPECT_TRUE(second.heldByAnotherCopy()) << c.what;
-        EXPECT_FALSE(second.isOpen()) << c.what;
-        EXPECT_TRUE(readBytes(path) == bytes) << c.what;
-        EXPECT_TRUE(readBytes(path + "-wal") == log) << c.what;
+            << what << ", " << c.what;
+        EXPECT_TRUE(second.heldByAnotherCopy()) << what << ", " << c.what;
+        EXPECT_FALSE(second.isOpen()) << what << ", " << c.what;
+        EXPECT_TRUE(readBytes(path) == bytes) << what << ", " << c.what;
+        EXPECT_TRUE(readBytes(path + "-wal") == log) << what << ", " << c.what;
     }
+}
+
+}  // namespace
+
+TEST(SaveDatabaseLock, ASaveHeldByARunningCopyIsNotOpenedByAnotherAndAKilledCopyLeavesNoLock) {
+    TempFolder dir;
+    const std::string path = dir.file("save_0.db");
+    RunningCopy firstCopy(path);
+    ASSERT_TRUE(firstCopy.playing());
+    ASSERT_GT(readBytes(path + "-wal").size(), 32u);
+    expectKeptOff(path, "lock file");
 
     // Killed, the first copy holds nothing: the save opens, its log with it.
-    firstCopy.now();
+    firstCopy.kill();
     SaveDatabase db;
     CaptureStderr();
     ASSERT_TRUE(db.open(path));
@@ -1398,4 +1419,89 @@ TEST(SaveDatabaseLock, ASaveHeldByARunningCopyIsNotOpenedByAnotherAndAKilledCopy
     EXPECT_TRUE(other.open(path));
     GetCapturedStderr();
     EXPECT_FALSE(other.heldByAnotherCopy());
+}
+
+TEST(SaveDatabaseLock, WhereNoLockFileCanBeMadeTheSaveFileItselfIsLocked) {
+    struct Case {
+        const char* what;
+        // Makes the save's folder so that no lock file can be made there;
+        // what it returns undoes it.
+        std::function<std::shared_ptr<void>(const std::string& folder, const std::string& path)> spoil;
+    } cases[] = {
+        {"a dangling link in the lock file's place",
+         [](const std::string&, const std::string& path) {
+             EXPECT_EQ(symlink("no-such-file", SaveLock::lockPath(path).c_str()), 0);
+             return std::shared_ptr<void>();
+         }},
+        {"a saves folder that cannot be written while the save can",
+         [](const std::string& folder, const std::string& path) {
+             // The save at rest with its log and index made, as SQLite needs
+             // them in a folder it cannot write.
+             writeFile(path + "-wal", "");
+             writeFile(path + "-shm", "");
+             auto readOnly =
+                 std::make_shared<ReadOnlyFolder>(folder, std::vector<std::string>{path, path + "-wal", path + "-shm"});
+             EXPECT_FALSE(std::ofstream(folder + "/probe")) << "the folder can still be written";
+             EXPECT_TRUE(std::ofstream(path, std::ios::app)) << "the save cannot be written";
+             return std::shared_ptr<void>(readOnly);
+         }},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        const std::string folder = dir.file("saves");
+        const std::string path = folder + "/save_0.db";
+        fs::create_directories(folder);
+        {
+            SaveDatabase made;
+            CaptureStderr();
+            ASSERT_TRUE(made.open(path)) << c.what;
+            GetCapturedStderr();
+        }
+        fs::remove(SaveLock::lockPath(path));
+        const std::shared_ptr<void> spoiled = c.spoil(folder, path);
+        ASSERT_FALSE(fs::exists(SaveLock::lockPath(path))) << c.what;
+
+        RunningCopy firstCopy(path);
+        ASSERT_TRUE(firstCopy.playing()) << c.what;
+        expectKeptOff(path, c.what);
+        firstCopy.kill();
+        SaveDatabase db;
+        CaptureStderr();
+        ASSERT_TRUE(db.open(path)) << c.what;
+        GetCapturedStderr();
+        EXPECT_EQ(db.getGameState("day", ""), "2") << c.what;
+        // A holder in this same process is another copy too.
+        SaveDatabase other;
+        CaptureStderr();
+        EXPECT_FALSE(other.open(path)) << c.what;
+        GetCapturedStderr();
+        EXPECT_TRUE(other.heldByAnotherCopy()) << c.what;
+        EXPECT_EQ(db.getGameState("day", ""), "2") << c.what;
+    }
+}
+
+TEST(SaveDatabaseLock, ANewGameWithoutALockFileLocksItsNewFile) {
+    TempFolder dir;
+    const std::string path = dir.file("save_0.db");
+    ASSERT_EQ(symlink("no-such-file", SaveLock::lockPath(path).c_str()), 0);
+    SaveDatabase db;
+    CaptureStderr();
+    ASSERT_TRUE(db.open(path));
+    ASSERT_TRUE(db.setGameState("day", "3"));
+    ASSERT_TRUE(db.openNew(path));
+    GetCapturedStderr();
+    ASSERT_TRUE(db.setGameState("day", "1"));
+    // Another copy tries the new save and says whether it was kept off.
+    const pid_t second = fork();
+    ASSERT_GE(second, 0);
+    if (second == 0) {
+        std::freopen("/dev/null", "w", stderr);
+        SaveDatabase other;
+        _exit(!other.open(path) && other.heldByAnotherCopy() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(second, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(db.getGameState("day", ""), "1");
 }
