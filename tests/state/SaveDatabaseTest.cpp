@@ -523,7 +523,7 @@ TEST_F(SaveDatabaseTest, FileTreeStoreIsAllOrNothing) {
         CaptureStderr();
         EXPECT_FALSE(db.saveVfs(tree));
         std::string err = GetCapturedStderr();
-        EXPECT_EQ(err.rfind("[save] SQL error: ", 0), 0u) << err;
+        EXPECT_EQ(err.rfind("[save] Could not save: ", 0), 0u) << err;
         EXPECT_EQ(lineCount(err), 1);
         auto rows = db.loadVfs();
         ASSERT_EQ(rows.size(), 2u);
@@ -1217,22 +1217,202 @@ TEST(SaveDatabaseIntegrity, AnotherSavesLogReplayedIntoASaveFromBeforeTheMarksIs
     EXPECT_FALSE(fs::exists(path + "-wal.foreign"));
 }
 
+TEST(SaveDatabaseIntegrity, ARefusedSaveLeavesItsLogAsItWasFound) {
+    TempFolder dir;
+    // A save killed with its last session in its log, and the log of
+    // another save killed the same way.
+    const std::string base = dir.file("base.db");
+    const std::string other = dir.file("other.db");
+    makeSave(base, {{"current_day", "1"}, {"elapsed", "6"}, {"session", "1"}}, false);
+    makeSave(other, {{"current_day", "4"}}, false);
+    for (const std::string& save : {base, other}) {
+        SaveDatabase db;
+        CaptureStderr();
+        ASSERT_TRUE(db.open(save));
+        ASSERT_TRUE(db.setGameState("elapsed", "7"));
+        copyAsCrashed(save, save + ".crashed");
+        GetCapturedStderr();
+    }
+    std::string junkHeader = readBytes(base + ".crashed");
+    junkHeader.replace(0, 16, "not a save file!");
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string log;
+    } cases[] = {
+        {"not a database, its own log beside it", junkHeader, readBytes(base + ".crashed-wal")},
+        {"a damaged index, another save's log beside it",
+         withDamagedIndex(base, "sqlite_autoindex_game_state_1", "elapsed", "elapsec"),
+         readBytes(other + ".crashed-wal")},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("save_0.db");
+        SaveDatabase::removeSaveFiles(path);
+        writeFile(path, c.bytes);
+        writeFile(path + "-wal", c.log);
+        ASSERT_GT(c.log.size(), 32u) << c.what;
+        SaveDatabase db;
+        CaptureStderr();
+        EXPECT_FALSE(db.open(path)) << c.what;
+        const std::string err = GetCapturedStderr();
+        EXPECT_EQ(err.rfind("[save] Failed to open " + path + ": ", 0), 0u) << c.what << ": " << err;
+        EXPECT_EQ(lineCount(err), 1) << c.what << ": " << err;
+        EXPECT_TRUE(readBytes(path) == c.bytes) << c.what;
+        EXPECT_TRUE(readBytes(path + "-wal") == c.log) << c.what;
+        EXPECT_FALSE(fs::exists(path + "-wal.foreign")) << c.what;
+        EXPECT_FALSE(fs::exists(path + "-shm")) << c.what;
+    }
+}
+
+// ---- tables of another version of the game ----------------------------------------------------
+
+namespace {
+
+// Runs `sql` on the save through a connection of its own.
+void runSql(const std::string& path, const std::string& sql) {
+    sqlite3* plain = nullptr;
+    sqlite3_open(path.c_str(), &plain);
+    char* err = nullptr;
+    sqlite3_exec(plain, sql.c_str(), nullptr, nullptr, &err);
+    EXPECT_EQ(err, nullptr) << sql << ": " << err;
+    sqlite3_free(err);
+    sqlite3_close(plain);
+}
+
+// The CREATE statement of `table` in the save, changed by `change` and made
+// again (empty, as it is in a fresh save).
+void remakeTable(const std::string& path, const std::string& table,
+                 const std::function<void(std::string&)>& change) {
+    std::string sql = query(path, "SELECT sql FROM sqlite_master WHERE name = '" + table + "'").at(0);
+    change(sql);
+    runSql(path, "DROP TABLE " + table + "; " + sql);
+}
+
+// `column` added as the table's first one.
+std::function<void(std::string&)> withColumn(const std::string& column) {
+    return [column](std::string& sql) { sql.insert(sql.find('(') + 1, " " + column + ","); };
+}
+
+}  // namespace
+
+TEST(SaveDatabaseSchema, TablesThatCannotTakeTheGamesWritesAreRefusedAtOpenAndLeftAsTheyWere) {
+    TempFolder dir;
+    const std::string path = dir.file("save_0.db");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* problem;  // empty: the save is played and saved as usual
+    } cases[] = {
+        {"game_state with a column that must be filled",
+         [&] { remakeTable(path, "game_state", withColumn("updated_at TEXT NOT NULL")); },
+         "table game_state has a column the game cannot fill: updated_at"},
+        {"vfs with a column that must be filled",
+         [&] { remakeTable(path, "vfs", withColumn("owner INTEGER NOT NULL")); },
+         "table vfs has a column the game cannot fill: owner"},
+        {"mail_messages with a column that must be filled",
+         [&] { remakeTable(path, "mail_messages", withColumn("account TEXT NOT NULL")); },
+         "table mail_messages has a column the game cannot fill: account"},
+        {"registry keyed by a column of its own",
+         [&] {
+             remakeTable(path, "registry", [](std::string& sql) {
+                 sql.replace(sql.find("PRIMARY KEY (section, key)"), 26, "PRIMARY KEY (section, key, profile)");
+                 withColumn("profile TEXT")(sql);
+             });
+         },
+         "table registry has a column the game cannot fill: profile"},
+        {"vfs without its protected column", [&] { runSql(path, "ALTER TABLE vfs DROP COLUMN protected"); },
+         "table vfs has no column protected"},
+        {"game_state a view",
+         [&] { runSql(path, "DROP TABLE game_state; CREATE VIEW game_state AS SELECT 'k' AS key, 'v' AS value"); },
+         "its game_state is a view, not a table"},
+        {"game_state with a column that may be NULL",
+         [&] { remakeTable(path, "game_state", withColumn("updated_at TEXT")); }, ""},
+        {"vfs with a column that has a default",
+         [&] { remakeTable(path, "vfs", withColumn("owner TEXT NOT NULL DEFAULT 'root'")); }, ""},
+        {"a table of its own",
+         [&] { runSql(path, "CREATE TABLE achievements (id TEXT NOT NULL PRIMARY KEY, got INTEGER NOT NULL)"); }, ""},
+        {"a table missing (made at open)", [&] { runSql(path, "DROP TABLE forum_reply_prompts"); }, ""},
+    };
+    for (const Case& c : cases) {
+        SaveDatabase::removeSaveFiles(path);
+        makeSave(path, {{"current_day", "2"}}, false);
+        c.change();
+        ASSERT_EQ(checkOfCopy(path, "integrity_check"), "ok") << c.what;
+        const std::string bytes = readBytes(path);
+        ASSERT_FALSE(fs::exists(path + "-wal")) << c.what;
+
+        SaveDatabase db;
+        CaptureStderr();
+        const bool opened = db.open(path);
+        const std::string err = GetCapturedStderr();
+        if (*c.problem) {
+            EXPECT_FALSE(opened) << c.what;
+            EXPECT_EQ(err, "[save] Failed to open " + path + ": " + c.problem + "\n") << c.what;
+            EXPECT_TRUE(readBytes(path) == bytes) << c.what;
+            for (const char* suffix : {"-wal", "-shm"}) EXPECT_FALSE(fs::exists(path + suffix)) << c.what << suffix;
+            continue;
+        }
+        ASSERT_TRUE(opened) << c.what << ": " << err;
+        CaptureStderr();
+        EXPECT_TRUE(db.setGameState("current_day", "3")) << c.what;
+        EXPECT_TRUE(db.setRegistry("Story", "flag", "1")) << c.what;
+        EXPECT_TRUE(db.saveVfs({{"notes.txt", "file", "text", "", true}})) << c.what;
+        EXPECT_TRUE(db.insertMail({"m1", "inbox", "a@b", "c@d", "Hi", "1999-11-08", "text", false, "", true, 0, 0}))
+            << c.what;
+        EXPECT_TRUE(db.insertForumReplyPrompt({0, "t1", "", "Reply?", "", "body", "1999-11-09", "", 0, 0})) << c.what;
+        EXPECT_TRUE(db.checkpoint()) << c.what;
+        EXPECT_EQ(GetCapturedStderr(), "") << c.what;
+        EXPECT_EQ(db.failedWrites(), 0) << c.what;
+        db.close();
+        EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key = 'current_day'"),
+                  std::vector<std::string>{"3"})
+            << c.what;
+        EXPECT_EQ(query(path, "SELECT protected FROM vfs"), std::vector<std::string>{"1"}) << c.what;
+    }
+}
+
 // ---- failed writes -------------------------------------------------------------------------
 
-TEST_F(SaveDatabaseTest, AStatementThatDoesNotPrepareIsOneLine) {
+TEST_F(SaveDatabaseTest, AStatementThatDoesNotPrepareIsOneLineForAReadAndAFailedWriteEachTime) {
     ASSERT_TRUE(db.exec("DROP TABLE blog_articles"));
     SaveDatabase::BlogArticleRow row;
     row.id = "a1";
     row.site_id = "b1";
+    std::vector<std::string> told;
+    db.onWriteFailed = [&told](const std::string& reason) { told.push_back(reason); };
+    CaptureStderr();
+    EXPECT_TRUE(db.getBlogArticlesForSite("b1").empty());
+    EXPECT_TRUE(db.getBlogArticlesForSite("b1").empty());
+    EXPECT_EQ(GetCapturedStderr(), "[save] SQL error: no such table: blog_articles\n")
+        << "one line for each read statement, not for each call";
+
     CaptureStderr();
     EXPECT_FALSE(db.insertBlogArticle(row));
     EXPECT_FALSE(db.insertBlogArticle(row));
-    EXPECT_TRUE(db.getBlogArticlesForSite("b1").empty());
-    EXPECT_TRUE(db.getBlogArticlesForSite("b1").empty());
-    EXPECT_EQ(GetCapturedStderr(), "[save] SQL error: no such table: blog_articles\n"
-                                   "[save] SQL error: no such table: blog_articles\n")
-        << "one line for each statement, not for each call";
-    EXPECT_EQ(db.failedWrites(), 0) << "not the disk's fault";
+    EXPECT_EQ(GetCapturedStderr(), "[save] Could not save: no such table: blog_articles\n"
+                                   "[save] Could not save: no such table: blog_articles\n")
+        << "every write that is lost is a failed save";
+    EXPECT_EQ(db.failedWrites(), 2);
+    EXPECT_EQ(told, std::vector<std::string>(2, "no such table: blog_articles"));
+}
+
+TEST_F(SaveDatabaseTest, AWriteTheTableRefusesIsAFailedSave) {
+    // Whatever refuses it: here the save's own trigger, on every write of
+    // game_state and registry.
+    ASSERT_TRUE(db.exec("CREATE TRIGGER no_state BEFORE INSERT ON game_state BEGIN SELECT RAISE(ABORT, 'kept'); END;"
+                        "CREATE TRIGGER no_registry BEFORE INSERT ON registry BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    std::vector<std::string> told;
+    db.onWriteFailed = [&told](const std::string& reason) { told.push_back(reason); };
+    CaptureStderr();
+    EXPECT_FALSE(db.setGameState("day", "2"));
+    EXPECT_FALSE(db.setGameStates({{"clock_hour", "3"}, {"clock_minute", "4"}}));
+    EXPECT_FALSE(db.setRegistry("Story", "flag", "1"));
+    EXPECT_EQ(GetCapturedStderr(), "[save] Could not save: kept\n"
+                                   "[save] Could not save: kept\n"
+                                   "[save] Could not save: kept\n");
+    EXPECT_EQ(db.failedWrites(), 3);
+    EXPECT_EQ(told, std::vector<std::string>(3, "kept"));
 }
 
 TEST(SaveDatabaseWrites, WritesOnAFullDiskSaySoAndTheSaveStaysSound) {
