@@ -1,9 +1,11 @@
 #include "state/SaveDatabase.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -134,6 +136,14 @@ const char* const kMailFolderSeed =
     "INSERT OR IGNORE INTO mail_folders (id, name, sort_order) VALUES "
     "('inbox', 'Inbox', 0), ('sent', 'Sent', 1), ('drafts', 'Drafts', 2), ('trash', 'Trash', 3)";
 
+// The tables the game reads or writes. The script's others (bookmarks,
+// browser_history, server_state) are made and never used.
+const char* const kTablesInUse[] = {
+    "game_state",  "registry",     "vfs",           "mail_folders", "mail_messages",
+    "blog_sites",  "blog_articles", "forum_sites",  "forum_boards", "forum_threads",
+    "forum_posts", "forum_users",  "forum_reply_prompts",
+};
+
 void reportSqlError(const char* msg) {
     std::fprintf(stderr, "[save] SQL error: %s\n", msg ? msg : "unknown");
 }
@@ -149,14 +159,17 @@ std::map<const sqlite3*, std::set<std::string>>& unpreparedStatements() {
 constexpr int kNotPrepared = -1;
 
 // One prepared statement for the length of one call. A statement that does
-// not prepare leaves ok() false (with one "[save] SQL error" line the first
-// time that text fails on the connection); every operation on it then does
-// nothing.
+// not prepare leaves ok() false; every operation on it then does nothing. A
+// read says so in one "[save] SQL error" line the first time its text fails
+// on the connection; a write is quiet here: its caller reports the write as
+// refused, with SQLite's reason still in sqlite3_errmsg().
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) {
+    enum Use { Read, Write };
+
+    Statement(sqlite3* db, const char* sql, Use use = Read) {
         if (db && sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-            if (unpreparedStatements()[db].insert(sql).second) reportSqlError(sqlite3_errmsg(db));
+            if (use == Read && unpreparedStatements()[db].insert(sql).second) reportSqlError(sqlite3_errmsg(db));
             sqlite3_finalize(stmt_);
             stmt_ = nullptr;
         }
@@ -335,6 +348,122 @@ int checkDatabase(sqlite3* db, std::string& problem) {
     return rc;
 }
 
+// One column as "PRAGMA table_info" gives it.
+struct Column {
+    std::string name;  // lower case: SQLite compares names without case
+    bool notNull = false;
+    bool hasDefault = false;
+    bool key = false;  // part of the primary key
+};
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The columns of `table` (none when there is no such table); false when
+// they cannot be read.
+bool readColumns(sqlite3* db, const char* table, std::vector<Column>& columns, std::string& problem) {
+    columns.clear();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT name, \"notnull\", dflt_value IS NOT NULL, pk FROM pragma_table_info(?)",
+                                -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const unsigned char* name = sqlite3_column_text(st, 0);
+            columns.push_back({lowerAscii(name ? reinterpret_cast<const char*>(name) : ""),
+                               sqlite3_column_int(st, 1) != 0, sqlite3_column_int(st, 2) != 0,
+                               sqlite3_column_int(st, 3) != 0});
+        }
+    }
+    if (rc != SQLITE_DONE) problem = sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
+// What the schema is named by `name` in the save: "table", "view", ...;
+// empty when nothing is.
+bool kindOf(sqlite3* db, const char* name, std::string& kind, std::string& problem) {
+    kind.clear();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db,
+                                "SELECT type FROM sqlite_master WHERE name = ? COLLATE NOCASE AND type <> 'trigger'",
+                                -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            const unsigned char* type = sqlite3_column_text(st, 0);
+            kind = type ? reinterpret_cast<const char*>(type) : "";
+            rc = SQLITE_DONE;
+        }
+    }
+    if (rc != SQLITE_DONE) problem = sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
+// The columns of the tables in use as the create script makes them.
+const std::map<std::string, std::vector<Column>>& gameTables() {
+    static const std::map<std::string, std::vector<Column>> tables = [] {
+        std::map<std::string, std::vector<Column>> made;
+        sqlite3* db = nullptr;
+        std::string problem;
+        if (sqlite3_open(":memory:", &db) == SQLITE_OK &&
+            sqlite3_exec(db, kCreateScript, nullptr, nullptr, nullptr) == SQLITE_OK)
+            for (const char* table : kTablesInUse) readColumns(db, table, made[table], problem);
+        sqlite3_close(db);
+        return made;
+    }();
+    return tables;
+}
+
+// True when the save's tables take every write of the game: each table in
+// use is a table (or missing: the open makes it) with every column the game
+// reads and writes, and every column of its own is one the game's inserts
+// can leave out (it may be NULL or has a default, and is no part of the
+// key). Otherwise `problem` says what is wrong.
+bool tablesTakeTheGamesWrites(sqlite3* db, std::string& problem) {
+    for (const auto& [table, wanted] : gameTables()) {
+        std::string kind;
+        if (!kindOf(db, table.c_str(), kind, problem)) return false;
+        if (kind.empty()) continue;
+        if (kind != "table") {
+            problem = "its " + table + " is a " + kind + ", not a table";
+            return false;
+        }
+        std::vector<Column> present;
+        if (!readColumns(db, table.c_str(), present, problem)) return false;
+        auto named = [](const std::vector<Column>& columns, const std::string& name) {
+            return std::find_if(columns.begin(), columns.end(),
+                                [&name](const Column& c) { return c.name == name; }) != columns.end();
+        };
+        for (const Column& column : wanted) {
+            if (named(present, column.name)) continue;
+            problem = "table " + table + " has no column " + column.name;
+            return false;
+        }
+        for (const Column& column : present) {
+            if (named(wanted, column.name)) continue;
+            if (column.key || (column.notNull && !column.hasDefault)) {
+                problem = "table " + table + " has a column the game cannot fill: " + column.name;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The whole check of a save at open: a sound database whose tables take the
+// game's writes.
+int checkSave(sqlite3* db, std::string& problem) {
+    const int rc = checkDatabase(db, problem);
+    if (rc != SQLITE_OK) return rc;
+    return tablesTakeTheGamesWrites(db, problem) ? SQLITE_OK : SQLITE_ERROR;
+}
+
 // Failures of the disk under the save rather than of the SQL: full, read-only,
 // unreadable, locked by another program.
 bool isStorageFailure(int rc) {
@@ -471,6 +600,65 @@ bool logHasFrames(const std::string& wal) {
     return ::stat(wal.c_str(), &st) == 0 && st.st_size > 32;
 }
 
+// Why the file at `path` cannot be a save, from its header alone; empty when
+// it can (also when it is missing or empty: a new save is made there).
+std::string headerProblem(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? std::string() : std::strerror(errno);
+    if (S_ISREG(st.st_mode) && st.st_size == 0) return std::string();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    unsigned char header[100];
+    std::size_t got = 0;
+    int readError = 0;
+    while (got < sizeof header) {
+        const ssize_t n = ::read(fd, header + got, sizeof header - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) readError = errno;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (readError != 0) return std::strerror(readError);
+    // Shorter than the header SQLite needs, or another header.
+    if (got == sizeof header && std::memcmp(header, "SQLite format 3", 16) == 0) return std::string();
+    return "file is not a database";
+}
+
+// An SQLite URI naming `path`, for query parameters on it.
+std::string fileUri(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = path.empty() || path[0] != '/' ? "file:" : "file://";
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '.' || c == '-' || c == '_' || c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+// Checks the save file as it is without its log, and so without reading
+// the log or making anything beside the file.
+bool fileAloneIsSound(const std::string& path, std::string& problem) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) return true;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2((fileUri(path) + "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                             nullptr);
+    if (rc != SQLITE_OK)
+        problem = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    else
+        rc = checkSave(db, problem);
+    sqlite3_close(db);
+    return rc == SQLITE_OK;
+}
+
 // Moves a log that does not belong to the save out of SQLite's way under a
 // name of its own ("<save>-wal.foreign", then ".foreign-2", ...), and drops
 // the index beside it. Returns the new name, empty on failure.
@@ -498,13 +686,9 @@ int SaveDatabase::walHook(void* self, sqlite3*, const char*, int frames) {
     return SQLITE_OK;
 }
 
-void SaveDatabase::reportFailure(int rc, const char* message) {
-    if (!isStorageFailure(rc)) {
-        reportSqlError(message);
-        return;
-    }
+void SaveDatabase::refusedWrite(const char* message) {
     // A read-only save was said to be one when it opened.
-    if (readOnly_ && (rc & 0xff) == SQLITE_READONLY) return;
+    if (readOnly_) return;
     ++failedWrites_;
     const std::string reason = message ? message : "unknown";
     std::fprintf(stderr, "[save] Could not save: %s\n", reason.c_str());
@@ -516,7 +700,9 @@ bool SaveDatabase::finishWrite(int rc) {
         checkpointWhenLogIsLong();
         return true;
     }
-    if (rc != kNotPrepared) reportFailure(rc, sqlite3_errmsg(db_));
+    // Also a statement that did not prepare: its reason is still the
+    // connection's last error.
+    if (db_) refusedWrite(sqlite3_errmsg(db_));
     return false;
 }
 
@@ -536,10 +722,10 @@ bool SaveDatabase::checkpoint() {
     if (!emptied) return false;
     std::uint32_t generation = 0;
     if (pragmaInt(db_, "PRAGMA user_version", generation) != SQLITE_OK) {
-        reportFailure(sqlite3_errcode(db_), sqlite3_errmsg(db_));
+        refusedWrite(sqlite3_errmsg(db_));
         return false;
     }
-    return exec("PRAGMA user_version = " + std::to_string(nextGeneration(generation))) && copied;
+    return write("PRAGMA user_version = " + std::to_string(nextGeneration(generation))) && copied;
 }
 
 bool SaveDatabase::copyLogIntoSave(bool& emptied) {
@@ -551,7 +737,7 @@ bool SaveDatabase::copyLogIntoSave(bool& emptied) {
     emptied = rc == SQLITE_OK || (logFrames >= 0 && logFrames == copiedFrames);
     if (emptied) walFrames_ = 0;
     if (rc != SQLITE_OK) {
-        reportFailure(rc, sqlite3_errmsg(db_));
+        refusedWrite(sqlite3_errmsg(db_));
         return false;
     }
     return true;
@@ -576,9 +762,21 @@ bool SaveDatabase::open(const std::string& path) {
 }
 
 bool SaveDatabase::openClaimed(const std::string& path) {
+    // Nothing about the log is decided or done before the save file itself
+    // has passed its checks: a save that is refused leaves its log as it was.
+    std::string problem = headerProblem(path);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "[save] Failed to open %s: %s\n", path.c_str(), problem.c_str());
+        return false;
+    }
     // Decided from the two files before SQLite reads either: a log that is
-    // not this save's is moved away before it could be replayed.
+    // not this save's is moved away before it could be replayed, once the
+    // file is a sound save without it.
     if (logHasFrames(path + "-wal") && !logBelongsToSave(path)) {
+        if (!fileAloneIsSound(path, problem)) {
+            std::fprintf(stderr, "[save] Failed to open %s: %s\n", path.c_str(), problem.c_str());
+            return false;
+        }
         const std::string aside = setLogAside(path);
         if (aside.empty()) {
             std::fprintf(stderr, "[save] Failed to open %s: its log belongs to another save and cannot be moved: %s\n",
@@ -601,11 +799,11 @@ bool SaveDatabase::openClaimed(const std::string& path) {
     }
     // SQLite opens any file lazily; read it through once so that a file that
     // is not a database, or is corrupt or cut short, fails here and not later
-    // as silently missing rows. The log is part of what is read: a log
-    // replayed onto the wrong file fails here, before any of it is copied
-    // into the save.
-    std::string problem;
-    if (checkDatabase(handle, problem) != SQLITE_OK) {
+    // as silently missing rows, and a save whose tables cannot take the
+    // game's writes fails here and not as play that is never saved. The log
+    // is part of what is read: a log replayed onto the wrong file fails here,
+    // before any of it is copied into the save.
+    if (checkSave(handle, problem) != SQLITE_OK) {
         std::fprintf(stderr, "[save] Failed to open %s: %s\n", path.c_str(), problem.c_str());
         sqlite3_close(handle);
         if (!hadLog) ::unlink((path + "-wal").c_str());
@@ -623,13 +821,13 @@ bool SaveDatabase::openClaimed(const std::string& path) {
         // close, never by SQLite on its own: every log then begins with the
         // generation mark.
         sqlite3_wal_hook(db_, &SaveDatabase::walHook, this);
-        exec("PRAGMA journal_mode=WAL");
+        write("PRAGMA journal_mode=WAL");
         createSchema();
         std::uint32_t saveId = 0;
         if (pragmaInt(db_, "PRAGMA application_id", saveId) == SQLITE_OK && saveId == 0) {
             std::random_device random;
             std::uniform_int_distribution<std::uint32_t> ids(1, 0x7fffffffu);
-            exec("PRAGMA application_id = " + std::to_string(ids(random)));
+            write("PRAGMA application_id = " + std::to_string(ids(random)));
         }
         // A save whose file cannot be written is treated as a read-only one.
         if (!checkpoint() && sqlite3_db_readonly(db_, "main") == 1) readOnly_ = true;
@@ -703,7 +901,14 @@ bool SaveDatabase::openNew(const std::string& path) {
     close();
     // Another running copy's save is not deleted under it.
     if (!claim(path)) return false;
-    if (!removeSaveFiles(path) || !openClaimed(path)) {
+    if (!removeSaveFiles(path)) {
+        lock_.release();
+        return false;
+    }
+    // A lock on the deleted file does not hold the new one: the new file is
+    // made and locked before SQLite writes into it.
+    if ((!lock_.held() || lock_.onSaveFile()) && !claim(path)) return false;
+    if (!openClaimed(path)) {
         lock_.release();
         return false;
     }
@@ -727,17 +932,30 @@ void SaveDatabase::discard() {
 
 bool SaveDatabase::createSchema() {
     if (!db_) return false;
-    const bool tables = exec(kCreateScript);
-    return exec(kMailFolderSeed) && tables;
+    const bool tables = write(kCreateScript);
+    return write(kMailFolderSeed) && tables;
 }
 
 bool SaveDatabase::exec(const std::string& sql) {
+    return run(sql, false);
+}
+
+bool SaveDatabase::write(const std::string& sql) {
+    return run(sql, true);
+}
+
+bool SaveDatabase::run(const std::string& sql, bool ownWrite) {
     if (!db_) return false;
     const bool wasAutocommit = sqlite3_get_autocommit(db_) != 0;
     char* err = nullptr;
     const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        reportFailure(rc, err);
+        // A fault of a script's own SQL text is the script's; the disk's
+        // refusal, or any failure of the game's own writes, loses play.
+        if (ownWrite || isStorageFailure(rc))
+            refusedWrite(err);
+        else
+            reportSqlError(err);
         sqlite3_free(err);
         // A text that opened its own transaction and then failed part-way
         // would leave it open, and every later write would silently join it.
@@ -786,7 +1004,7 @@ std::string SaveDatabase::getGameState(const std::string& key, const std::string
 }
 
 bool SaveDatabase::setGameState(const std::string& key, const std::string& value) {
-    Statement st(db_, "INSERT OR REPLACE INTO game_state (key, value) VALUES (?, ?)");
+    Statement st(db_, "INSERT OR REPLACE INTO game_state (key, value) VALUES (?, ?)", Statement::Write);
     return finishWrite(st.text(1, key).text(2, value).step());
 }
 
@@ -794,7 +1012,7 @@ bool SaveDatabase::setGameStates(const std::vector<std::pair<std::string, std::s
     if (entries.empty()) return true;
     std::string sql = "INSERT OR REPLACE INTO game_state (key, value) VALUES (?, ?)";
     for (size_t i = 1; i < entries.size(); ++i) sql += ", (?, ?)";
-    Statement st(db_, sql.c_str());
+    Statement st(db_, sql.c_str(), Statement::Write);
     int at = 1;
     for (const auto& [key, value] : entries) {
         st.text(at++, key);
@@ -814,7 +1032,7 @@ std::string SaveDatabase::getRegistry(const std::string& section, const std::str
 
 bool SaveDatabase::setRegistry(const std::string& section, const std::string& key,
                                const std::string& value) {
-    Statement st(db_, "INSERT OR REPLACE INTO registry (section, key, value) VALUES (?, ?, ?)");
+    Statement st(db_, "INSERT OR REPLACE INTO registry (section, key, value) VALUES (?, ?, ?)", Statement::Write);
     return finishWrite(st.text(1, section).text(2, key).text(3, value).step());
 }
 
@@ -825,9 +1043,9 @@ bool SaveDatabase::saveVfs(const std::vector<VfsRow>& rows) {
     // A savepoint nests inside a transaction the caller may have open and
     // commits nothing of it; on its own it acts as one transaction.
     const bool outermost = sqlite3_get_autocommit(db_) != 0;
-    if (!exec("SAVEPOINT vfs_store")) return false;
+    if (!write("SAVEPOINT vfs_store")) return false;
     auto fail = [this, outermost](const char* message) {
-        reportFailure(sqlite3_errcode(db_), message);
+        refusedWrite(message);
         execQuiet(db_, "ROLLBACK TO vfs_store");
         execQuiet(db_, "RELEASE vfs_store");
         // Never leave behind a transaction that this store opened.
@@ -1120,7 +1338,7 @@ std::vector<SaveDatabase::MailRow> SaveDatabase::getPendingMail(int day) const {
 bool SaveDatabase::insertForumThread(const ForumThreadRow& r) {
     Statement st(db_,
                  "INSERT OR REPLACE INTO forum_threads (id, board_id, title, author, created_at, "
-                 "pinned, gate, min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                 "pinned, gate, min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
     return finishWrite(st.text(1, r.id).text(2, r.board_id).text(3, r.title).text(4, r.author).text(5, r.created_at)
         .flag(6, r.pinned).optText(7, r.gate).integer(8, r.min_day).integer(9, r.max_day)
         .flag(10, r.posted).step());
@@ -1129,7 +1347,7 @@ bool SaveDatabase::insertForumThread(const ForumThreadRow& r) {
 bool SaveDatabase::insertForumPost(const ForumPostRow& r) {
     Statement st(db_,
                  "INSERT OR REPLACE INTO forum_posts (thread_id, author, posted_at, body, gate, "
-                 "min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+                 "min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
     return finishWrite(st.text(1, r.thread_id).text(2, r.author).text(3, r.posted_at).text(4, r.body)
         .optText(5, r.gate).integer(6, r.min_day).integer(7, r.max_day).flag(8, r.posted).step());
 }
@@ -1137,7 +1355,7 @@ bool SaveDatabase::insertForumPost(const ForumPostRow& r) {
 bool SaveDatabase::insertForumReplyPrompt(const ForumReplyPromptRow& r) {
     Statement st(db_,
                  "INSERT INTO forum_reply_prompts (thread_id, gate, prompt, post_author, post_body, "
-                 "post_date, flag, min_day, max_day) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                 "post_date, flag, min_day, max_day) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
     return finishWrite(st.text(1, r.thread_id).optText(2, r.gate).text(3, r.prompt).text(4, r.post_author)
         .text(5, r.post_body).text(6, r.post_date).optText(7, r.flag).integer(8, r.min_day)
         .integer(9, r.max_day).step());
@@ -1146,7 +1364,7 @@ bool SaveDatabase::insertForumReplyPrompt(const ForumReplyPromptRow& r) {
 bool SaveDatabase::insertBlogArticle(const BlogArticleRow& r) {
     Statement st(db_,
                  "INSERT OR REPLACE INTO blog_articles (id, site_id, title, author, date, summary, "
-                 "body, gate, min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                 "body, gate, min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
     return finishWrite(st.text(1, r.id).text(2, r.site_id).text(3, r.title).text(4, r.author).text(5, r.date)
         .text(6, r.summary).text(7, r.body).optText(8, r.gate).integer(9, r.min_day)
         .integer(10, r.max_day).flag(11, r.posted).step());
@@ -1156,53 +1374,53 @@ bool SaveDatabase::insertMail(const MailRow& r) {
     Statement st(db_,
                  "INSERT OR REPLACE INTO mail_messages (id, folder_id, from_addr, to_addr, subject, "
                  "date, body, read, gate, delivered, min_day, max_day) "
-                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
     return finishWrite(st.text(1, r.id).text(2, r.folder_id).text(3, r.from_addr).text(4, r.to_addr)
         .text(5, r.subject).text(6, r.date).text(7, r.body).flag(8, r.read).optText(9, r.gate)
         .flag(10, r.delivered).integer(11, r.min_day).integer(12, r.max_day).step());
 }
 
 bool SaveDatabase::setForumPlayerUsername(const std::string& siteId, const std::string& username) {
-    Statement st(db_, "UPDATE forum_sites SET player_username = ? WHERE id = ?");
+    Statement st(db_, "UPDATE forum_sites SET player_username = ? WHERE id = ?", Statement::Write);
     return finishWrite(st.text(1, username).text(2, siteId).step());
 }
 
 bool SaveDatabase::markForumThreadPosted(const std::string& threadId) {
-    Statement st(db_, "UPDATE forum_threads SET posted = 1 WHERE id = ?");
+    Statement st(db_, "UPDATE forum_threads SET posted = 1 WHERE id = ?", Statement::Write);
     return finishWrite(st.text(1, threadId).step());
 }
 
 bool SaveDatabase::markForumPostPosted(int postId) {
-    Statement st(db_, "UPDATE forum_posts SET posted = 1 WHERE id = ?");
+    Statement st(db_, "UPDATE forum_posts SET posted = 1 WHERE id = ?", Statement::Write);
     return finishWrite(st.integer(1, postId).step());
 }
 
 bool SaveDatabase::markBlogArticlePosted(const std::string& articleId) {
-    Statement st(db_, "UPDATE blog_articles SET posted = 1 WHERE id = ?");
+    Statement st(db_, "UPDATE blog_articles SET posted = 1 WHERE id = ?", Statement::Write);
     return finishWrite(st.text(1, articleId).step());
 }
 
 bool SaveDatabase::markMailDelivered(const std::string& mailId) {
-    Statement st(db_, "UPDATE mail_messages SET delivered = 1 WHERE id = ?");
+    Statement st(db_, "UPDATE mail_messages SET delivered = 1 WHERE id = ?", Statement::Write);
     return finishWrite(st.text(1, mailId).step());
 }
 
 bool SaveDatabase::markMailRead(const std::string& mailId) {
-    Statement st(db_, "UPDATE mail_messages SET read = 1 WHERE id = ?");
+    Statement st(db_, "UPDATE mail_messages SET read = 1 WHERE id = ?", Statement::Write);
     return finishWrite(st.text(1, mailId).step());
 }
 
 bool SaveDatabase::moveMail(const std::string& mailId, const std::string& folderId) {
-    Statement st(db_, "UPDATE mail_messages SET folder_id = ? WHERE id = ?");
+    Statement st(db_, "UPDATE mail_messages SET folder_id = ? WHERE id = ?", Statement::Write);
     return finishWrite(st.text(1, folderId).text(2, mailId).step());
 }
 
 bool SaveDatabase::deleteMail(const std::string& mailId) {
-    Statement st(db_, "DELETE FROM mail_messages WHERE id = ?");
+    Statement st(db_, "DELETE FROM mail_messages WHERE id = ?", Statement::Write);
     return finishWrite(st.text(1, mailId).step());
 }
 
 bool SaveDatabase::clearMailFolder(const std::string& folderId) {
-    Statement st(db_, "DELETE FROM mail_messages WHERE folder_id = ? AND delivered = 1");
+    Statement st(db_, "DELETE FROM mail_messages WHERE folder_id = ? AND delivered = 1", Statement::Write);
     return finishWrite(st.text(1, folderId).step());
 }

@@ -16,12 +16,13 @@ struct sqlite3;
 // Every typed operation prepares, binds, steps and finalizes its own statement;
 // nothing is cached between calls. Values are always bound, never pasted into
 // SQL text. Without an open database reads return their defaults and writes
-// do nothing, silently. A statement that does not prepare is one
-// "[save] SQL error: ..." line (once per text and connection) and gives the
-// default or a failed write. Every write checks its result: one the disk
-// refuses (full, read-only, an I/O error) is one "[save] Could not save:
-// <reason>" line, counted in failedWrites() and told to onWriteFailed; any
-// other failure (of the SQL itself) is one "[save] SQL error: ..." line.
+// do nothing, silently. A read that does not prepare is one "[save] SQL
+// error: ..." line (once per text and connection) and gives the default.
+// Every write checks its result: one that fails, for whatever reason (the
+// disk refused it, a constraint of the table, a statement that does not
+// prepare), is one "[save] Could not save: <reason>" line, counted in
+// failedWrites() and told to onWriteFailed. Only exec() tells a fault of the
+// SQL text it was given apart, as one "[save] SQL error: ..." line.
 //
 // The log (the -wal file) is copied into the save file only by checkpoint(),
 // at open and at close, so a closed save is one file. Every log begins by
@@ -150,12 +151,15 @@ public:
     SaveDatabase(const SaveDatabase&) = delete;
     SaveDatabase& operator=(const SaveDatabase&) = delete;
 
-    // Closes any open connection, sets aside a log that is not this save's,
-    // opens or creates the file, checks that it is a sound database, switches
-    // on write-ahead logging, creates the schema and checkpoints. A file that
-    // is not a database, or is corrupt or truncated, fails the open with one
-    // "[save] Failed to open ..." line. A file that cannot be written opens
-    // read-only, said once with "[save] The save is read-only ...".
+    // Closes any open connection, checks the file, sets aside a log that is
+    // not this save's, opens or creates the file, checks that it is a sound
+    // database whose tables take the game's writes, switches on write-ahead
+    // logging, creates the missing tables and checkpoints. A file that is not
+    // a database, is corrupt or truncated, or has a table the game cannot
+    // write (a column missing, one of its own that must be filled) fails the
+    // open with one "[save] Failed to open ..." line and is left as it was,
+    // its log too. A file that cannot be written opens read-only, said once
+    // with "[save] The save is read-only ...".
     // The save stays claimed for this object until it closes: a save that
     // another object or another running copy of the game holds is refused
     // with one "[save] Failed to open ...: the save is in use ..." line and
@@ -168,9 +172,9 @@ public:
     bool isOpen() const { return db_ != nullptr; }
     // The open save cannot be written: writes fail without a line each.
     bool readOnly() const { return readOnly_; }
-    // Writes the disk refused since the save opened.
+    // Writes that failed since the save opened.
     int failedWrites() const { return failedWrites_; }
-    // Told of each write the disk refused, with SQLite's reason.
+    // Told of each write that failed, with SQLite's reason.
     std::function<void(const std::string& reason)> onWriteFailed;
     // Copies the log into the save file and empties it. False (reported as a
     // refused write) when that fails, also when read-only or without a save.
@@ -195,6 +199,8 @@ public:
 
     // False when a part of it could not be written.
     bool createSchema();
+    // Runs SQL text (a script's seed file); a fault of the text itself is an
+    // "SQL error" line, a refusal of the disk a failed write.
     bool exec(const std::string& sql);
     bool runSqlFile(const std::string& path);
     static bool fileExists(const std::string& path);
@@ -287,8 +293,12 @@ private:
     bool claim(const std::string& path);
     // open() once the save is claimed.
     bool openClaimed(const std::string& path);
-    // One line for a failed statement; a refused write is counted and told.
-    void reportFailure(int rc, const char* message);
+    // A failed write: one line, counted and told (silent on a read-only save,
+    // said once at open).
+    void refusedWrite(const char* message);
+    // The game's own SQL text: any failure is a failed write.
+    bool write(const std::string& sql);
+    bool run(const std::string& sql, bool ownWrite);
     // The step result of a write: true when it was written.
     bool finishWrite(int rc);
     void checkpointWhenLogIsLong();

@@ -2,6 +2,7 @@
 // and the next day, against a real save and real scripts in a private
 // folder.
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -491,6 +492,14 @@ TEST_F(GameFlowTest, ADeveloperStartWithARefusedSaveSaysSoOnTheScreenAndInOneLin
         std::function<void()> spoil;
     } cases[] = {
         {"damaged", [] { std::ofstream(Shell::savePath(0), std::ios::binary) << std::string(4096, 'x'); }},
+        {"with a table the game cannot write",
+         [] {
+             sqlite3* db = nullptr;
+             sqlite3_open(Shell::savePath(0).c_str(), &db);
+             sqlite3_exec(db, "ALTER TABLE vfs DROP COLUMN protected; PRAGMA wal_checkpoint(TRUNCATE)", nullptr,
+                          nullptr, nullptr);
+             sqlite3_close(db);
+         }},
         {"in a folder that cannot be written", [&] { readOnly = std::make_unique<ReadOnlyFile>(saves.string()); }},
         {"on a full disk", [&] { disk->fill(); }},
     };

@@ -465,7 +465,7 @@ TEST_F(ScriptTest, BlogAddArticleSaysWhetherTheArticleWasStored)
     ASSERT_TRUE(shell->database->exec("DROP TABLE blog_articles"));
     testing::internal::CaptureStderr();
     ASSERT_TRUE(run(add)) << engine->errorText;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[save] SQL error: no such table: blog_articles\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[save] Could not save: no such table: blog_articles\n");
     EXPECT_EQ(reg("T", "r"), "false");
 }
 

@@ -375,6 +375,27 @@ TEST_F(ShellTest, AFullDiskInPlayIsToldAndNotCalledSaved)
     EXPECT_EQ(count(testing::internal::GetCapturedStderr(), "[save] Game saved\n"), 1);
 }
 
+TEST_F(ShellTest, AnyWriteOfTheSaveThatFailsIsToldAndNotCalledSaved)
+{
+    ASSERT_TRUE(shell->initNewGame(0));
+    ASSERT_TRUE(shell->keepNewGame());
+    // Not the disk: the save's own table refuses the writes.
+    ASSERT_TRUE(shell->database->exec(
+        "CREATE TRIGGER kept BEFORE INSERT ON game_state BEGIN SELECT RAISE(ABORT, 'refused by the table'); END"));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(shell->saveGame());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_GE(count(log, "[save] Could not save: refused by the table\n"), 1) << log;
+    EXPECT_EQ(log.find("SQL error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Game saved"), std::string::npos) << log;
+    EXPECT_EQ(windowsTitled(*wm, "Save"), 1);
+
+    ASSERT_TRUE(shell->database->exec("DROP TRIGGER kept"));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(shell->saveGame());
+    EXPECT_EQ(count(testing::internal::GetCapturedStderr(), "[save] Game saved\n"), 1);
+}
+
 TEST_F(ShellTest, AReadOnlySaveIsToldOnceAtTheStart)
 {
     ASSERT_TRUE(shell->initNewGame(0));

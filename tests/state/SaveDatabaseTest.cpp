@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -522,7 +523,7 @@ TEST_F(SaveDatabaseTest, FileTreeStoreIsAllOrNothing) {
         CaptureStderr();
         EXPECT_FALSE(db.saveVfs(tree));
         std::string err = GetCapturedStderr();
-        EXPECT_EQ(err.rfind("[save] SQL error: ", 0), 0u) << err;
+        EXPECT_EQ(err.rfind("[save] Could not save: ", 0), 0u) << err;
         EXPECT_EQ(lineCount(err), 1);
         auto rows = db.loadVfs();
         ASSERT_EQ(rows.size(), 2u);
@@ -1216,22 +1217,202 @@ TEST(SaveDatabaseIntegrity, AnotherSavesLogReplayedIntoASaveFromBeforeTheMarksIs
     EXPECT_FALSE(fs::exists(path + "-wal.foreign"));
 }
 
+TEST(SaveDatabaseIntegrity, ARefusedSaveLeavesItsLogAsItWasFound) {
+    TempFolder dir;
+    // A save killed with its last session in its log, and the log of
+    // another save killed the same way.
+    const std::string base = dir.file("base.db");
+    const std::string other = dir.file("other.db");
+    makeSave(base, {{"current_day", "1"}, {"elapsed", "6"}, {"session", "1"}}, false);
+    makeSave(other, {{"current_day", "4"}}, false);
+    for (const std::string& save : {base, other}) {
+        SaveDatabase db;
+        CaptureStderr();
+        ASSERT_TRUE(db.open(save));
+        ASSERT_TRUE(db.setGameState("elapsed", "7"));
+        copyAsCrashed(save, save + ".crashed");
+        GetCapturedStderr();
+    }
+    std::string junkHeader = readBytes(base + ".crashed");
+    junkHeader.replace(0, 16, "not a save file!");
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string log;
+    } cases[] = {
+        {"not a database, its own log beside it", junkHeader, readBytes(base + ".crashed-wal")},
+        {"a damaged index, another save's log beside it",
+         withDamagedIndex(base, "sqlite_autoindex_game_state_1", "elapsed", "elapsec"),
+         readBytes(other + ".crashed-wal")},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("save_0.db");
+        SaveDatabase::removeSaveFiles(path);
+        writeFile(path, c.bytes);
+        writeFile(path + "-wal", c.log);
+        ASSERT_GT(c.log.size(), 32u) << c.what;
+        SaveDatabase db;
+        CaptureStderr();
+        EXPECT_FALSE(db.open(path)) << c.what;
+        const std::string err = GetCapturedStderr();
+        EXPECT_EQ(err.rfind("[save] Failed to open " + path + ": ", 0), 0u) << c.what << ": " << err;
+        EXPECT_EQ(lineCount(err), 1) << c.what << ": " << err;
+        EXPECT_TRUE(readBytes(path) == c.bytes) << c.what;
+        EXPECT_TRUE(readBytes(path + "-wal") == c.log) << c.what;
+        EXPECT_FALSE(fs::exists(path + "-wal.foreign")) << c.what;
+        EXPECT_FALSE(fs::exists(path + "-shm")) << c.what;
+    }
+}
+
+// ---- tables of another version of the game ----------------------------------------------------
+
+namespace {
+
+// Runs `sql` on the save through a connection of its own.
+void runSql(const std::string& path, const std::string& sql) {
+    sqlite3* plain = nullptr;
+    sqlite3_open(path.c_str(), &plain);
+    char* err = nullptr;
+    sqlite3_exec(plain, sql.c_str(), nullptr, nullptr, &err);
+    EXPECT_EQ(err, nullptr) << sql << ": " << err;
+    sqlite3_free(err);
+    sqlite3_close(plain);
+}
+
+// The CREATE statement of `table` in the save, changed by `change` and made
+// again (empty, as it is in a fresh save).
+void remakeTable(const std::string& path, const std::string& table,
+                 const std::function<void(std::string&)>& change) {
+    std::string sql = query(path, "SELECT sql FROM sqlite_master WHERE name = '" + table + "'").at(0);
+    change(sql);
+    runSql(path, "DROP TABLE " + table + "; " + sql);
+}
+
+// `column` added as the table's first one.
+std::function<void(std::string&)> withColumn(const std::string& column) {
+    return [column](std::string& sql) { sql.insert(sql.find('(') + 1, " " + column + ","); };
+}
+
+}  // namespace
+
+TEST(SaveDatabaseSchema, TablesThatCannotTakeTheGamesWritesAreRefusedAtOpenAndLeftAsTheyWere) {
+    TempFolder dir;
+    const std::string path = dir.file("save_0.db");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* problem;  // empty: the save is played and saved as usual
+    } cases[] = {
+        {"game_state with a column that must be filled",
+         [&] { remakeTable(path, "game_state", withColumn("updated_at TEXT NOT NULL")); },
+         "table game_state has a column the game cannot fill: updated_at"},
+        {"vfs with a column that must be filled",
+         [&] { remakeTable(path, "vfs", withColumn("owner INTEGER NOT NULL")); },
+         "table vfs has a column the game cannot fill: owner"},
+        {"mail_messages with a column that must be filled",
+         [&] { remakeTable(path, "mail_messages", withColumn("account TEXT NOT NULL")); },
+         "table mail_messages has a column the game cannot fill: account"},
+        {"registry keyed by a column of its own",
+         [&] {
+             remakeTable(path, "registry", [](std::string& sql) {
+                 sql.replace(sql.find("PRIMARY KEY (section, key)"), 26, "PRIMARY KEY (section, key, profile)");
+                 withColumn("profile TEXT")(sql);
+             });
+         },
+         "table registry has a column the game cannot fill: profile"},
+        {"vfs without its protected column", [&] { runSql(path, "ALTER TABLE vfs DROP COLUMN protected"); },
+         "table vfs has no column protected"},
+        {"game_state a view",
+         [&] { runSql(path, "DROP TABLE game_state; CREATE VIEW game_state AS SELECT 'k' AS key, 'v' AS value"); },
+         "its game_state is a view, not a table"},
+        {"game_state with a column that may be NULL",
+         [&] { remakeTable(path, "game_state", withColumn("updated_at TEXT")); }, ""},
+        {"vfs with a column that has a default",
+         [&] { remakeTable(path, "vfs", withColumn("owner TEXT NOT NULL DEFAULT 'root'")); }, ""},
+        {"a table of its own",
+         [&] { runSql(path, "CREATE TABLE achievements (id TEXT NOT NULL PRIMARY KEY, got INTEGER NOT NULL)"); }, ""},
+        {"a table missing (made at open)", [&] { runSql(path, "DROP TABLE forum_reply_prompts"); }, ""},
+    };
+    for (const Case& c : cases) {
+        SaveDatabase::removeSaveFiles(path);
+        makeSave(path, {{"current_day", "2"}}, false);
+        c.change();
+        ASSERT_EQ(checkOfCopy(path, "integrity_check"), "ok") << c.what;
+        const std::string bytes = readBytes(path);
+        ASSERT_FALSE(fs::exists(path + "-wal")) << c.what;
+
+        SaveDatabase db;
+        CaptureStderr();
+        const bool opened = db.open(path);
+        const std::string err = GetCapturedStderr();
+        if (*c.problem) {
+            EXPECT_FALSE(opened) << c.what;
+            EXPECT_EQ(err, "[save] Failed to open " + path + ": " + c.problem + "\n") << c.what;
+            EXPECT_TRUE(readBytes(path) == bytes) << c.what;
+            for (const char* suffix : {"-wal", "-shm"}) EXPECT_FALSE(fs::exists(path + suffix)) << c.what << suffix;
+            continue;
+        }
+        ASSERT_TRUE(opened) << c.what << ": " << err;
+        CaptureStderr();
+        EXPECT_TRUE(db.setGameState("current_day", "3")) << c.what;
+        EXPECT_TRUE(db.setRegistry("Story", "flag", "1")) << c.what;
+        EXPECT_TRUE(db.saveVfs({{"notes.txt", "file", "text", "", true}})) << c.what;
+        EXPECT_TRUE(db.insertMail({"m1", "inbox", "a@b", "c@d", "Hi", "1999-11-08", "text", false, "", true, 0, 0}))
+            << c.what;
+        EXPECT_TRUE(db.insertForumReplyPrompt({0, "t1", "", "Reply?", "", "body", "1999-11-09", "", 0, 0})) << c.what;
+        EXPECT_TRUE(db.checkpoint()) << c.what;
+        EXPECT_EQ(GetCapturedStderr(), "") << c.what;
+        EXPECT_EQ(db.failedWrites(), 0) << c.what;
+        db.close();
+        EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key = 'current_day'"),
+                  std::vector<std::string>{"3"})
+            << c.what;
+        EXPECT_EQ(query(path, "SELECT protected FROM vfs"), std::vector<std::string>{"1"}) << c.what;
+    }
+}
+
 // ---- failed writes -------------------------------------------------------------------------
 
-TEST_F(SaveDatabaseTest, AStatementThatDoesNotPrepareIsOneLine) {
+TEST_F(SaveDatabaseTest, AStatementThatDoesNotPrepareIsOneLineForAReadAndAFailedWriteEachTime) {
     ASSERT_TRUE(db.exec("DROP TABLE blog_articles"));
     SaveDatabase::BlogArticleRow row;
     row.id = "a1";
     row.site_id = "b1";
+    std::vector<std::string> told;
+    db.onWriteFailed = [&told](const std::string& reason) { told.push_back(reason); };
+    CaptureStderr();
+    EXPECT_TRUE(db.getBlogArticlesForSite("b1").empty());
+    EXPECT_TRUE(db.getBlogArticlesForSite("b1").empty());
+    EXPECT_EQ(GetCapturedStderr(), "[save] SQL error: no such table: blog_articles\n")
+        << "one line for each read statement, not for each call";
+
     CaptureStderr();
     EXPECT_FALSE(db.insertBlogArticle(row));
     EXPECT_FALSE(db.insertBlogArticle(row));
-    EXPECT_TRUE(db.getBlogArticlesForSite("b1").empty());
-    EXPECT_TRUE(db.getBlogArticlesForSite("b1").empty());
-    EXPECT_EQ(GetCapturedStderr(), "[save] SQL error: no such table: blog_articles\n"
-                                   "[save] SQL error: no such table: blog_articles\n")
-        << "one line for each statement, not for each call";
-    EXPECT_EQ(db.failedWrites(), 0) << "not the disk's fault";
+    EXPECT_EQ(GetCapturedStderr(), "[save] Could not save: no such table: blog_articles\n"
+                                   "[save] Could not save: no such table: blog_articles\n")
+        << "every write that is lost is a failed save";
+    EXPECT_EQ(db.failedWrites(), 2);
+    EXPECT_EQ(told, std::vector<std::string>(2, "no such table: blog_articles"));
+}
+
+TEST_F(SaveDatabaseTest, AWriteTheTableRefusesIsAFailedSave) {
+    // Whatever refuses it: here the save's own trigger, on every write of
+    // game_state and registry.
+    ASSERT_TRUE(db.exec("CREATE TRIGGER no_state BEFORE INSERT ON game_state BEGIN SELECT RAISE(ABORT, 'kept'); END;"
+                        "CREATE TRIGGER no_registry BEFORE INSERT ON registry BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    std::vector<std::string> told;
+    db.onWriteFailed = [&told](const std::string& reason) { told.push_back(reason); };
+    CaptureStderr();
+    EXPECT_FALSE(db.setGameState("day", "2"));
+    EXPECT_FALSE(db.setGameStates({{"clock_hour", "3"}, {"clock_minute", "4"}}));
+    EXPECT_FALSE(db.setRegistry("Story", "flag", "1"));
+    EXPECT_EQ(GetCapturedStderr(), "[save] Could not save: kept\n"
+                                   "[save] Could not save: kept\n"
+                                   "[save] Could not save: kept\n");
+    EXPECT_EQ(db.failedWrites(), 3);
+    EXPECT_EQ(told, std::vector<std::string>(3, "kept"));
 }
 
 TEST(SaveDatabaseWrites, WritesOnAFullDiskSaySoAndTheSaveStaysSound) {
@@ -1316,47 +1497,56 @@ TEST_F(SaveDatabaseTest, AReadOnlySaveIsSaidOnceAndWritesNothing) {
 
 // ---- one running copy to a save ----------------------------------------------------------------
 
-TEST(SaveDatabaseLock, ASaveHeldByARunningCopyIsNotOpenedByAnotherAndAKilledCopyLeavesNoLock) {
-    TempFolder dir;
-    const std::string path = dir.file("save_0.db");
-    // The first copy: opens the save, plays on (its last write only in the
-    // log) and waits, as a paused game does, until it is killed.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t first = fork();
-    ASSERT_GE(first, 0);
-    if (first == 0) {
-        close(ready[0]);
-        std::freopen("/dev/null", "w", stderr);
-        SaveDatabase db;
-        if (!db.open(path) || !db.setGameState("who", "first") || !db.checkpoint() ||
-            !db.setGameState("day", "2"))
-            _exit(2);
-        const char go = 'r';
-        if (write(ready[1], &go, 1) != 1) _exit(3);
-        for (;;) pause();
-    }
-    // Killed at the end whatever happens, like the player's first copy.
-    struct KillAtEnd {
-        pid_t pid;
-        void now() {
-            if (pid <= 0) return;
-            kill(pid, SIGKILL);
-            int status = 0;
-            waitpid(pid, &status, 0);
-            pid = 0;
+namespace {
+
+// Another running copy of the game in a process of its own: it opens the
+// save, plays on (its last write only in the log) and waits, as a paused game
+// does, until it is killed (at the latest when this object goes).
+class RunningCopy {
+public:
+    explicit RunningCopy(const std::string& path) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            std::freopen("/dev/null", "w", stderr);
+            SaveDatabase db;
+            if (!db.open(path) || !db.setGameState("who", "first") || !db.checkpoint() ||
+                !db.setGameState("day", "2"))
+                _exit(2);
+            const char go = 'r';
+            if (write(ready[1], &go, 1) != 1) _exit(3);
+            for (;;) pause();
         }
-        ~KillAtEnd() { now(); }
-    } firstCopy{first};
-    close(ready[1]);
-    char go = 0;
-    ASSERT_EQ(read(ready[0], &go, 1), 1);
-    close(ready[0]);
+        close(ready[1]);
+        char go = 0;
+        playing_ = pid_ > 0 && read(ready[0], &go, 1) == 1;
+        close(ready[0]);
+    }
+    ~RunningCopy() { kill(); }
+    RunningCopy(const RunningCopy&) = delete;
+    RunningCopy& operator=(const RunningCopy&) = delete;
+
+    bool playing() const { return playing_; }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool playing_ = false;
+};
+
+// A second copy can neither continue the save at `path` nor start a new
+// game over it, and changes nothing of it.
+void expectKeptOff(const std::string& path, const std::string& what) {
     const std::string bytes = readBytes(path);
     const std::string log = readBytes(path + "-wal");
-    ASSERT_GT(log.size(), 32u);
-
-    // A second copy can neither continue it nor start a new game over it.
     struct Case {
         const char* what;
         std::function<bool(SaveDatabase&)> open;
@@ -1367,18 +1557,29 @@ TEST(SaveDatabaseLock, ASaveHeldByARunningCopyIsNotOpenedByAnotherAndAKilledCopy
     for (const Case& c : cases) {
         SaveDatabase second;
         CaptureStderr();
-        EXPECT_FALSE(c.open(second)) << c.what;
+        EXPECT_FALSE(c.open(second)) << what << ", " << c.what;
         EXPECT_EQ(GetCapturedStderr(), "[save] Failed to open " + path +
                                            ": the save is in use by another running copy of the game\n")
-            << c.what;
-        EXPECT_TRUE(second.heldByAnotherCopy()) << c.what;
-        EXPECT_FALSE(second.isOpen()) << c.what;
-        EXPECT_TRUE(readBytes(path) == bytes) << c.what;
-        EXPECT_TRUE(readBytes(path + "-wal") == log) << c.what;
+            << what << ", " << c.what;
+        EXPECT_TRUE(second.heldByAnotherCopy()) << what << ", " << c.what;
+        EXPECT_FALSE(second.isOpen()) << what << ", " << c.what;
+        EXPECT_TRUE(readBytes(path) == bytes) << what << ", " << c.what;
+        EXPECT_TRUE(readBytes(path + "-wal") == log) << what << ", " << c.what;
     }
+}
+
+}  // namespace
+
+TEST(SaveDatabaseLock, ASaveHeldByARunningCopyIsNotOpenedByAnotherAndAKilledCopyLeavesNoLock) {
+    TempFolder dir;
+    const std::string path = dir.file("save_0.db");
+    RunningCopy firstCopy(path);
+    ASSERT_TRUE(firstCopy.playing());
+    ASSERT_GT(readBytes(path + "-wal").size(), 32u);
+    expectKeptOff(path, "lock file");
 
     // Killed, the first copy holds nothing: the save opens, its log with it.
-    firstCopy.now();
+    firstCopy.kill();
     SaveDatabase db;
     CaptureStderr();
     ASSERT_TRUE(db.open(path));
@@ -1398,4 +1599,89 @@ TEST(SaveDatabaseLock, ASaveHeldByARunningCopyIsNotOpenedByAnotherAndAKilledCopy
     EXPECT_TRUE(other.open(path));
     GetCapturedStderr();
     EXPECT_FALSE(other.heldByAnotherCopy());
+}
+
+TEST(SaveDatabaseLock, WhereNoLockFileCanBeMadeTheSaveFileItselfIsLocked) {
+    struct Case {
+        const char* what;
+        // Makes the save's folder so that no lock file can be made there;
+        // what it returns undoes it.
+        std::function<std::shared_ptr<void>(const std::string& folder, const std::string& path)> spoil;
+    } cases[] = {
+        {"a dangling link in the lock file's place",
+         [](const std::string&, const std::string& path) {
+             EXPECT_EQ(symlink("no-such-file", SaveLock::lockPath(path).c_str()), 0);
+             return std::shared_ptr<void>();
+         }},
+        {"a saves folder that cannot be written while the save can",
+         [](const std::string& folder, const std::string& path) {
+             // The save at rest with its log and index made, as SQLite needs
+             // them in a folder it cannot write.
+             writeFile(path + "-wal", "");
+             writeFile(path + "-shm", "");
+             auto readOnly =
+                 std::make_shared<ReadOnlyFolder>(folder, std::vector<std::string>{path, path + "-wal", path + "-shm"});
+             EXPECT_FALSE(std::ofstream(folder + "/probe")) << "the folder can still be written";
+             EXPECT_TRUE(std::ofstream(path, std::ios::app)) << "the save cannot be written";
+             return std::shared_ptr<void>(readOnly);
+         }},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        const std::string folder = dir.file("saves");
+        const std::string path = folder + "/save_0.db";
+        fs::create_directories(folder);
+        {
+            SaveDatabase made;
+            CaptureStderr();
+            ASSERT_TRUE(made.open(path)) << c.what;
+            GetCapturedStderr();
+        }
+        fs::remove(SaveLock::lockPath(path));
+        const std::shared_ptr<void> spoiled = c.spoil(folder, path);
+        ASSERT_FALSE(fs::exists(SaveLock::lockPath(path))) << c.what;
+
+        RunningCopy firstCopy(path);
+        ASSERT_TRUE(firstCopy.playing()) << c.what;
+        expectKeptOff(path, c.what);
+        firstCopy.kill();
+        SaveDatabase db;
+        CaptureStderr();
+        ASSERT_TRUE(db.open(path)) << c.what;
+        GetCapturedStderr();
+        EXPECT_EQ(db.getGameState("day", ""), "2") << c.what;
+        // A holder in this same process is another copy too.
+        SaveDatabase other;
+        CaptureStderr();
+        EXPECT_FALSE(other.open(path)) << c.what;
+        GetCapturedStderr();
+        EXPECT_TRUE(other.heldByAnotherCopy()) << c.what;
+        EXPECT_EQ(db.getGameState("day", ""), "2") << c.what;
+    }
+}
+
+TEST(SaveDatabaseLock, ANewGameWithoutALockFileLocksItsNewFile) {
+    TempFolder dir;
+    const std::string path = dir.file("save_0.db");
+    ASSERT_EQ(symlink("no-such-file", SaveLock::lockPath(path).c_str()), 0);
+    SaveDatabase db;
+    CaptureStderr();
+    ASSERT_TRUE(db.open(path));
+    ASSERT_TRUE(db.setGameState("day", "3"));
+    ASSERT_TRUE(db.openNew(path));
+    GetCapturedStderr();
+    ASSERT_TRUE(db.setGameState("day", "1"));
+    // Another copy tries the new save and says whether it was kept off.
+    const pid_t second = fork();
+    ASSERT_GE(second, 0);
+    if (second == 0) {
+        std::freopen("/dev/null", "w", stderr);
+        SaveDatabase other;
+        _exit(!other.open(path) && other.heldByAnotherCopy() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(second, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(db.getGameState("day", ""), "1");
 }

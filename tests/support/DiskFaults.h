@@ -100,3 +100,39 @@ private:
     std::string path_;
     bool mounted_ = false;
 };
+
+// A folder that cannot be written (no file made, renamed or deleted in it,
+// also by root) while the files named stay writable.
+class ReadOnlyFolder {
+public:
+    ReadOnlyFolder(std::string folder, std::vector<std::string> writable)
+        : folder_(std::move(folder)), writable_(std::move(writable))
+    {
+        mounted_ = diskfaults::privateMounts();
+        if (mounted_) {
+            // Each file a mount of its own, kept writable inside the folder's
+            // read-only one.
+            for (const std::string& file : writable_) ::mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr);
+            ::mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND | MS_REC, nullptr);
+            ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+        } else {
+            ::chmod(folder_.c_str(), 0555);
+        }
+    }
+    ~ReadOnlyFolder()
+    {
+        if (mounted_) {
+            ::umount2(folder_.c_str(), MNT_DETACH);
+            for (const std::string& file : writable_) ::umount2(file.c_str(), MNT_DETACH);
+        } else {
+            ::chmod(folder_.c_str(), 0755);
+        }
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+private:
+    std::string folder_;
+    std::vector<std::string> writable_;
+    bool mounted_ = false;
+};
