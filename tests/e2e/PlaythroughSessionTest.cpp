@@ -188,8 +188,8 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
     // Once the machine has started up, the desktop points at the night's
     // first step: the balloon over the tray names Marguerite's mail, and
     // MAIL is the taskbar's one button, which the session clicks.
-    const std::size_t pointer = log.find("[nightowl] Balloon: Marguerite Vance has left you a mail, \"Your first "
-                                         "night\". Open MAIL: the flashing button on the taskbar.");
+    const std::size_t pointer = log.find("[nightowl] Balloon: Marguerite Vance has mailed you: \"Your first night\". "
+                                         "Open MAIL, the flashing button on the taskbar.");
     ASSERT_NE(pointer, std::string::npos) << log;
     EXPECT_LT(log.find("[steam] timeline mode: 1"), pointer);
     expectShotBetween(log, 1, "Balloon: Marguerite Vance", "desk: read_handover");

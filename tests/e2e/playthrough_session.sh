@@ -10,30 +10,32 @@
 # file "phase":
 #   play   New Game, then each night's work with the mouse and keyboard,
 #          as a player who takes the story's advice: night 1 opens MAIL
-#          from its flashing taskbar button, as the first balloon says, reads
-#          the handover mail, follows its link to the camera page, where camera 3
-#          goes quiet (the balloon names the reboot), reboots it from the
-#          terminal, goes from DAVAZED's home page to the live cams and the
-#          Earth from orbit, opens The Late Shift from the favorites, its
-#          Gatehouse board and the camera thread and posts the reply; the
-#          reply stays in view while the night winds down, its farewell
-#          over the taskbar, and the machine shuts itself down; Power On. Night 2 is shut down at
-#          once from the start menu, too early; on Power On it starts again
-#          with the desk's mail of what is still open, which the session
-#          reads; the terminal's muxview shows the fourth input and q leaves
-#          it; the private message from NIGHTWATCH links the thread, where
-#          the reply is posted and answered; the night ends as the first did. Night 3
-#          reads the letter that makes the camera page DAVAZED's home, opens
-#          DAVAZED on it, follows the letter's link to the blog and the
-#          article with the landing's feed, waits
-#          for input 4 to come up and, as the letter says, shuts the machine
-#          down: the story ends with the operator gone home. Power On shows
-#          the closed desk.
+#          from its flashing taskbar button, as the first balloon says,
+#          reads the handover mail, follows its link to the camera page,
+#          where camera 3 goes quiet (the balloon names the reboot), reboots
+#          it from the terminal, goes from DAVAZED's home page to the live
+#          cams and the Earth from orbit, opens The Late Shift from the
+#          favorites, its Gatehouse board and the camera thread and posts
+#          the reply; the answer stays in view while the night winds down,
+#          its farewell over the taskbar, and the machine shuts itself down;
+#          Power On. Night 2 is shut down at once from the start menu, too
+#          early; on Power On it starts again with the desk's mail of what
+#          is still open, which the session reads; the terminal's muxview
+#          shows the fourth input and q leaves it; the private message from
+#          NIGHTWATCH links the thread, where the reply is posted and
+#          answered; the night ends as the first did. Night 3 reads the
+#          letter that makes the camera page DAVAZED's home, opens DAVAZED
+#          on it, follows the letter's link to the blog and the article
+#          with the landing's feed, waits for input 4 to come up and, as the
+#          letter says, shuts the machine down: the story ends with the
+#          operator gone home, its last words over the windows. Power On
+#          shows the closed desk.
 #          Shots: 1 the desktop after the boot, pointing at MAIL, 2 the
-#          camera page, 3 camera 3 lost, 4 the Earth page, 5 night 1's reply,
-#          6 night 1 winding down, the reply still in view, 7 night 2 started
-#          again, 8 muxview, 9 the terminal after muxview, 10 night 2's reply and its answer,
-#          11 night 2 winding down, the answer still in view, 12 the camera page of night 3, 13 the
+#          camera page, 3 camera 3 lost, 4 the Earth page, 5 night 1's reply
+#          and its answer, 6 night 1 winding down, the answer still in view,
+#          7 night 2 started again, 8 muxview, 9 the terminal after muxview,
+#          10 night 2's reply and its answer, 11 night 2 winding down, the
+#          answer still in view, 12 the camera page of night 3, 13 the
 #          landing's article, 14 night 3 winding down, 15 the shutdown
 #          screen, 16 the closed desk.
 #   reboot `vornhaven --day 3`: the letter is read, input 4 comes up and the
@@ -211,7 +213,7 @@ click 400 423                          # New Game
 need "[steam] timeline mode: 1" 30 "no desktop" 95
 
 # ---- Night 1 ----
-need "Balloon: Marguerite Vance has left you a mail" 20 "nothing pointed at the first mail" 99
+need "Balloon: Marguerite Vance has mailed you" 20 "nothing pointed at the first mail" 99
 sleep 0.5
 shot                                   # 1: the desktop points at MAIL
 flashing_mail                          # as the balloon says

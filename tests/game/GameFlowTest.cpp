@@ -701,7 +701,7 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
 TEST_F(GameFlowTest, ShippedFirstNightPointsAtTheHandoverMail)
 {
     newShippedGame();
-    const std::string pointer = "Marguerite Vance has left you a mail, \"Your first night\". Open MAIL";
+    const std::string pointer = "Marguerite Vance has mailed you: \"Your first night\". Open MAIL";
     auto mailRunning = [&] {
         for (const auto& app : shell.appManager().apps)
             if (std::dynamic_pointer_cast<MailApp>(app)) return true;

@@ -68,12 +68,19 @@ Night.begin(1, "1999-11-08", 22, 40, again, [
 ], ["1999-11-09", 22, 15], "Camera 3 is back and written down. That is the shift: the desk shuts down in a moment. Go home.")
 // Each reminder names what is still open.
 Night.remindFrom("23:30")
-// The night's first step is Marguerite's mail: once the machine has started
-// up, MAIL waits on the taskbar with it and the balloon says so.
-Night.after(6, "day1_mail_waiting") {
-  if (!Desk.flag("read_handover")) {
-    Game.launch("mail")
-    NightOwl.fire("Marguerite Vance has left you a mail, \"Your first night\". Open MAIL: the flashing button on the taskbar.")
+// The night's first step is Marguerite's mail: a moment after the machine
+// has started up, MAIL waits on the taskbar with it and the balloon says so,
+// once. The wait counts from the night's second frame: the first one's time
+// step holds the start-up itself.
+if (Desk.story("day1_mail_waiting") != "true") {
+  Game.after(0) {
+    Game.after(6) {
+      if (Desk.story("day1_mail_waiting") != "true" && !Desk.flag("read_handover") && !Night.ended) {
+        Game.launch("mail")
+        NightOwl.fire("Marguerite Vance has mailed you: \"Your first night\". Open MAIL, the flashing button on the taskbar.")
+      }
+      Desk.setStory("day1_mail_waiting", "true")
+    }
   }
 }
 // Camera 3 goes quiet by eleven at the latest, seen or not.
