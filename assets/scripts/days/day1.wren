@@ -69,17 +69,16 @@ Night.begin(1, "1999-11-08", 22, 40, again, [
 // Each reminder names what is still open.
 Night.remindFrom("23:30")
 // The night's first step is Marguerite's mail: a moment after the machine
-// has started up, MAIL waits on the taskbar with it and the balloon says so,
-// once. The wait counts from the night's second frame: the first one's time
-// step holds the start-up itself.
-if (Desk.story("day1_mail_waiting") != "true") {
+// has started up on a new night, MAIL waits on the taskbar with it and the
+// balloon says so. The wait counts from the night's second frame: the
+// first one's time step holds the start-up itself.
+if (!again) {
   Game.after(0) {
     Game.after(6) {
-      if (Desk.story("day1_mail_waiting") != "true" && !Desk.flag("read_handover") && !Night.ended) {
+      if (!Desk.flag("read_handover") && !Night.ended) {
         Game.launch("mail")
         NightOwl.fire("Marguerite Vance has mailed you: \"Your first night\". Open MAIL, the flashing button on the taskbar.")
       }
-      Desk.setStory("day1_mail_waiting", "true")
     }
   }
 }
