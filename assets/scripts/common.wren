@@ -49,9 +49,11 @@ class Desk {
 // without shutting down (a quit, a closed window) goes on where it was left.
 // A night shut down before its work was done starts again at its own time,
 // and the desk says in a mail what is still open. A night whose work is done
-// leaves the last action's result in view a moment, then winds down on the
-// desktop with its farewell, long enough to read, and shuts the machine
-// down; only then does the save move on to the next night.
+// leaves the last action's result in view a moment, then winds down with its
+// farewell over the taskbar, long enough to read, and shuts the machine
+// down; only then does the save move on to the next night. The windows stay
+// where the player has them all the while: what the night answered last
+// (a reply on a forum, say) stays readable until the machine goes down.
 class Night {
   // Seconds the last action's result stays in view before the wind-down,
   // and the length of the wind-down itself (seconds of play).
@@ -176,13 +178,12 @@ class Night {
     Game.log("night %(__number) is done")
   }
   // The wind-down: the save moves on to the next night (a shut down from
-  // here on leads to it), no more reminders, the windows out of the way,
-  // the farewell over the desktop; then the machine goes down.
+  // here on leads to it), no more reminders, the farewell over the taskbar,
+  // the windows left as they are; then the machine goes down.
   static close() {
     if (__next != null && Game.session() == __number) Game.advanceSession(__next[0], __next[1], __next[2])
     NightOwl.windDown = true
     NightOwl.setTimes([])
-    Game.showDesktop()
     NightOwl.fire(__farewell)
     if (__atWindDown != null) __atWindDown.call()
     Game.log("night %(__number) winds down")

@@ -2,8 +2,9 @@
 // three nights from the title screen with the mouse and keyboard, every
 // step one the game has shown, as a player who takes the story's advice;
 // camera 3 seen going quiet; the second night shut down too early once and
-// told what is still open; each night's last action seen, then its farewell
-// on the desktop, then the shutdown; the globe and the landing drawn; the
+// told what is still open; the first night's first step pointed at once the
+// machine has started up; each night's last action and its answer seen, then
+// its farewell over the windows as the player left them, then the shutdown; the globe and the landing drawn; the
 // third night ended by shutting down, and, in a second run from `--day 3`,
 // by rebooting camera 4; after either end the desk says it is closed. The
 // save holds the story's flags, the third day and dates from the player's
@@ -184,33 +185,56 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
     EXPECT_FALSE(fs::exists(data / "Vornhaven" / "script_error.log"));
     expectBalloonsWhole(log);
 
+    // Once the machine has started up, the desktop points at the night's
+    // first step: the balloon over the tray names Marguerite's mail, and
+    // MAIL is the taskbar's one button, which the session clicks.
+    const std::size_t pointer = log.find("[nightowl] Balloon: Marguerite Vance has mailed you: \"Your first night\". "
+                                         "Open MAIL, the flashing button on the taskbar.");
+    ASSERT_NE(pointer, std::string::npos) << log;
+    EXPECT_LT(log.find("[steam] timeline mode: 1"), pointer);
+    expectShotBetween(log, 1, "Balloon: Marguerite Vance", "desk: read_handover");
+    {
+        const e2e::Image first = shot("play-1");
+        ASSERT_EQ(first.w, 800);
+        EXPECT_GT(e2e::colourCount(first, 540, 510, 795, 560, 0xffe1ffffu), 6000);
+        const std::uint32_t bar = e2e::pixelAt(first, 400, 586);
+        EXPECT_LT(e2e::colourCount(first, 60, 578, 140, 594, bar), 81 * 17 / 2); // MAIL's button
+        EXPECT_EQ(e2e::colourCount(first, 150, 578, 500, 594, bar), 351 * 17); // and no other
+    }
+
     // Camera 3 goes quiet while the camera page is up: snow in its cell,
     // and the balloon names the reboot.
-    EXPECT_LT(snow(shot("play-1")), 2000);
-    EXPECT_GT(snow(shot("play-2")), 8000);
+    EXPECT_LT(snow(shot("play-2")), 2000);
+    EXPECT_GT(snow(shot("play-3")), 8000);
     EXPECT_NE(log.find("[nightowl] Balloon: Camera 3 (Hall B) has gone quiet. Reboot it from the TERMINAL: "
                        "camctl reboot 3"),
               std::string::npos);
-    // Each night: the last action's result in view, then the farewell on the
-    // desktop, then the machine goes down.
-    expectShotBetween(log, 4, "night 1 is done", "night 1 winds down");
-    expectShotBetween(log, 5, "night 1 winds down", "[shutdown] windingDown=1");
-    expectShotBetween(log, 9, "night 2 is done", "night 2 winds down");
-    expectShotBetween(log, 10, "night 2 winds down", "day 3 begins");
-    expectShotBetween(log, 13, "night 3 winds down", "Balloon: The night desk is closed");
-    // No window in front of the farewell: the middle of the screen is the
-    // wallpaper, as on the closed desk's fresh desktop.
+    // Each night: the last action's result in view, then the farewell over
+    // the taskbar, then the machine goes down.
+    expectShotBetween(log, 5, "grey porter answered", "night 1 winds down");
+    expectShotBetween(log, 6, "night 1 winds down", "[shutdown] windingDown=1");
+    expectShotBetween(log, 10, "multiplex answered", "night 2 winds down");
+    expectShotBetween(log, 11, "night 2 winds down", "day 3 begins");
+    expectShotBetween(log, 14, "night 3 winds down", "Balloon: The night desk is closed");
+    // The windows stay as the player has them in the wind-down: the thread
+    // with the night's answer is still on the screen (7 seconds into the
+    // wind-down, more than 10 after the answer came), as it was when the
+    // answer came, and the last night's windows stand behind its last words;
+    // the middle of the screen is not the wallpaper of the closed desk's
+    // fresh desktop.
     auto middle = [](const e2e::Image& img) {
         std::vector<std::uint32_t> out;
         for (int y = 200; y < 400; y += 4)
             for (int x = 300; x < 500; x += 4) out.push_back(img.w == 800 ? e2e::pixelAt(img, x, y) : 0);
         return out;
     };
-    const auto wallpaper = middle(shot("play-15"));
-    for (const char* name : {"play-5", "play-10", "play-13"}) {
+    const auto wallpaper = middle(shot("play-16"));
+    for (const char* name : {"play-6", "play-11", "play-14"}) {
         expectFarewellOnDesktop(shot(name), name);
-        EXPECT_EQ(middle(shot(name)), wallpaper) << name;
+        EXPECT_NE(middle(shot(name)), wallpaper) << name;
     }
+    EXPECT_EQ(middle(shot("play-6")), middle(shot("play-5")));
+    EXPECT_EQ(middle(shot("play-11")), middle(shot("play-10")));
     EXPECT_NE(log.find("[nightowl] Balloon: Camera 3 is back and written down."), std::string::npos);
     EXPECT_NE(log.find("[nightowl] Balloon: Input 4 is written down somewhere"), std::string::npos);
     // The night shut down too early starts again at its own time and says
@@ -218,22 +242,22 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
     EXPECT_NE(log.find("[script] night 2 starts again at 22:15"), std::string::npos) << log;
     EXPECT_NE(log.find("[nightowl] Balloon: Your shift is not signed off yet."), std::string::npos);
     // The multiplexer's view fills the terminal; leaving it gives the terminal back.
-    EXPECT_NE(shot("play-7").pixels, shot("play-8").pixels);
+    EXPECT_NE(shot("play-8").pixels, shot("play-9").pixels);
     // The third night, shut down as the letter says: the story's end, said
     // before the shutdown screen; Power On shows the closed desk, no night.
     EXPECT_NE(log.find("[nightowl] Balloon: You shut the desk down and go home."), std::string::npos);
-    expectShutdownScreen(shot("play-14"), "play-14");
+    expectShutdownScreen(shot("play-15"), "play-15");
     const std::size_t closed = log.find("[nightowl] Balloon: The night desk is closed: you went home");
     EXPECT_NE(closed, std::string::npos) << log;
     EXPECT_EQ(log.find("night 3 starts again"), std::string::npos);
-    expectFarewellOnDesktop(shot("play-15"), "play-15");
+    expectFarewellOnDesktop(shot("play-16"), "play-16");
 
     // The feeds, rendered (a good part lit, in many shades, unlike a
     // placeholder): the garage with its cars on the first night and none on
     // the third (the story hides them), the Earth from orbit and the landing.
-    const FeedLook first = garageFeed(shot("play-1")), third = garageFeed(shot("play-11"));
-    const FeedLook earth = feed(shot("play-3"), 236, 140, 556, 380);
-    const FeedLook landing = feed(shot("play-12"), 45, 187, 365, 427);
+    const FeedLook first = garageFeed(shot("play-2")), third = garageFeed(shot("play-12"));
+    const FeedLook earth = feed(shot("play-4"), 236, 140, 556, 380);
+    const FeedLook landing = feed(shot("play-13"), 45, 187, 365, 427);
     for (const FeedLook& look : {first, third, earth, landing}) {
         EXPECT_GT(look.lit, 500);
         EXPECT_GT(look.colours, 100u);

@@ -9,31 +9,35 @@
 # switches the webcam renderer's profiling on) and a data folder holding a
 # file "phase":
 #   play   New Game, then each night's work with the mouse and keyboard,
-#          as a player who takes the story's advice: night 1 reads the
-#          handover mail, follows its link to the camera page, where camera 3
-#          goes quiet (the balloon names the reboot), reboots it from the
-#          terminal, goes from DAVAZED's home page to the live cams and the
-#          Earth from orbit, opens The Late Shift from the favorites, its
-#          Gatehouse board and the camera thread and posts the reply; the
-#          reply stays in view, then the night winds down on the desktop and
-#          the machine shuts itself down; Power On. Night 2 is shut down at
-#          once from the start menu, too early; on Power On it starts again
-#          with the desk's mail of what is still open, which the session
-#          reads; the terminal's muxview shows the fourth input and q leaves
-#          it; the private message from NIGHTWATCH links the thread, where
-#          the reply is posted; the night ends as the first did. Night 3
-#          reads the letter that makes the camera page DAVAZED's home, opens
-#          DAVAZED on it, follows the letter's link to the blog and the
-#          article with the landing's feed, waits
-#          for input 4 to come up and, as the letter says, shuts the machine
-#          down: the story ends with the operator gone home. Power On shows
-#          the closed desk.
-#          Shots: 1 the camera page, 2 camera 3 lost, 3 the Earth page,
-#          4 night 1's reply, 5 night 1 winding down, 6 night 2 started
-#          again, 7 muxview, 8 the terminal after muxview, 9 night 2's reply,
-#          10 night 2 winding down, 11 the camera page of night 3, 12 the
-#          landing's article, 13 night 3 winding down, 14 the shutdown
-#          screen, 15 the closed desk.
+#          as a player who takes the story's advice: night 1 opens MAIL
+#          from its flashing taskbar button, as the first balloon says,
+#          reads the handover mail, follows its link to the camera page,
+#          where camera 3 goes quiet (the balloon names the reboot), reboots
+#          it from the terminal, goes from DAVAZED's home page to the live
+#          cams and the Earth from orbit, opens The Late Shift from the
+#          favorites, its Gatehouse board and the camera thread and posts
+#          the reply; the answer stays in view while the night winds down,
+#          its farewell over the taskbar, and the machine shuts itself down;
+#          Power On. Night 2 is shut down at once from the start menu, too
+#          early; on Power On it starts again with the desk's mail of what
+#          is still open, which the session reads; the terminal's muxview
+#          shows the fourth input and q leaves it; the private message from
+#          NIGHTWATCH links the thread, where the reply is posted and
+#          answered; the night ends as the first did. Night 3 reads the
+#          letter that makes the camera page DAVAZED's home, opens DAVAZED
+#          on it, follows the letter's link to the blog and the article
+#          with the landing's feed, waits for input 4 to come up and, as the
+#          letter says, shuts the machine down: the story ends with the
+#          operator gone home, its last words over the windows. Power On
+#          shows the closed desk.
+#          Shots: 1 the desktop after the boot, pointing at MAIL, 2 the
+#          camera page, 3 camera 3 lost, 4 the Earth page, 5 night 1's reply
+#          and its answer, 6 night 1 winding down, the answer still in view,
+#          7 night 2 started again, 8 muxview, 9 the terminal after muxview,
+#          10 night 2's reply and its answer, 11 night 2 winding down, the
+#          answer still in view, 12 the camera page of night 3, 13 the
+#          landing's article, 14 night 3 winding down, 15 the shutdown
+#          screen, 16 the closed desk.
 #   reboot `vornhaven --day 3`: the letter is read, input 4 comes up and the
 #          session reboots camera 4 instead, the story's other ending; the
 #          handover note left on the desktop is opened during the wind-down;
@@ -112,10 +116,12 @@ shown() { # text where (mail, forum, blog or page:<file below assets/www>)
 }
 # The start menu's rows are 32 high from y 339. A night's first start of
 # MAIL, with unread mail waiting, shows its window minimised: the taskbar's
-# only button, flashing, which a click brings up. Once it runs, the start
+# only button, flashing, which a click brings up (the first night starts
+# MAIL itself, so the button is there already). Once it runs, the start
 # menu brings its window forward. The window stands at the top, its newest
 # mail first (y 48).
-first_mail() { start_item 355; click 104 586; sleep 0.3; }
+flashing_mail() { click 104 586; sleep 0.3; }
+first_mail() { start_item 355; flashing_mail; }
 mail() { start_item 355; sleep 0.3; }
 terminal() { start_item 419; }
 run() { xdotool type --delay 20 "$1"; xdotool key Return; sleep 0.3; }
@@ -218,16 +224,19 @@ click 400 423                          # New Game
 need "[steam] timeline mode: 1" 30 "no desktop" 95
 
 # ---- Night 1 ----
-first_mail
+need "Balloon: Marguerite Vance has mailed you" 20 "nothing pointed at the first mail" 99
+sleep 0.5
+shot                                   # 1: the desktop points at MAIL
+flashing_mail                          # as the balloon says
 click 300 48                           # the handover, the newest mail
 need "desk: read_handover" 10 "the handover was not read" 100
 shown "building cameras" mail
 click 350 296                          # its link to the camera page
 need "desk: camera page seen" 10 "the camera page did not open" 101
-watch_after "New game created" parking_lot # 1: the camera page
+watch_after "New game created" parking_lot # 2: the camera page
 need "camera 3 goes quiet" 30 "camera 3 did not go quiet" 103
 sleep 2
-shot                                   # 2: camera 3 lost, and the balloon
+shot                                   # 3: camera 3 lost, and the balloon
 shown "camctl reboot 3" mail
 terminal
 run "camctl reboot 3"
@@ -239,7 +248,7 @@ shown "the Earth, live from orbit" page:home.korvel/webcams.html
 click 400 130
 need "(earth) complete" 60 "the Earth was not drawn" 104
 sleep 0.3
-shot                                   # 3: the Earth from orbit
+shot                                   # 4: the Earth from orbit
 shown "The Late Shift" mail
 click 222 33                           # Favs
 click 87 118                           # The Late Shift
@@ -252,10 +261,10 @@ post_reply
 need "night 1 is done" 15 "the first night did not end" 105
 need "grey porter answered" 15 "no answer on the forum" 102
 sleep 1
-shot                                   # 4: the reply, posted
+shot                                   # 5: the reply, posted
 need "night 1 winds down" 20 "no wind-down" 105
-sleep 1
-shot                                   # 5: the end of night 1, on the desktop
+sleep 7
+shot                                   # 6: the end of night 1, the reply still in view
 need "[shutdown] windingDown=1" 40 "the machine did not shut down" 97
 power_on "day 2 begins"
 wait_count "[steam] timeline mode: 1" 2 30 || stop "no second desktop" 106
@@ -267,7 +276,7 @@ need "[shutdown] windingDown=0" 10 "no shutdown" 96
 power_on "night 2 starts again"
 need "still open:" 20 "the desk did not say what is still open" 107
 sleep 0.5
-shot                                   # 6: night 2 again, with the desk's word
+shot                                   # 7: night 2 again, with the desk's word
 first_mail
 click 300 48                           # "Shift not signed off", the newest
 shown "muxview" mail
@@ -275,11 +284,11 @@ terminal
 run "muxview"
 need "desk: saw_cam4" 20 "input 4 did not come up" 108
 sleep 0.5
-shot                                   # 7: the multiplexer's view
+shot                                   # 8: the multiplexer's view
 xdotool key q
 need "muxview closed" 10 "muxview did not close" 109
 sleep 0.5
-shot                                   # 8: the terminal as it was
+shot                                   # 9: the terminal as it was
 need "multiplex writes" 20 "no message from NIGHTWATCH" 110
 mail
 click 300 48                           # the private message, the newest
@@ -287,11 +296,12 @@ shown "new here - stairwell cam logs" mail
 click 400 380                          # its link to the thread
 post_reply
 need "night 2 is done" 15 "the second night did not end" 112
+need "multiplex answered" 15 "no answer on the forum" 112
 sleep 1
-shot                                   # 9: the reply, posted
+shot                                   # 10: the reply, answered
 need "night 2 winds down" 20 "no wind-down" 112
-sleep 1
-shot                                   # 10: the end of night 2
+sleep 7
+shot                                   # 11: the end of night 2, the reply still in view
 wait_count "[shutdown] windingDown=1" 2 40 || stop "the machine did not shut down" 113
 power_on "day 3 begins"
 wait_count "[steam] timeline mode: 1" 4 30 || stop "no third desktop" 114
@@ -302,7 +312,7 @@ first_mail
 click 300 48                           # "About L."
 need "the camera page is DAVAZED's home" 10 "the letter did not change the home page" 116
 start_item 387                         # DAVAZED, at the camera page
-watch_after "day 3 begins" parking_lot # 11: the camera page on the third night
+watch_after "day 3 begins" parking_lot # 12: the camera page on the third night
 click 104 586                          # MAIL, the first button on the taskbar
 shown "halogen" mail
 click 453 393                          # the letter's link to the blog
@@ -310,7 +320,7 @@ shown "Eighty-nine" blog
 click 86 195
 need "(landing) complete" 60 "the landing was not drawn" 117
 sleep 0.3
-shot                                   # 12: the landing
+shot                                   # 13: the landing
 need "motion on the landing" 30 "input 4 did not come up" 117
 shown "Shut the machine down and go home." mail
 start_item 553                         # SHUT DOWN, as the letter says
@@ -318,15 +328,15 @@ click 366 314
 need "the last night ends: home" 10 "shutting down did not end the story" 118
 need "night 3 winds down" 20 "no wind-down" 118
 sleep 1
-shot                                   # 13: the last words, on the desktop
+shot                                   # 14: the last words, over the windows
 wait_count "[shutdown] windingDown=1" 3 40 || stop "the machine did not shut itself down" 119
 sleep 7
-shot                                   # 14: the shutdown screen
+shot                                   # 15: the shutdown screen
 click 400 333                          # Power On
 need "Balloon: The night desk is closed" 30 "the desk did not say it is closed" 121
 wait_count "[steam] timeline mode: 1" 5 30 || stop "no desktop after the end" 122
 sleep 1
-shot                                   # 15: the closed desk
+shot                                   # 16: the closed desk
 kill -TERM "$pid"
 wait "$pid"
 exit $?

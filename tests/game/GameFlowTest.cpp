@@ -15,6 +15,7 @@
 #include "gui/GuiFixture.h"
 #include "support/DiskFaults.h"
 
+#include "apps/MailApp.h"
 #include "apps/NotepadApp.h"
 #include "game/GameFlow.h"
 #include "gui/ButtonWidget.h"
@@ -728,9 +729,9 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
                 for (const Email& m : folder.messages) EXPECT_LE(m.date, "1999-11-09 22:20") << m.subject;
         }
         // The last action's result stays in view a moment; then the night
-        // winds down on the desktop (its windows minimised, the farewell
-        // over the tray) for more than 20 seconds before the machine goes
-        // down.
+        // winds down (the farewell over the tray) for more than 20 seconds
+        // before the machine goes down. The windows stay where the player
+        // has them all the while, also one opened in the wind-down.
         NotepadApp::launch(shell.appManager(), resources, shell.vfs, "");
         Window* editor = wm.windows.back().get();
         for (const char* flag : night.flags) shell.registry.set("PlayerActions", flag, "true");
@@ -740,13 +741,18 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
         EXPECT_NE(shell.database->getGameState("session", ""), night.session);
         frames(24);
         EXPECT_TRUE(shell.windingDown);
-        EXPECT_TRUE(editor->minimized);
         EXPECT_TRUE(taskbar().balloonVisible);
         EXPECT_NE(taskbar().balloonText.find("Go home."), std::string::npos) << taskbar().balloonText;
         // The save has moved on: a shut down from here leads to the next night.
         EXPECT_EQ(shell.database->getGameState("session", ""), night.session);
+        NotepadApp::launch(shell.appManager(), resources, shell.vfs, "");
+        Window* late = wm.windows.back().get();
         frames(80);
         EXPECT_FALSE(shell.sessionEnded); // 20 seconds into the wind-down
+        for (Window* w : {editor, late}) {
+            EXPECT_TRUE(w->visible);
+            EXPECT_FALSE(w->minimized);
+        }
         frames(16);
         EXPECT_TRUE(shell.sessionEnded);
         EXPECT_TRUE(top<ShutdownScreen>());
@@ -762,6 +768,53 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
     EXPECT_TRUE(shell.sessionEnded);
     EXPECT_TRUE(top<ShutdownScreen>());
     EXPECT_EQ(shell.database->getGameState("current_day", ""), "3");
+    EXPECT_EQ(scripts.errorText, "");
+}
+
+// A new game's first night points at its first step once the machine has
+// started up: MAIL waits minimised on the taskbar, flashing, with
+// Marguerite's mail, and the balloon says so. Once only: a continued night
+// does not say it again, and a player who has read the mail by then is not
+// told.
+TEST_F(GameFlowTest, ShippedFirstNightPointsAtTheHandoverMail)
+{
+    newShippedGame();
+    const std::string pointer = "Marguerite Vance has mailed you: \"Your first night\". Open MAIL";
+    auto mailRunning = [&] {
+        for (const auto& app : shell.appManager().apps)
+            if (std::dynamic_pointer_cast<MailApp>(app)) return true;
+        return false;
+    };
+    frames(4 * 5); // the boot screen's five seconds
+    EXPECT_FALSE(mailRunning());
+    EXPECT_FALSE(taskbar().balloonVisible);
+    frames(4 * 2);
+    ASSERT_TRUE(mailRunning());
+    Window* mail = MailApp::instance()->window;
+    ASSERT_NE(mail, nullptr);
+    EXPECT_TRUE(mail->minimized);
+    EXPECT_TRUE(mail->flashing);
+    EXPECT_TRUE(taskbar().balloonVisible);
+    EXPECT_EQ(taskbar().balloonText.rfind(pointer, 0), 0u) << taskbar().balloonText;
+
+    shell.saveGame();
+    flow.showTitleScreen();
+    scripts.resetVM();
+    testing::internal::CaptureStderr();
+    flow.onTitleChoice(TitleScreen::Continue);
+    frames(4 * 10);
+    EXPECT_TRUE(shell.dayResumed);
+    EXPECT_FALSE(mailRunning());
+
+    // Read before the machine has started up: nothing to point at.
+    flow.showTitleScreen();
+    scripts.resetVM();
+    flow.onTitleChoice(TitleScreen::NewGame);
+    shell.mailStore.markRead("day1_handover", 0.f);
+    frames(4 * 10);
+    EXPECT_FALSE(mailRunning());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find(pointer), std::string::npos) << log;
     EXPECT_EQ(scripts.errorText, "");
 }
 
@@ -990,6 +1043,8 @@ TEST_F(GameFlowTest, ShippedThirdNightEndsEitherWay)
             return n;
         };
         shell.mailStore.markRead("day3_vance", 0.f);
+        NotepadApp::launch(shell.appManager(), resources, shell.vfs, "");
+        Window* editor = wm.windows.back().get();
         frames(48);
         EXPECT_EQ(browsers(), 0);
         EXPECT_EQ(shell.registry.get("PlayerActions", "read_vance", ""), "true");
@@ -1016,6 +1071,8 @@ TEST_F(GameFlowTest, ShippedThirdNightEndsEitherWay)
         EXPECT_EQ(shell.vfs.readFile("handover.txt").empty(), way == "home");
         EXPECT_EQ(taskbar().balloonText.find("Your handover is on the desktop.") == std::string::npos, way == "home")
             << taskbar().balloonText;
+        // The windows make way for the handover; going home leaves them be.
+        EXPECT_EQ(editor->minimized, way == "operator");
         frames(800);
         EXPECT_TRUE(shell.sessionEnded);
         EXPECT_TRUE(top<ShutdownScreen>());

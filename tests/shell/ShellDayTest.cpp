@@ -179,9 +179,9 @@ TEST_F(ShellTest, ShutDownQuestionAsksOnceAndReportsTheChoice)
     EXPECT_FALSE(minimised->style.showInTaskbar);
 }
 
-// The wind-down's view of the desktop: the windows the taskbar lists go down
-// to it; a question that cannot be minimised and the desktop's own chrome
-// stay.
+// The desktop in full view, as a script asks for it: the windows the
+// taskbar lists go down to it; a question that cannot be minimised and the
+// desktop's own chrome stay.
 TEST_F(ShellTest, ShowDesktopMinimisesTheListedWindows)
 {
     std::vector<Window*> chrome;

@@ -120,9 +120,13 @@ if (Ending.over) {
   Night.remindFrom("23:30")
   Registry.onChange("PlayerActions", "read_vance") {|v| Night.refreshReminders() }
   // The handover appears with the last words, in time to be read before
-  // the machine goes down.
+  // the machine goes down. The last words send the player to the desktop,
+  // so the windows make way for it there.
   Night.atWindDown {
-    if (Desk.story("ending") == "operator") Ending.writeHandover()
+    if (Desk.story("ending") == "operator") {
+      Ending.writeHandover()
+      Game.showDesktop()
+    }
   }
   Night.after(180, "day3_input") { inputUp.call() }
 }
