@@ -88,9 +88,9 @@ TEST(DocumentSession, MailFolderWindowAndEditorFromTheDesktop)
     // flashes (its face lit in the accent colour, then not) and no window
     // is in sight; started again, its window shows.
     std::vector<Image> waiting;
-    for (int n = 1; n <= 6; ++n) waiting.push_back(e2e::load(data / ("mail1-" + std::to_string(n) + ".png")));
-    const Image unread = e2e::load(data / "mail1-7.png");
-    const Image read = e2e::load(data / "mail1-8.png");
+    for (int n = 1; n <= 10; ++n) waiting.push_back(e2e::load(data / ("mail1-" + std::to_string(n) + ".png")));
+    const Image unread = e2e::load(data / "mail1-11.png");
+    const Image read = e2e::load(data / "mail1-12.png");
     const Image again = e2e::load(data / "mail2-1.png");
     int litMost = 0, litLeast = 1 << 30;
     for (const Image& shot : waiting) {

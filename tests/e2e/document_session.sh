@@ -5,9 +5,9 @@
 # `--dev`, each ended with SIGTERM (which saves):
 #   mail1  `--app mail` with unread mail waiting: MAIL is only a flashing
 #          button on the taskbar, its window minimised (shots mail1-1 to
-#          mail1-6, taken apart so that the button is seen lit and not);
+#          mail1-10, taken apart so that the button is seen lit and not);
 #          MAIL started again from the start menu shows the window
-#          (mail1-7); a click reads the top message (mail1-8).
+#          (mail1-11); a click reads the top message (mail1-12).
 #   mail2  MAIL from the start menu, then once more for the window (the
 #          first start opens none without unread mail): the message is
 #          still read (mail2-1).
@@ -64,8 +64,9 @@ start_mail() {
 
 start mail1 --app mail
 # The MAIL button flashes: lit for 0.5 s, then not. A shot takes a varying
-# time of its own, so six of them, unevenly apart, see it both ways.
-for pause in 0.15 0.4 0.65 0.15 0.4 0; do
+# time of its own (seconds on a busy machine, while the game's frames come
+# slowly), so ten of them, unevenly apart, see it both ways.
+for pause in 0.15 0.4 0.65 0.9 0.3 0.55 0.8 0.05 0.35 0; do
     shoot
     sleep "$pause"
 done
