@@ -39,7 +39,9 @@ trap '[ -n "${VH_IDLE_CPU_LOG:-}" ] && cp "$work/game.log" "$VH_IDLE_CPU_LOG"; r
 # day also switches the renderer's profiling on, so that every finished
 # render is logged, and has camera 3 back already: on the first night it
 # goes quiet soon after the camera page opens, and its lost signal is an
-# animated picture, which is no still page to measure.
+# animated picture, which is no still page to measure. The handover mail
+# counts as read, so the night does not point at MAIL with a flashing
+# taskbar button, which is no still desktop either.
 mkdir -p "$work/install/assets" "$work/data"
 ln "$game" "$work/install/vornhaven" 2>/dev/null || cp "$game" "$work/install/vornhaven"
 for entry in "$source_dir"/assets/*; do
@@ -54,6 +56,7 @@ rm -f "$day1"
     echo 'Webcam.setProfile(true)'
     echo 'Desk.setStory("cam3_lost", "22:40")'
     echo 'Desk.setStory("cam3_back", "22:41")'
+    echo 'Desk.noteRead("read_handover")'
 } >"$day1"
 
 data="$work/data"
