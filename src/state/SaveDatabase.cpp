@@ -505,12 +505,36 @@ SaveMarks marksOfPage1(const unsigned char* page) {
     return marks;
 }
 
+// The database header: the first 100 bytes of a save file.
+using Header = unsigned char[100];
+
+// Reads the header of the file at `path`: 0 when it was read whole, the
+// errno of a failed open or read, or -1 when the file is shorter.
+int readHeader(const std::string& path, Header& header) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    std::size_t got = 0;
+    int rc = 0;
+    while (got < sizeof header) {
+        const ssize_t n = ::read(fd, header + got, sizeof header - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) rc = errno;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (rc == 0 && got < sizeof header) rc = -1;
+    return rc;
+}
+
+bool isDatabaseHeader(const Header& header) {
+    return std::memcmp(header, "SQLite format 3", 16) == 0;
+}
+
 // The marks as the save file itself holds them, without its log.
 SaveMarks fileMarks(const std::string& path) {
-    unsigned char header[100];
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return {};
-    if (std::memcmp(header, "SQLite format 3", 16) != 0) return {};
+    Header header;
+    if (readHeader(path, header) != 0 || !isDatabaseHeader(header)) return {};
     return marksOfPage1(header);
 }
 
@@ -606,22 +630,11 @@ std::string headerProblem(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? std::string() : std::strerror(errno);
     if (S_ISREG(st.st_mode) && st.st_size == 0) return std::string();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    unsigned char header[100];
-    std::size_t got = 0;
-    int readError = 0;
-    while (got < sizeof header) {
-        const ssize_t n = ::read(fd, header + got, sizeof header - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) readError = errno;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (readError != 0) return std::strerror(readError);
+    Header header;
+    const int rc = readHeader(path, header);
+    if (rc > 0) return std::strerror(rc);
     // Shorter than the header SQLite needs, or another header.
-    if (got == sizeof header && std::memcmp(header, "SQLite format 3", 16) == 0) return std::string();
+    if (rc == 0 && isDatabaseHeader(header)) return std::string();
     return "file is not a database";
 }
 
