@@ -210,6 +210,10 @@ TEST(WebcamFeedSession, FirstCameraPageAnswersInputWhileItsFeedsRender)
         if (name == "days/day1.wren") {
             if (text.find("Webcam") == std::string::npos) text += "\nimport \"game\" for Webcam";
             text += "\nWebcam.setProfile(true)\n";
+            // The handover counts as read: the night's pointer at MAIL opens
+            // its window (minimised) a few seconds in, which ends a drag
+            // still in progress, and this drag may well be.
+            text += "Desk.noteRead(\"read_handover\")\n";
         }
         return text;
     });
