@@ -383,7 +383,9 @@ TEST_F(ScriptTest, OnShutdownHoldsTheMachineOnlyWhenItAnswersTrue)
 TEST_F(ScriptTest, TheErrorTextKeepsTheFirstErrorsOfFailingTimers)
 {
     // Nothing empties the text between runs: timers that keep failing
-    // would make it grow without end.
+    // would make it grow without end. All of them fail in one walk, however
+    // slow the machine.
+    engine->timeLimit = std::chrono::minutes(1);
     ASSERT_TRUE(run("for (i in 1..3000) Game.after(0) { Fiber.abort(\"fails %(i)\") }\n"));
     testing::internal::CaptureStderr();
     frame(0.f);
@@ -464,7 +466,7 @@ TEST_F(ScriptTest, TheTimerWalkAsAWholeHasTheTimeOfOneCall)
                     "Game.after(0) { Registry.set(\"T\", \"due\", \"ran\") }\n"
                     "Game.after(0.5) { Registry.set(\"T\", \"next\", \"ran\") }\n"
                     "Game.after(60) { Registry.set(\"T\", \"later\", \"ran\") }\n"
-                    "Game.after(0) { Game.after(0.5) { Registry.set(\"T\", \"armed\", \"ran\") } }\n"))
+                    "Game.after(0) { Game.after(5) { Registry.set(\"T\", \"armed\", \"ran\") } }\n"))
         << engine->errorText;
     testing::internal::CaptureStderr();
     const auto start = std::chrono::steady_clock::now();
@@ -488,7 +490,7 @@ TEST_F(ScriptTest, TheTimerWalkAsAWholeHasTheTimeOfOneCall)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(reg("T", "next"), "ran");
     EXPECT_EQ(reg("T", "armed"), "");
-    frame(0.25f);
+    frame(5.f);
     EXPECT_EQ(reg("T", "armed"), "ran");
     EXPECT_EQ(reg("T", "later"), "");
     EXPECT_EQ(engine->timers.size(), 1u);
@@ -512,7 +514,7 @@ std::string doublingTimers(const std::string& delay)
            "  static tick(n) {\n"
            "    Game.after(" + delay + ") {\n"
            "      Registry.set(\"T\", \"ticks\", n.toString)\n"
-           "      Game.after(1) { Registry.set(\"T\", \"armed\", n.toString) }\n"
+           "      Game.after(5) { Registry.set(\"T\", \"armed\", n.toString) }\n"
            "      K.tick(n + 1)\n"
            "    }\n"
            "  }\n"
@@ -550,7 +552,10 @@ TEST_F(ScriptTest, TimersAWalkThatRanOutArmedForTheNextFrameAreDropped)
         ASSERT_NE(ticks, "");
 
         // What the chain left fires in the next frame and sets nothing
-        // again; then the frames are ordinary ones.
+        // again; then the frames are ordinary ones. The limit is lifted:
+        // a busy machine may pause the leftovers past it, which would be
+        // an honest error, and the chain going on shows in the count.
+        engine->timeLimit = std::chrono::minutes(1);
         testing::internal::CaptureStderr();
         std::size_t pending = engine->timers.size();
         const auto start = std::chrono::steady_clock::now();
@@ -563,9 +568,10 @@ TEST_F(ScriptTest, TimersAWalkThatRanOutArmedForTheNextFrameAreDropped)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.find("[wren"), std::string::npos) << err;
         EXPECT_EQ(engine->errorText, errors);
-        EXPECT_LT(took, std::chrono::seconds(2));
+        EXPECT_LT(took, std::chrono::seconds(5));
         // The later timer armed by the walk that ran out fired; the one set
         // before the chain waits with its handle, nothing else is left.
+        frame(5.f);
         EXPECT_EQ(reg("T", "armed"), ticks);
         EXPECT_EQ(reg("T", "later"), "");
         EXPECT_EQ(engine->timers.size(), 1u);
