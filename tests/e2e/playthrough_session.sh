@@ -275,6 +275,9 @@ click 366 314                          # the question's "Shut Down"
 need "[shutdown] windingDown=0" 10 "no shutdown" 96
 power_on "night 2 starts again"
 need "still open:" 20 "the desk did not say what is still open" 107
+# The desk's word comes a second before the start-up screen ends; on a
+# busy machine that second can outlast the pause below.
+wait_count "[steam] timeline mode: 1" 3 30 || stop "no desktop after the night started again" 106
 sleep 0.5
 shot                                   # 7: night 2 again, with the desk's word
 first_mail
