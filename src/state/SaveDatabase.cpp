@@ -161,11 +161,12 @@ constexpr int kNotPrepared = -1;
 // One prepared statement for the length of one call. A statement that does
 // not prepare leaves ok() false; every operation on it then does nothing. A
 // read says so in one "[save] SQL error" line the first time its text fails
-// on the connection; a write is quiet here: its caller reports the write as
-// refused, with SQLite's reason still in sqlite3_errmsg().
+// on the connection; a write, or a check of the save as it opens, is quiet
+// here: its caller reports it (a write as refused), with SQLite's reason
+// still in sqlite3_errmsg().
 class Statement {
 public:
-    enum Use { Read, Write };
+    enum Use { Read, Write, Check };
 
     Statement(sqlite3* db, const char* sql, Use use = Read) {
         if (db && sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
@@ -356,53 +357,32 @@ struct Column {
     bool key = false;  // part of the primary key
 };
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // The columns of `table` (none when there is no such table); false when
 // they cannot be read.
-bool readColumns(sqlite3* db, const char* table, std::vector<Column>& columns, std::string& problem) {
+bool readColumns(sqlite3* db, const std::string& table, std::vector<Column>& columns, std::string& problem) {
     columns.clear();
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT name, \"notnull\", dflt_value IS NOT NULL, pk FROM pragma_table_info(?)",
-                                -1, &st, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const unsigned char* name = sqlite3_column_text(st, 0);
-            columns.push_back({lowerAscii(name ? reinterpret_cast<const char*>(name) : ""),
-                               sqlite3_column_int(st, 1) != 0, sqlite3_column_int(st, 2) != 0,
-                               sqlite3_column_int(st, 3) != 0});
-        }
-    }
-    if (rc != SQLITE_DONE) problem = sqlite3_errmsg(db);
-    sqlite3_finalize(st);
-    return rc == SQLITE_DONE;
+    Statement st(db, "SELECT lower(name), \"notnull\", dflt_value IS NOT NULL, pk FROM pragma_table_info(?)",
+                 Statement::Check);
+    st.text(1, table);
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW)
+        columns.push_back({st.colText(0), st.colFlag(1), st.colFlag(2), st.colFlag(3)});
+    if (rc == SQLITE_DONE) return true;
+    problem = sqlite3_errmsg(db);
+    return false;
 }
 
 // What the schema is named by `name` in the save: "table", "view", ...;
 // empty when nothing is.
-bool kindOf(sqlite3* db, const char* name, std::string& kind, std::string& problem) {
-    kind.clear();
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db,
-                                "SELECT type FROM sqlite_master WHERE name = ? COLLATE NOCASE AND type <> 'trigger'",
-                                -1, &st, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
-        rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW) {
-            const unsigned char* type = sqlite3_column_text(st, 0);
-            kind = type ? reinterpret_cast<const char*>(type) : "";
-            rc = SQLITE_DONE;
-        }
-    }
-    if (rc != SQLITE_DONE) problem = sqlite3_errmsg(db);
-    sqlite3_finalize(st);
-    return rc == SQLITE_DONE;
+bool kindOf(sqlite3* db, const std::string& name, std::string& kind, std::string& problem) {
+    Statement st(db, "SELECT type FROM sqlite_master WHERE name = ? COLLATE NOCASE AND type <> 'trigger'",
+                 Statement::Check);
+    st.text(1, name);
+    const int rc = st.step();
+    kind = rc == SQLITE_ROW ? st.colText(0) : std::string();
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+    problem = sqlite3_errmsg(db);
+    return false;
 }
 
 // The columns of the tables in use as the create script makes them.
@@ -428,14 +408,14 @@ const std::map<std::string, std::vector<Column>>& gameTables() {
 bool tablesTakeTheGamesWrites(sqlite3* db, std::string& problem) {
     for (const auto& [table, wanted] : gameTables()) {
         std::string kind;
-        if (!kindOf(db, table.c_str(), kind, problem)) return false;
+        if (!kindOf(db, table, kind, problem)) return false;
         if (kind.empty()) continue;
         if (kind != "table") {
             problem = "its " + table + " is a " + kind + ", not a table";
             return false;
         }
         std::vector<Column> present;
-        if (!readColumns(db, table.c_str(), present, problem)) return false;
+        if (!readColumns(db, table, present, problem)) return false;
         auto named = [](const std::vector<Column>& columns, const std::string& name) {
             return std::find_if(columns.begin(), columns.end(),
                                 [&name](const Column& c) { return c.name == name; }) != columns.end();
