@@ -521,6 +521,7 @@ TEST_F(GameFlowTest, ADeveloperStartWithARefusedSaveSaysSoOnTheScreenAndInOneLin
         Window* box = visibleWindow("Continue");
         ASSERT_TRUE(box) << c.what;
         EXPECT_EQ(label(box), "The save could not be loaded. Nothing was changed.") << c.what;
+        EXPECT_EQ(saveBytes(), before) << c.what;
         // The refusal is one line, whatever else the start says.
         EXPECT_EQ(err.rfind("[save] Failed to open " + Shell::savePath(0) + ": ", 0), 0u) << c.what << ": " << err;
         EXPECT_EQ(err.find(Shell::savePath(0)), err.rfind(Shell::savePath(0))) << c.what << ": " << err;
