@@ -3,13 +3,14 @@
 // step one the game has shown, as a player who takes the story's advice;
 // camera 3 seen going quiet; the second night shut down too early once and
 // told what is still open; the first night's first step pointed at once the
-// machine has started up; each night's last action and its answer seen, then
-// its farewell over the windows as the player left them, then the shutdown; the globe and the landing drawn; the
-// third night ended by shutting down, and, in a second run from `--day 3`,
-// by rebooting camera 4; after either end the desk says it is closed. The
-// save holds the story's flags, the third day and dates from the player's
-// own play; `--day 2` and `--day 3` start cleanly. No script fails anywhere,
-// and every balloon the story shows fits in it.
+// machine has started up; each night's last action and its answer seen,
+// then its farewell over the windows as the player left them, then the
+// shutdown; the globe and the landing drawn; the third night ended by
+// shutting down, and, in a second run from `--day 3`, by rebooting camera 4;
+// after either end the desk says it is closed. The save holds the story's
+// flags, the third day and dates from the player's own play; `--day 2` and
+// `--day 3` start cleanly. No script fails anywhere, and every balloon the
+// story shows fits in it.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -211,10 +211,6 @@ TEST_F(PageWidget, MarqueesStepWrapAndFreezeAfterAPause)
     fb.popRegion();
 }
 
-// An animated image shows the frame the clock says: one that was not painted
-// for a while (scrolled out of view, its page left for another, its window
-// minimized) comes back at the frame it has reached meanwhile, however long
-// that was. While none is in view, nothing asks for a repaint.
 // Animated images run on their window's animation clock: frame by frame
 // while the window is shown, also scrolled out of view or on another page,
 // but not over a stall of a second or more, while the window is minimised or
