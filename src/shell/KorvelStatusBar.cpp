@@ -57,27 +57,32 @@ void KorvelStatusBar::update(float)
 void KorvelStatusBar::formatDateTime(char* buffer, std::size_t size) const
 {
     if (!buffer || size == 0) return;
-    if (!shell) {
-        std::snprintf(buffer, size, "%02d:%02d     SAT 08 NOV 1999", 14, 30);
-        return;
-    }
-    const GameClock& clock = *shell->clock;
+    // Before the shell is wired the bar shows a fixed afternoon of the first
+    // day; a clock without a readable date shows that day too.
+    int hour = 14, minute = 30;
     int year = 1999, month = 11, day = 8;
     const char* monthText = "NOV";
-    if (clock.date.size() > 9) {
-        // Like "%d-%d-%d": the fields read before the first mismatch count.
-        std::size_t pos = 0;
-        const std::string& date = clock.date;
-        if (scanDecimal(date, pos, year) && pos < date.size() && date[pos++] == '-' &&
-            scanDecimal(date, pos, month) && pos < date.size() && date[pos++] == '-')
-            scanDecimal(date, pos, day);
-        monthText = monthName(month);
+    if (shell) {
+        const GameClock& clock = *shell->clock;
+        hour = clock.hour;
+        minute = clock.minute;
+        if (clock.date.size() > 9) {
+            // Like "%d-%d-%d": the fields read before the first mismatch count.
+            std::size_t pos = 0;
+            const std::string& date = clock.date;
+            if (scanDecimal(date, pos, year) && pos < date.size() && date[pos++] == '-' &&
+                scanDecimal(date, pos, month) && pos < date.size() && date[pos++] == '-')
+                scanDecimal(date, pos, day);
+            monthText = monthName(month);
+        }
     }
-    std::string weekday = clock.weekdayName().substr(0, 3);
+    // The weekday is the one of the date shown; a month that does not exist
+    // has none.
+    std::string weekday = GameClock::weekdayOf(year, month, day).substr(0, 3);
     for (char& c : weekday) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (weekday.empty()) weekday = "SAT";
-    std::snprintf(buffer, size, "%02d:%02d     %s %02d %s %04d", clock.hour, clock.minute,
-                  weekday.c_str(), day, monthText, year);
+    if (weekday.empty()) weekday = "???";
+    std::snprintf(buffer, size, "%02d:%02d     %s %02d %s %04d", hour, minute, weekday.c_str(), day,
+                  monthText, year);
 }
 
 void KorvelStatusBar::draw(Framebuffer& fb, Rect)

@@ -121,13 +121,20 @@ std::string GameClock::weekdayName() const {
 }
 
 std::string GameClock::weekdayOf(const std::string& text) {
-    static const int kMonthOffset[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-    static const char* const kNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday",
-                                          "Thursday", "Friday", "Saturday"};
     int64_t y, m, d;
     const char* p = text.c_str();
     if (!readNumber(p, y) || *p++ != '-' || !readNumber(p, m) || *p++ != '-' || !readNumber(p, d)) return "";
-    if (m < 1 || m > 12) return "";
+    return weekdayOf(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
+}
+
+std::string GameClock::weekdayOf(int year, int month, int day) {
+    static const int kMonthOffset[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    static const char* const kNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday",
+                                          "Thursday", "Friday", "Saturday"};
+    if (month < 1 || month > 12) return "";
+    // 64-bit sums: any int year and day have a weekday.
+    int64_t y = year;
+    const int64_t m = month, d = day;
     if (m < 3) y -= 1;
     int64_t w = (y + y / 4 - y / 100 + y / 400 + kMonthOffset[m - 1] + d) % 7;
     if (w < 0) w += 7;

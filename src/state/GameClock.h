@@ -29,6 +29,8 @@ public:
     // The weekday of a "%d-%d-%d" date text; "" when the text does not read
     // as one or its month is not 1 to 12.
     static std::string weekdayOf(const std::string& date);
+    // The weekday of a calendar date; "" when the month is not 1 to 12.
+    static std::string weekdayOf(int year, int month, int day);
     std::string dateAfterDays(int days) const;   // "%04d-%02d-%02d"; date unchanged when unreadable
 
     // game_state "elapsed_seconds" (whole seconds), "clock_hour", "clock_minute".

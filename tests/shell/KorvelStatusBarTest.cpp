@@ -36,7 +36,9 @@ protected:
 
 TEST_F(StatusBarTest, ClockAndDateText)
 {
-    EXPECT_EQ(text(), "14:30     SAT 08 NOV 1999");
+    // The weekday is always the one of the date shown, also where the date
+    // shown is the first day because the clock has none.
+    EXPECT_EQ(text(), "14:30     MON 08 NOV 1999");
     bar().shell = shell.get();
     const struct {
         int hour, minute;
@@ -44,11 +46,12 @@ TEST_F(StatusBarTest, ClockAndDateText)
         const char* want;
     } cases[] = {
         {7, 5, "2001-03-04", "07:05     SUN 04 MAR 2001"},
-        {23, 59, "1999-13-01", "23:59     SAT 01 ??? 1999"},
-        {0, 0, "", "00:00     SAT 08 NOV 1999"},
-        {0, 0, "1999-11", "00:00     SAT 08 NOV 1999"},
-        {12, 0, "2000-x-05 ..", "12:00     SAT 08 NOV 2000"},  // fields from a mismatch on keep theirs
-        {12, 0, "2000-00-05", "12:00     SAT 05 ??? 2000"},
+        {9, 0, "1999-11-08", "09:00     MON 08 NOV 1999"},
+        {23, 59, "1999-13-01", "23:59     ??? 01 ??? 1999"},  // no month, no weekday
+        {0, 0, "", "00:00     MON 08 NOV 1999"},
+        {0, 0, "1999-11", "00:00     MON 08 NOV 1999"},
+        {12, 0, "2000-x-05 ..", "12:00     WED 08 NOV 2000"},  // fields from a mismatch on keep theirs
+        {12, 0, "2000-00-05", "12:00     ??? 05 ??? 2000"},
     };
     for (const auto& c : cases) {
         clock.hour = c.hour;
