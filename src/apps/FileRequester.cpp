@@ -10,6 +10,7 @@
 #include "gui/ButtonWidget.h"
 #include "gui/LabelWidget.h"
 #include "gui/ListViewWidget.h"
+#include "gui/MessageBox.h"
 #include "gui/TextInputWidget.h"
 #include "gui/Window.h"
 #include "gui/WindowManager.h"
@@ -33,31 +34,29 @@ struct FileRequester::State {
     bool hasParentRow() const { return !folder.empty(); }
 };
 
-bool FileRequester::isAcceptableName(const std::string& name)
+std::string FileRequester::refusalOf(VirtualFS& fs, const std::string& folder, const std::string& name)
 {
-    if (name.empty()) return false;
     std::size_t start = 0;
     while (start <= name.size()) {
         std::size_t end = name.find('/', start);
         if (end == std::string::npos) end = name.size();
         const std::string part = name.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") return false;
+        if (part == "." || part == "..")
+            return "The file name is not valid: \".\" and \"..\" cannot name a file or folder.";
+        if (part.empty()) return "The file name is not valid: each \"/\" must stand between two names.";
         start = end + 1;
     }
-    return true;
-}
-
-bool FileRequester::passesThroughFile(VirtualFS& fs, const std::string& path)
-{
-    const std::vector<std::string> parts = VirtualFS::splitPath(path);
+    // Missing folders are made on the way; a file cannot hold anything.
+    const std::vector<std::string> parts = VirtualFS::splitPath(VirtualFS::joinPath(folder, name));
     std::string prefix;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         prefix = VirtualFS::joinPath(prefix, parts[i]);
         const VirtualFS::Node* node = fs.resolve(prefix);
-        if (!node) return false; // missing folders are made on the way
-        if (node->type != VirtualFS::Folder) return true;
+        if (!node) break;
+        if (node->type != VirtualFS::Folder)
+            return "The file cannot be saved there: " + prefix + " is a file, not a folder.";
     }
-    return false;
+    return std::string();
 }
 
 void FileRequester::show(WindowManager& windowManager, ResourceManager& resources, VirtualFS& fs,
@@ -164,9 +163,16 @@ void FileRequester::activate(State& state, int row)
 void FileRequester::confirm(State& state)
 {
     const std::string& name = state.nameField->text;
-    if (!isAcceptableName(name)) return;
+    if (name.empty()) return;
+    const std::string refusal = refusalOf(*state.fs, state.folder, name);
+    if (!refusal.empty()) {
+        // A name to save under is answered; the dialog stays for another.
+        if (state.mode != Open && state.resources->regularFont)
+            showMessageBox(*state.windowManager, *state.resources->regularFont, "Save As", refusal,
+                           MsgBoxType::OK, MsgBoxIcon::Error, {});
+        return;
+    }
     const std::string path = VirtualFS::joinPath(state.folder, name);
-    if (passesThroughFile(*state.fs, path)) return;
     if (state.mode == Open) {
         const VirtualFS::Node* node = state.fs->resolve(path);
         if (!node || node->type != VirtualFS::File) return;

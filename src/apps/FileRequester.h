@@ -22,12 +22,11 @@ public:
                      Mode mode, const std::string& startFolder,
                      std::function<void(const std::string&)> done);
 
-    // A typed name is taken when it is not empty and none of its
-    // '/'-separated parts is empty, "." or "..".
-    static bool isAcceptableName(const std::string& name);
-    // True when some folder on the way to the path is a file (the path would
-    // walk through it).
-    static bool passesThroughFile(VirtualFS& fs, const std::string& path);
+    // Why a name typed in the folder cannot be taken, in words for the
+    // player; empty when it can. A name is refused when one of its
+    // '/'-separated parts is empty, "." or "..", or when some folder on the
+    // way to it is a file. The empty name is not judged here.
+    static std::string refusalOf(VirtualFS& fs, const std::string& folder, const std::string& name);
 
 private:
     struct State;

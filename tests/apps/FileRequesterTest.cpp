@@ -7,6 +7,7 @@
 #include "apps/FileRequester.h"
 #include "gui/LabelWidget.h"
 #include "gui/ListViewWidget.h"
+#include "gui/StaticTextWidget.h"
 
 namespace {
 
@@ -101,21 +102,54 @@ TEST_F(FileRequesterTest, OpenAcceptsOnlyExistingFilesSaveAnyCleanName)
     }
 }
 
+// Saving under a refused name says why in a box and keeps the dialog, with
+// the name, for another try; opening says nothing, as for any name that
+// finds no file.
 TEST_F(FileRequesterTest, RefusesNamesWithEmptyDotOrDotDotPartsAndPathsThroughFiles)
 {
-    for (const char* typed : {"/abs.txt", "a/", "a//b", ".", "..", "../up.txt", "x/./y", "empty.txt/inner.txt",
-                              "empty.txt/deeper/inner.txt"}) {
-        open(FileRequester::Save, "docs");
-        confirmName(typed);
-        EXPECT_FALSE(closed()) << typed;
+    const std::string slash = "The file name is not valid: each \"/\" must stand between two names.";
+    const std::string dots = "The file name is not valid: \".\" and \"..\" cannot name a file or folder.";
+    const std::string throughEmpty = "The file cannot be saved there: docs/empty.txt is a file, not a folder.";
+    const struct {
+        const char* start;
+        const char* typed;
+        std::string why;
+    } cases[] = {
+        {"docs", "/abs.txt", slash},
+        {"docs", "a/", slash},
+        {"docs", "a//b", slash},
+        {"docs", ".", dots},
+        {"docs", "..", dots},
+        {"docs", "../up.txt", dots},
+        {"docs", "x/./y", dots},
+        {"docs", "empty.txt/inner.txt", throughEmpty},
+        {"docs", "empty.txt/deeper/inner.txt", throughEmpty},
+        // A start folder that is a file: nothing can be saved below it.
+        {"notes.txt", "x.txt", "The file cannot be saved there: notes.txt is a file, not a folder."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        open(FileRequester::Save, c.start);
+        confirmName(c.typed);
+        EXPECT_FALSE(closed());
+        EXPECT_EQ(name->text, c.typed);
+        Window* box = windowTitled("Save As");
+        ASSERT_NE(box, dialog);
+        const auto* words = widget<StaticTextWidget>(box);
+        ASSERT_NE(words, nullptr);
+        EXPECT_EQ(words->text, c.why);
+        clickButton(box, "OK");
         wm.closeWindow(dialog);
     }
     EXPECT_TRUE(results.empty());
-    // A start folder that is a file: nothing can be saved below it.
-    open(FileRequester::Save, "notes.txt");
-    confirmName("x.txt");
-    EXPECT_FALSE(closed());
     EXPECT_TRUE(fs().resolve("notes.txt")->children.empty());
+    EXPECT_EQ(fs().resolve("docs/a"), nullptr);
+
+    open(FileRequester::Open, "docs");
+    const std::size_t windows = wm.windows.size();
+    confirmName("../notes.txt");
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(wm.windows.size(), windows);
 }
 
 TEST_F(FileRequesterTest, CancelReportsEmptyTheCloseButtonNothing)
