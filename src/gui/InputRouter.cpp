@@ -387,18 +387,34 @@ void InputRouter::onMouseWheel(int x, int y, int dx, int dy) {
 }
 
 void InputRouter::onKeyDown(int scancode, int mod) {
+    // The text a key types arrives right after the key itself. A key that
+    // worked a menu, or that opened or focused another window or field,
+    // has done its work: its letter does not land in the new place too.
+    const Window* before = keyboardWindow();
+    const Widget* focusBefore = before ? before->focusWidget : nullptr;
+    const bool menuKeyTaken = routeKeyDown(scancode, mod);
+    const Window* after = keyboardWindow();
+    dropKeyText_ = menuKeyTaken || after != before || (after && after->focusWidget != focusBefore);
+}
+
+Window* InputRouter::keyboardWindow() const {
+    if (Window* fs = wm_.topFullscreenWindow()) return fs;
+    return wm_.activeWindow;
+}
+
+bool InputRouter::routeKeyDown(int scancode, int mod) {
     if (Window* fs = wm_.topFullscreenWindow()) {
         if (!fs->dispatchKeyDown(scancode, mod)) WindowManager::fire(fs->onKeyDown, scancode, mod);
-        return;
+        return false;
     }
     if (isAltKey(scancode)) {
         wm_.altDown = true;
         wm_.altUsed = false;
-        return;
+        return false;
     }
     if (wm_.menuBarWindow || wm_.isMenuPopupVisible()) {
         menuKey(scancode);
-        return;
+        return true;
     }
     if (wm_.activeWindow && (mod & ModAlt)) {
         wm_.altUsed = true;
@@ -407,7 +423,7 @@ void InputRouter::onKeyDown(int scancode, int mod) {
             for (std::size_t i = 0; i < a->style.menus.size(); ++i) {
                 if (WindowManager::mnemonicOf(a->style.menus[i].title) == letter) {
                     wm_.openMenuFromKeyboard(a, static_cast<int>(i));
-                    return;
+                    return true;
                 }
             }
         }
@@ -416,17 +432,19 @@ void InputRouter::onKeyDown(int scancode, int mod) {
         for (const auto& w : wm_.windows) {
             if (w->visible && w->layer == WindowLayer::Desktop && w->onKeyDown) {
                 WindowManager::fire(w->onKeyDown, scancode, mod);
-                return;
+                return false;
             }
         }
-        return;
+        return false;
     }
     Window* a = wm_.activeWindow;
     if (wm_.altDown) wm_.altUsed = true;
     if (!a->dispatchKeyDown(scancode, mod)) WindowManager::fire(a->onKeyDown, scancode, mod);
+    return false;
 }
 
 void InputRouter::onKeyUp(int scancode, int mod) {
+    dropKeyText_ = false; // a key's text never comes after its release
     if (Window* fs = wm_.topFullscreenWindow()) {
         WindowManager::fire(fs->onKeyUp, scancode, mod);
         return;
@@ -450,6 +468,10 @@ void InputRouter::onKeyUp(int scancode, int mod) {
 }
 
 void InputRouter::onTextInput(const char* text) {
+    if (dropKeyText_) {
+        dropKeyText_ = false;
+        return;
+    }
     if (Window* fs = wm_.topFullscreenWindow()) {
         if (!fs->dispatchTextInput(text)) WindowManager::fire(fs->onTextInput, text);
         return;

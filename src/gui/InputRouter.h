@@ -41,6 +41,11 @@ private:
     // else the window's own handler.
     void deliverMouseDown(Window* window, int x, int y, int button);
     void deliverMouseUp(Window* window, int x, int y, int button);
+    // The window that keys go to: the top full-screen screen, else the
+    // active window (null when none).
+    Window* keyboardWindow() const;
+    // Sends a key to where it belongs; true when the menus took it.
+    bool routeKeyDown(int scancode, int mod);
     void menuKey(int scancode);
     void dragTo(int x, int y);
     void resizeTo(int x, int y);
@@ -50,4 +55,7 @@ private:
     // started a drag, and when.
     Window* captionClickWindow_ = nullptr;
     std::uint32_t captionClickTick_ = 0;
+    // The text of the key last pressed is not typed: the key worked a menu,
+    // or opened or focused another window or field (until its release).
+    bool dropKeyText_ = false;
 };

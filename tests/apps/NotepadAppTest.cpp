@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "apps/NotepadApp.h"
+#include "gui/StaticTextWidget.h"
 #include "gui/TextEditWidget.h"
 #include "state/StoreTestSupport.h"
 
@@ -172,6 +173,67 @@ TEST_F(NotepadAppTest, ARefusedWriteKeepsTheDocumentModifiedAndTheWindowOpen)
     app->close();
     frame();
     fs().setDatabase(nullptr);
+}
+
+// Save As from the keyboard: the letter that chose it is not the name's
+// first; a name that cannot be saved under is refused in words, and the
+// document stays as it was until a sound name is given.
+TEST_F(NotepadAppTest, SaveAsByKeyboardAndARefusedNameSaysWhy)
+{
+    constexpr int KeyA = 4, KeyE = 8, KeyF = 9, KeyAlt = 226, ModAlt = 0x0100;
+    const auto stroke = [&](int scancode, int mod, const char* text) {
+        wm.onKeyDown(scancode, mod);
+        if (text) wm.onTextInput(text);
+        wm.onKeyUp(scancode, mod);
+    };
+    const auto accelerator = [&](int menuKey, int itemKey, const char* itemText) {
+        wm.onKeyDown(KeyAlt, ModAlt);
+        stroke(menuKey, ModAlt, nullptr);
+        wm.onKeyUp(KeyAlt, 0);
+        stroke(itemKey, 0, itemText);
+    };
+    launch("letters/reply.txt");
+    type("!");
+    accelerator(KeyE, KeyA, "a"); // Edit, Select All
+    EXPECT_EQ(app->editor->text, "!Dear Sir");
+    EXPECT_EQ(app->editor->selectedText(), "!Dear Sir");
+
+    accelerator(KeyF, KeyA, "a"); // File, Save As...
+    Window* dialog = windowTitled("Save As");
+    ASSERT_NE(dialog, nullptr);
+    TextInputWidget* field = widget<TextInputWidget>(dialog);
+    EXPECT_EQ(field->text, "");
+
+    const struct {
+        const char* refused;
+        const char* why;
+    } cases[] = {
+        {"../reply.txt", "\"..\" cannot name"},
+        {"/reply.txt", "\"/\" must stand between two names"},
+        {"letters/reply.txt/x.txt", "letters/reply.txt is a file, not a folder"},
+    };
+    for (const auto& [refused, why] : cases) {
+        field->text = refused;
+        clickButton(dialog, "Save");
+        Window* box = windowTitled("Save As");
+        ASSERT_NE(box, dialog) << refused << ": no word";
+        const auto* words = widget<StaticTextWidget>(box);
+        ASSERT_NE(words, nullptr);
+        EXPECT_NE(words->text.find(why), std::string::npos) << words->text;
+        clickButton(box, "OK");
+        EXPECT_TRUE(dialog->visible) << refused; // open for another name
+        EXPECT_EQ(app->path, "letters/reply.txt");
+        EXPECT_EQ(barText(), "reply.txt *");
+        EXPECT_EQ(app->editor->text, "!Dear Sir");
+        EXPECT_EQ(fs().readFile("letters/reply.txt"), "Dear Sir");
+    }
+    EXPECT_EQ(fs().resolve("reply.txt"), nullptr);
+
+    field->text = "letters/copy.txt";
+    clickButton(dialog, "Save");
+    EXPECT_FALSE(dialog->visible);
+    EXPECT_EQ(fs().readFile("letters/copy.txt"), "!Dear Sir");
+    EXPECT_EQ(barText(), "copy.txt");
 }
 
 TEST_F(NotepadAppTest, FollowsRenamesAndMovesAndSurvivesDeletion)

@@ -174,6 +174,43 @@ TEST_F(MenuTest, AltLetterOpensTheMenuAndKeysNavigateIt) {
     EXPECT_EQ(chosen, (std::vector<std::string>{"command 0,3", "key 18"}));
 }
 
+// A key's text follows the key: when the key worked a menu, or opened or
+// focused another window, its letter is typed nowhere; the next key types.
+TEST_F(MenuTest, AKeyThatWorksAMenuOrOpensAWindowTypesNothing) {
+    std::vector<std::string> typed;
+    w->onTextInput = [&](const char* t) { typed.push_back(t); };
+    const auto stroke = [&](int scancode, int mod, const char* text) {
+        wm.onKeyDown(scancode, mod);
+        if (text) wm.onTextInput(text);
+        wm.onKeyUp(scancode, mod);
+    };
+    wm.onKeyDown(KeyAlt, ModAlt);
+    stroke(KeyF, ModAlt, "f");
+    wm.onKeyUp(KeyAlt, 0);
+    stroke(KeyO, 0, "o"); // the item's letter chooses it and the drop-down closes
+    EXPECT_EQ(chosen, std::vector<std::string>{"open"});
+    EXPECT_TRUE(typed.empty());
+
+    guitest::FakeWidget* field = nullptr;
+    w->onKeyDown = [&](int, int) {
+        Window* opened = normal(300, 300, 200, 100);
+        field = addFake(opened, "field", Rect{10, 10, 100, 20});
+        field->focusable = true;
+        opened->setFocus(field);
+    };
+    stroke(KeyX, 0, "x");
+    ASSERT_NE(field, nullptr);
+    stroke(KeyO, 0, "o");
+    const auto textsOf = [&] {
+        std::vector<std::string> texts;
+        for (const std::string& line : log)
+            if (line.find(": text ") != std::string::npos) texts.push_back(line);
+        return texts;
+    };
+    EXPECT_EQ(textsOf(), std::vector<std::string>{"field: text o"});
+    EXPECT_TRUE(typed.empty());
+}
+
 TEST_F(MenuTest, ReturnChoosesTheHighlightAndTextIsDroppedMeanwhile) {
     std::vector<std::string> typed;
     w->onTextInput = [&](const char* t) { typed.push_back(t); };
