@@ -430,8 +430,14 @@ void KorvelTheme::drawWindowFrame(Framebuffer& fb, const Rect& window, const Win
         }
         if (!style.menuBarText.empty()) {
             std::int32_t w = font.measureText(style.menuBarText.c_str());
+            // The text keeps to the bar right of the last title: a name too
+            // long for it loses its start, never covers a title.
+            const std::int32_t from = titles.empty() ? x + 23 : titles.back().x + titles.back().w + 6;
+            const Framebuffer::RegionState& at = fb.current();
+            fb.pushClip(Rect{at.originX + from, at.originY + y + 1, right - 7 - from, 16});
             font.drawText(fb, right - 1 - w - 6, y + (16 + font.descent - font.ascent) / 2 + 1,
                           style.menuBarText.c_str(), P::AccentMuted);
+            fb.popRegion();
         }
     }
 

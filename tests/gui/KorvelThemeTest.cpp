@@ -626,3 +626,25 @@ TEST_F(KorvelThemeTest, MenuBarStatusBarAndFramelessFill)
     theme.drawFrameOverlay(fb, {0, 0, 800, 600}, s);
     EXPECT_EQ(countNot({0, 0, 100, 100}, kBack), 50 * 40);
 }
+
+// A document name too long for the menu bar loses its start: the titles
+// stay as they are drawn without it, and its end still shows.
+TEST_F(KorvelThemeTest, ALongMenuBarTextKeepsClearOfTheTitles)
+{
+    WindowStyle s = plainStyle();
+    s.menus = {MenuDef{"&File", {}}, MenuDef{"&Edit", {}}};
+    const Rect w{0, 0, 300, 200};
+    const Rect titlesAndGap{23, 1, 92 + 6 - 23, 16}; // the Edit title ends at 60 + 32
+    const auto drawnTitles = [&](const std::string& text) {
+        fb.clear(kBack);
+        s.menuBarText = text;
+        theme.drawWindowFrame(fb, w, s, boldFont, font, resources);
+        std::vector<Pixel> seen;
+        for (int y = titlesAndGap.y; y <= titlesAndGap.bottom(); ++y)
+            for (int x = titlesAndGap.x; x <= titlesAndGap.right(); ++x) seen.push_back(px(x, y));
+        return seen;
+    };
+    const std::vector<Pixel> bare = drawnTitles("");
+    EXPECT_EQ(drawnTitles(std::string(160, 'n') + " *"), bare);
+    EXPECT_TRUE(all({287, 5, 4, 6}, P::AccentMuted)); // the " *" still ends the bar
+}
