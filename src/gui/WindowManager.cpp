@@ -256,6 +256,17 @@ Window* WindowManager::topFullscreenWindow() const {
     return top;
 }
 
+bool WindowManager::desktopHidden() const {
+    for (const auto& w : windows) {
+        if (!w->visible || w->layer != WindowLayer::Fullscreen) continue;
+        const Rect& r = w->rect;
+        if (r.x <= 0 && r.y <= 0 && std::int64_t(r.x) + r.w >= ScreenWidth &&
+            std::int64_t(r.y) + r.h >= ScreenHeight)
+            return true;
+    }
+    return false;
+}
+
 std::vector<int> WindowManager::drawOrder() const {
     std::vector<int> order(windows.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);

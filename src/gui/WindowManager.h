@@ -54,6 +54,10 @@ public:
     void raiseWindow(Window* window);
     void deactivateAllWindows();
     Window* topFullscreenWindow() const;
+    // True while a full-screen screen (boot, title, pause, shutdown, script
+    // error) hides the desktop. Boxes raised onto the full-screen layer to
+    // stand above such screens hide nothing and do not count.
+    bool desktopHidden() const;
     // The window when the manager still holds it (closed but not yet
     // destroyed included), else null. Compares pointers only.
     Window* findWindow(const Window* window) const;

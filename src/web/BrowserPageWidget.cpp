@@ -372,8 +372,9 @@ void BrowserPageWidget::onFrame()
     frameStamp_ = now;
     frameSeen_ = true;
     if (first || !window || !window->visible || window->minimized) return;
-    // A full-screen screen (pause, title, boot) hides the whole desktop.
-    if (windowManager && windowManager->topFullscreenWindow()) return;
+    // A full-screen screen (pause, title, boot) hides the whole desktop; an
+    // error box above the screens does not, and the page runs on under it.
+    if (windowManager && windowManager->desktopHidden()) return;
     images.runClock(elapsed);
 }
 

@@ -5,6 +5,7 @@
 
 #include "WebTestSupport.h"
 #include "gui/GuiFixture.h"
+#include "gui/MessageBox.h"
 #include "gui/Window.h"
 #include "gui/TextInputWidget.h"
 #include "web/BrowserPageWidget.h"
@@ -214,8 +215,8 @@ TEST_F(PageWidget, MarqueesStepWrapAndFreezeAfterAPause)
 // Animated images run on their window's animation clock: frame by frame
 // while the window is shown, also scrolled out of view or on another page,
 // but not over a stall of a second or more, while the window is minimised or
-// while a full-screen screen hides the desktop. Away from view nothing is
-// asked or painted for them.
+// while a full-screen screen hides the desktop (an error box raised above the
+// screens hides nothing). Away from view nothing is asked or painted for them.
 TEST_F(PageWidget, AnimatedImagesRunOnTheWindowsClockAndCostNothingOutOfView)
 {
     webtest::ScratchFolder dir;
@@ -250,7 +251,7 @@ TEST_F(PageWidget, AnimatedImagesRunOnTheWindowsClockAndCostNothingOutOfView)
     };
     Window* cover = nullptr;
 
-    enum Away { Stall, Minimized, FullScreen, Scrolled, OtherPage };
+    enum Away { Stall, Minimized, FullScreen, ErrorBox, Scrolled, OtherPage };
     struct Case {
         const char* name;
         Away away;
@@ -262,6 +263,7 @@ TEST_F(PageWidget, AnimatedImagesRunOnTheWindowsClockAndCostNothingOutOfView)
         {"a stall of 2.05 s", Stall, 1, 2050, false},
         {"window minimised for an hour", Minimized, 225000, 16, false},
         {"desktop under a full-screen screen", FullScreen, 90, 16, false},
+        {"an error box above the screens, beside the page", ErrorBox, 75, 16, true},
         {"scrolled out of view", Scrolled, 110, 16, true},
         {"on another page", OtherPage, 200, 16, true},
     };
@@ -280,6 +282,13 @@ TEST_F(PageWidget, AnimatedImagesRunOnTheWindowsClockAndCostNothingOutOfView)
         case Stall: break;
         case Minimized: wm.minimizeWithoutAnimation(w); break;
         case FullScreen: cover = wm.createFullscreenWindow(); break;
+        case ErrorBox:
+            cover = showErrorOverScreens(wm, font, "Save", "The game could not be saved: disk full.");
+            ASSERT_NE(cover, nullptr);
+            ASSERT_EQ(cover->layer, WindowLayer::Fullscreen);
+            cover->rect.x = 800 - cover->rect.w; // clear of the picture
+            cover->rect.y = 400;
+            break;
         case Scrolled: shown->onMouseWheel(0, -10); break;
         case OtherPage: showPage(false); break;
         }
@@ -289,8 +298,8 @@ TEST_F(PageWidget, AnimatedImagesRunOnTheWindowsClockAndCostNothingOutOfView)
             asked = asked || wm.needsRedraw();
         }
         if (k.runs) clock += away;
-        if (k.away == Stall) {
-            EXPECT_EQ(shownFrame(), webtest::gifFrameColour(frameAt(clock))); // painted, not moved
+        if (k.away == Stall || k.away == ErrorBox) {
+            EXPECT_EQ(shownFrame(), webtest::gifFrameColour(frameAt(clock))); // painted where the clock is
         } else if (k.away != FullScreen) {
             EXPECT_FALSE(asked); // out of view: no repaint
         }
@@ -300,7 +309,8 @@ TEST_F(PageWidget, AnimatedImagesRunOnTheWindowsClockAndCostNothingOutOfView)
             w->minimized = false;
             w->setVisible(true);
             break;
-        case FullScreen: wm.destroyWindow(cover); break;
+        case FullScreen:
+        case ErrorBox: wm.destroyWindow(cover); break;
         case Scrolled: shown->onMouseWheel(0, 10); break;
         case OtherPage: showPage(true); break;
         }
