@@ -353,9 +353,10 @@ Terminal.register("mux", "Multiplexer console") {|args|
 }
 
 // muxview: the multiplexer's live picture of its inputs, full screen.
-// From the second night on, input 3 goes to snow while it is watched and a
-// fourth input comes up; once the desk has seen input 4, the picture shows
-// it from the start, as the balloons and the other tools do. The snow is
+// From the second night on, a fourth input comes up while it is watched,
+// and then input 3 goes to snow while 4 is up; once the desk has seen
+// input 4, the picture shows both from the start, as the balloons and the
+// other tools do. The snow is
 // this view's alone: input 3 stays locked and recording (the camera page,
 // camctl and the mux console say so), and the view says as much. Only a
 // camera 3 that is really lost shows as lost, with its reboot.
@@ -389,9 +390,9 @@ class MuxView {
     var inputs = [[1, "GARAGE B1"], [2, "SERVER ROOM"], [3, "HALL B"]]
     var lost = Cameras.cam3Lost
     var seen = Desk.flag("saw_cam4")
-    var snow = lost || (haunted && (seen || __t > 2))
-    if (haunted && (seen || __t > 4)) inputs.add([4, "STAIRWELL"])
+    if (haunted && (seen || __t > 2)) inputs.add([4, "STAIRWELL"])
     var four = inputs.count == 4
+    var snow = lost || (four && (seen || __t > 4))
     var row = 3
     for (i in inputs) {
       Terminal.move(row, 4)

@@ -264,8 +264,13 @@ void BrowserApp::loadAndDisplay(const std::string& requested, bool addHistory, b
         } else {
             HistoryEntry& current = history[static_cast<std::size_t>(historyIndex)];
             current.scroll = pageWidget->scrollY();
-            if (current.url != url) {
-                history.erase(history.begin() + historyIndex + 1, history.end());
+            // The shown address loaded again keeps the entries ahead of it.
+            // Any other address is a new navigation, also one that comes
+            // back to the shown page (a posted form redirects to its thread):
+            // the entries ahead go, and the page is not entered twice.
+            const bool samePage = current.url == url;
+            if (!samePage || requested != url) history.erase(history.begin() + historyIndex + 1, history.end());
+            if (!samePage) {
                 history.push_back({url, 0});
                 historyIndex = static_cast<int>(history.size()) - 1;
             }

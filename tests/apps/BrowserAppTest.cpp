@@ -137,6 +137,67 @@ TEST_F(BrowserFixture, HistoryStepsAndANewLinkDropsTheForwardEntries)
     EXPECT_EQ(b->history.size(), 2u);
 }
 
+// A posted form's address answers with its thread again: a new navigation
+// like any other, opened from a mail link or from the site's pages, after
+// steps back or not. The entries ahead of the thread go, so Fwd is off; the
+// thread is not entered twice, and the post's own address never enters the
+// history: no step back or forward posts again.
+TEST_F(BrowserFixture, APostIsANewNavigationThatNoHistoryStepRepeats)
+{
+    pages["site/index.html"] = page("Home", "");
+    pages["site/board.html"] = page("Board", "");
+    pages["site/thread.html"] = page("Thread", "<form action=\"site/reply/1\"><input type=submit value=Post></form>");
+    pages["site/reply/1"] = "redirect:site/thread.html";
+    struct Case {
+        const char* name;
+        const char* opened; // the browser's first address
+        std::vector<const char*> before; // links followed, "<" a step back, before the post
+        std::vector<std::string> history; // after the post
+    };
+    const Case cases[] = {
+        {"from a mail link", "site/thread.html", {}, {"site/thread.html"}},
+        {"from a mail link, on and back", "site/thread.html", {"board.html", "<"}, {"site/thread.html"}},
+        {"from the front page", "", {"thread.html"}, {"site/index.html", "site/thread.html"}},
+        {"from the front page, on and back", "", {"thread.html", "board.html", "<"},
+         {"site/index.html", "site/thread.html"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fetches.clear();
+        auto b = open(c.opened);
+        for (const char* action : c.before) {
+            if (std::string(action) == "<")
+                b->goBack();
+            else
+                b->followLink(action);
+            step();
+        }
+        ASSERT_EQ(b->currentUrl, "site/thread.html");
+        b->followLink("site/reply/1"); // what the form's button does
+        step();
+        EXPECT_EQ(b->currentUrl, "site/thread.html");
+        std::vector<std::string> urls;
+        for (const BrowserApp::HistoryEntry& e : b->history) urls.push_back(e.url);
+        EXPECT_EQ(urls, c.history);
+        EXPECT_EQ(b->historyIndex, static_cast<int>(c.history.size()) - 1);
+        EXPECT_EQ(b->backButton->disabled, c.history.size() == 1);
+        EXPECT_TRUE(b->forwardButton->disabled);
+        // All the way back and forward again.
+        for (int i = 0; i < 4 && !b->backButton->disabled; ++i) {
+            b->goBack();
+            step();
+        }
+        for (int i = 0; i < 4 && !b->forwardButton->disabled; ++i) {
+            b->goForward();
+            step();
+        }
+        EXPECT_EQ(b->currentUrl, "site/thread.html");
+        EXPECT_EQ(fetches["site/reply/1"], 1);
+        b->close();
+        step();
+    }
+}
+
 TEST_F(BrowserFixture, RedirectsErrorsAndLoops)
 {
     pages["site/index.html"] = page("Home", "");

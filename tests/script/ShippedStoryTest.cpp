@@ -244,10 +244,10 @@ TEST_F(ScriptTest, HelpDescribesEveryShippedCommand)
 
 // The multiplexer's live view and the other tools agree on camera 3: it is
 // lost, with its reboot, only while it really is lost (the first night,
-// before the reboot). On the later nights the snow on input 3 is the view's
-// own, and the view says so, while the mux console and camctl have it
-// locked and the camera page recording; the console's log writes the snow
-// down once a night.
+// before the reboot). On the later nights input 4 comes up first, and the
+// snow on input 3 that follows it is the view's own, and the view says so,
+// while the mux console and camctl have it locked and the camera page
+// recording; the console's log writes the snow down once a night.
 TEST_F(ScriptTest, MuxViewAgreesWithTheOtherToolsOnCameraThree)
 {
     std::filesystem::current_path(oldCwd_); // the shipped assets
@@ -289,25 +289,35 @@ TEST_F(ScriptTest, MuxViewAgreesWithTheOtherToolsOnCameraThree)
             << engine->errorText;
         const int snowBefore = occurrences(reg("Story", "cam_log"), snowEvent);
 
-        // The view, watched a few seconds, twice.
+        // The view, watched a few seconds, twice. Every picture on the way
+        // has input 4 from the moment the log says it came up, and the snow
+        // on input 3 only while input 4 is there.
         AnsiTextWidget grid(&font, 80, 25);
         engine->attachTerminal(&grid);
         std::vector<std::string> rows;
-        for (int look = 0; look < 2; ++look) {
-            ASSERT_EQ(engine->runCommand("muxview", {"muxview"}), "");
-            for (int tick = 0; tick < 12; ++tick) engine->tickTUI(0.5f);
-            rows = gridRows(grid);
-            engine->handleTUIKey("q", "");
-            ASSERT_FALSE(engine->tuiActive);
-        }
         std::string screen;
-        for (const std::string& row : rows) screen += row + "\n";
         const auto input = [&](int n) {
             const std::string head = "    IN " + std::to_string(n) + "  ";
             for (const std::string& row : rows)
                 if (row.rfind(head, 0) == 0) return row.substr(28);
             return std::string("(none)");
         };
+        for (int look = 0; look < 2; ++look) {
+            ASSERT_EQ(engine->runCommand("muxview", {"muxview"}), "");
+            for (int tick = 0; tick < 12; ++tick) {
+                engine->tickTUI(0.5f);
+                rows = gridRows(grid);
+                screen.clear();
+                for (const std::string& row : rows) screen += row + "\n";
+                const bool four = input(4) != "(none)";
+                EXPECT_EQ(four, reg("Story", "cam_log").find("input 4 came up") != std::string::npos)
+                    << "look " << look << ", tick " << tick << "\n" << screen;
+                EXPECT_TRUE(four || screen.find("snow") == std::string::npos)
+                    << "look " << look << ", tick " << tick << "\n" << screen;
+            }
+            engine->handleTUIKey("q", "");
+            ASSERT_FALSE(engine->tuiActive);
+        }
         EXPECT_EQ(input(3), c.state) << screen;
         EXPECT_EQ(input(4) != "(none)", c.night > 1) << screen;
         std::vector<std::string> foot;
