@@ -118,6 +118,8 @@ if (Ending.over) {
       "reboot CAM04 (camctl reboot 4), or shut down and go home"]
   ], null, Ending.words)
   Night.remindFrom("23:30")
+  // The night's first step is Marguerite's letter.
+  Night.pointAtMail("day3_vance", "Marguerite Vance", "About L.")
   Registry.onChange("PlayerActions", "read_vance") {|v| Night.refreshReminders() }
   // The handover appears with the last words, in time to be read before
   // the machine goes down. The last words send the player to the desktop,
