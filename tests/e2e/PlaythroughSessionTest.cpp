@@ -335,11 +335,12 @@ TEST_F(PlaythroughSession, ThirdNightRebootEndsTheStoryToo)
     ASSERT_FALSE(HasFailure());
     expectBalloonsWhole(log);
     // The letter as input 4 comes up: MAIL is the taskbar's only button (no
-    // window was opened over it), and the balloon says where the camera
-    // page is; later the terminal's button stands beside it.
+    // window was opened over it), and the balloon says that DAVAZED's home
+    // page is now the camera page; later the terminal's button stands
+    // beside it.
     expectShotBetween(log, 1, "motion on the landing", "night 3 is done");
     EXPECT_NE(log.find("[nightowl] Balloon: MX-16: input 4 is up again. CAM04: motion on the top landing. "
-                       "DAVAZED opens on the building cameras now."),
+                       "DAVAZED's home page is now the building cameras."),
               std::string::npos) << log;
     auto onlyOneButton = [](const e2e::Image& img) {
         const std::uint32_t bar = e2e::pixelAt(img, 400, 586);

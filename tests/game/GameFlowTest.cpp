@@ -31,6 +31,7 @@
 #include "shell/Taskbar.h"
 #include "shell/TitleScreen.h"
 #include "web/ContentScheduler.h"
+#include "web/WebResolver.h"
 #include "state/GameClock.h"
 #include "state/SaveDatabase.h"
 
@@ -1075,7 +1076,7 @@ TEST_F(GameFlowTest, ShippedThirdNightEndsEitherWay)
         EXPECT_NE(shell.nightOwl.messageFor("23:30").find("read Marguerite's mail \"About L.\"; reboot CAM04"),
                   std::string::npos) << shell.nightOwl.messageFor("23:30");
         // Reading it opens nothing over it: the balloon that says the input
-        // is up names the camera page instead.
+        // is up says what changed, DAVAZED's home page.
         auto browsers = [&] {
             int n = 0;
             for (const auto& w : wm.windows) n += w->style.title.rfind("DAVAZED", 0) == 0;
@@ -1088,8 +1089,9 @@ TEST_F(GameFlowTest, ShippedThirdNightEndsEitherWay)
         EXPECT_EQ(browsers(), 0);
         EXPECT_EQ(shell.registry.get("PlayerActions", "read_vance", ""), "true");
         EXPECT_EQ(story("day3_warned"), "true");
-        EXPECT_NE(taskbar().balloonText.find("DAVAZED opens on the building cameras"), std::string::npos)
+        EXPECT_NE(taskbar().balloonText.find("DAVAZED's home page is now the building cameras."), std::string::npos)
             << taskbar().balloonText;
+        EXPECT_EQ(WebResolver::instance().homeUrl, "works.korvel/cams");
         EXPECT_EQ(shell.nightOwl.messageFor("23:30").find("About L."), std::string::npos);
         EXPECT_NE(shell.nightOwl.messageFor("00:00").find("reboot CAM04"), std::string::npos);
         if (way == "home") {

@@ -77,7 +77,7 @@ var inputUp = Fn.new {
     Desk.setStory("day3_warned", "true")
     Desk.logEvent("input 4 came up again: STAIRWELL")
     NightOwl.fire("MX-16: input 4 is up again. CAM04: motion on the top landing." +
-      (Desk.flag("read_vance") ? " DAVAZED opens on the building cameras now." : ""))
+      (Desk.flag("read_vance") ? " DAVAZED's home page is now the building cameras." : ""))
     Game.log("motion on the landing")
   }
 }
