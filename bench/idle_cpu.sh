@@ -56,7 +56,7 @@ rm -f "$day1"
     echo 'Webcam.setProfile(true)'
     echo 'Desk.setStory("cam3_lost", "22:40")'
     echo 'Desk.setStory("cam3_back", "22:41")'
-    echo 'Desk.noteRead("read_handover")'
+    echo 'Mail.markRead("day1_handover")'
 } >"$day1"
 
 data="$work/data"

@@ -70,6 +70,7 @@ class Night {
   // the wind-down text.
   static begin(number, date, hour, minute, again, tasks, next, farewell) {
     __number = number
+    __again = again
     __date = date
     __tasks = tasks
     __next = next
@@ -108,6 +109,26 @@ class Night {
       if (Desk.story(key) != "true" && !ended) {
         Desk.setStory(key, "true")
         fn.call()
+      }
+    }
+  }
+  // The night's first step is a mail: a moment after the machine has
+  // started up on a new night, MAIL waits on the taskbar with it (its
+  // button flashing unless its window is the one in front) and the balloon
+  // names it, unless it has been read by then. The balloon goes once the
+  // mail is read. The wait counts from the night's second frame: the first
+  // one's time step holds the start-up itself. A night that has run before
+  // does not say it again. Called after Night.begin.
+  static pointAtMail(id, from, subject) {
+    if (__again) return
+    var words = "%(from) has mailed you: \"%(subject)\". Read it in MAIL, on the taskbar."
+    Game.after(0) {
+      Game.after(6) {
+        if (!Mail.isRead(id) && !ended) {
+          Game.launch("mail")
+          NightOwl.fire(words)
+          Mail.onRead(id) { NightOwl.hide(words) }
+        }
       }
     }
   }

@@ -112,6 +112,7 @@ bool GameFlow::newGame(std::string& errors, int skipToDay)
 void GameFlow::stopDay()
 {
     apps_.closeAll();
+    shell_.hideBalloon();
     shell_.closeShutdownQuestions();
     shell_.sessionEnded = false;
     scripts_.destroyVM();

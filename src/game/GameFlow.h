@@ -63,8 +63,8 @@ private:
     void runScript(const std::string& path, const std::string& name, std::string& errors);
     // The save was opened or created: the scheduler follows it.
     void attachScheduler();
-    // Nothing of the day goes on: every application and "Shut Down" question
-    // closes, the script VM is torn down and the save closed, so no clock,
+    // Nothing of the day goes on: every application, "Shut Down" question
+    // and balloon closes, the script VM is torn down and the save closed, so no clock,
     // timer, gate, reminder or write runs until a day starts again.
     void stopDay();
     // A message box over the full-screen screens (the title) and the desktop.

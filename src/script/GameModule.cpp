@@ -192,6 +192,9 @@ class NightOwl {
   foreign static setMessage(time, message)
   // Shows the text as a balloon at once.
   foreign static fire(message)
+  // Takes the balloon down while it shows the text (or drops the text
+  // before it is shown); another balloon stays.
+  foreign static hide(message)
   foreign static reset()
   // While true, no gated mail is delivered.
   foreign static windDown

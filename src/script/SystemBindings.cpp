@@ -507,6 +507,13 @@ void nightOwlFire(WrenVM* vm)
     if (c.ok()) c.shell().nightOwl.fire(message);
 }
 
+void nightOwlHide(WrenVM* vm)
+{
+    ForeignCall c(vm, "NightOwl.hide");
+    std::string message = c.string(1);
+    if (c.ok()) c.shell().hideBalloon(message);
+}
+
 void nightOwlReset(WrenVM* vm)
 {
     ForeignCall c(vm, "NightOwl.reset");
@@ -616,6 +623,7 @@ const ForeignMethodRow kRows[] = {
     {"NightOwl", "setTimes(_)", nightOwlSetTimes},
     {"NightOwl", "setMessage(_,_)", nightOwlSetMessage},
     {"NightOwl", "fire(_)", nightOwlFire},
+    {"NightOwl", "hide(_)", nightOwlHide},
     {"NightOwl", "reset()", nightOwlReset},
     {"NightOwl", "windDown", nightOwlWindDown},
     {"NightOwl", "windDown=(_)", nightOwlSetWindDown},

@@ -167,6 +167,7 @@ void Shell::update(float dt)
     if (nightOwl.pendingMessage.empty() || !panel) return;
     std::fprintf(stderr, "[nightowl] Balloon: %s\n", nightOwl.pendingMessage.c_str());
     panel->showBalloon("NightOwl", nightOwl.pendingMessage, fired ? ReminderBalloonMs : 0);
+    balloonText_ = std::move(nightOwl.pendingMessage);
     nightOwl.pendingMessage.clear();
 }
 
@@ -188,7 +189,14 @@ void Shell::stopFlashStart()
 
 void Shell::hideBalloon()
 {
+    balloonText_.clear();
     if (panel) panel->hideBalloon();
+}
+
+void Shell::hideBalloon(const std::string& message)
+{
+    if (nightOwl.pendingMessage == message) nightOwl.pendingMessage.clear();
+    if (!message.empty() && balloonText_ == message) hideBalloon();
 }
 
 void Shell::applyWallpaper()

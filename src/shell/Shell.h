@@ -59,6 +59,9 @@ public:
     void flashStart();
     void stopFlashStart();
     void hideBalloon();
+    // Takes the balloon down when it shows this text, and drops the text
+    // when it is still waiting to be shown; any other balloon stays.
+    void hideBalloon(const std::string& message);
     // Desktop colour and wallpaper from the registry (Desktop/BgColor,
     // Desktop/Wallpaper), falling back to the default wallpaper.
     void applyWallpaper();
@@ -152,6 +155,7 @@ private:
     void watchSaveWrites();
 
     std::int32_t saveMessageId_ = 0;
+    std::string balloonText_;                 // the text of the balloon shown last
 
     std::unique_ptr<AppManager> apps_;
     std::unique_ptr<Desktop> desktop_;

@@ -2,14 +2,15 @@
 // three nights from the title screen with the mouse and keyboard, every
 // step one the game has shown, as a player who takes the story's advice;
 // camera 3 seen going quiet; the second night shut down too early once and
-// told what is still open; the first night's first step pointed at once the
-// machine has started up; each night's last action and its answer seen,
+// told what is still open; each new night's first mail pointed at once the
+// machine has started up, and the pointer gone once the mail is opened;
+// each night's last action and its answer seen,
 // then its farewell over the windows as the player left them, then the
 // shutdown; the globe and the landing drawn; the third night ended by
 // shutting down, and, in a second run from `--day 3`, by rebooting camera 4;
 // after either end the desk says it is closed. The save holds the story's
 // flags, the third day and dates from the player's own play; `--day 2` and
-// `--day 3` start cleanly. No script fails anywhere, and every balloon the
+// `--day 3` start cleanly, pointing at their mail. No script fails anywhere, and every balloon the
 // story shows fits in it.
 #include <gtest/gtest.h>
 
@@ -148,6 +149,21 @@ protected:
         EXPECT_LT(log.find(before), at) << shot << " after " << before;
         EXPECT_GT(log.find(after), at) << shot << " before " << after;
     }
+    // The desktop pointing at MAIL: the balloon over the tray, and MAIL's
+    // button, flashing, the taskbar's only one.
+    static void expectPointingAtMail(const e2e::Image& img, const std::string& name)
+    {
+        ASSERT_EQ(img.w, 800) << name;
+        EXPECT_GT(e2e::colourCount(img, 540, 510, 795, 560, 0xffe1ffffu), 6000) << name;
+        const std::uint32_t bar = e2e::pixelAt(img, 400, 586);
+        EXPECT_LT(e2e::colourCount(img, 60, 578, 140, 594, bar), 81 * 17 / 2) << name; // MAIL's button
+        EXPECT_EQ(e2e::colourCount(img, 150, 578, 500, 594, bar), 351 * 17) << name;   // and no other
+    }
+    // The words that point at a night's first mail.
+    static std::string pointer(const std::string& subject)
+    {
+        return "[nightowl] Balloon: Marguerite Vance has mailed you: \"" + subject + "\". Read it in MAIL, on the taskbar.";
+    }
     // The desktop's text font, as the status bar and the balloons draw with it.
     static Font* uiFont(ResourceManager& resources)
     {
@@ -188,20 +204,17 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
 
     // Once the machine has started up, the desktop points at the night's
     // first step: the balloon over the tray names Marguerite's mail, and
-    // MAIL is the taskbar's one button, which the session clicks.
-    const std::size_t pointer = log.find("[nightowl] Balloon: Marguerite Vance has mailed you: \"Your first night\". "
-                                         "Open MAIL, the flashing button on the taskbar.");
-    ASSERT_NE(pointer, std::string::npos) << log;
-    EXPECT_LT(log.find("[steam] timeline mode: 1"), pointer);
+    // MAIL is the taskbar's one button, which the session clicks. Once the
+    // mail is open the balloon has gone: none over the camera page. The
+    // next nights point at their mail too.
+    const std::size_t pointed = log.find(pointer("Your first night"));
+    ASSERT_NE(pointed, std::string::npos) << log;
+    EXPECT_LT(log.find("[steam] timeline mode: 1"), pointed);
     expectShotBetween(log, 1, "Balloon: Marguerite Vance", "desk: read_handover");
-    {
-        const e2e::Image first = shot("play-1");
-        ASSERT_EQ(first.w, 800);
-        EXPECT_GT(e2e::colourCount(first, 540, 510, 795, 560, 0xffe1ffffu), 6000);
-        const std::uint32_t bar = e2e::pixelAt(first, 400, 586);
-        EXPECT_LT(e2e::colourCount(first, 60, 578, 140, 594, bar), 81 * 17 / 2); // MAIL's button
-        EXPECT_EQ(e2e::colourCount(first, 150, 578, 500, 594, bar), 351 * 17); // and no other
-    }
+    expectPointingAtMail(shot("play-1"), "play-1");
+    EXPECT_LT(e2e::colourCount(shot("play-2"), 540, 510, 795, 560, 0xffe1ffffu), 100);
+    EXPECT_LT(log.find("day 2 begins"), log.find(pointer("About last night"))) << log;
+    EXPECT_LT(log.find("day 3 begins"), log.find(pointer("About L."))) << log;
 
     // Camera 3 goes quiet while the camera page is up: snow in its cell,
     // and the balloon names the reboot.
@@ -322,11 +335,12 @@ TEST_F(PlaythroughSession, ThirdNightRebootEndsTheStoryToo)
     ASSERT_FALSE(HasFailure());
     expectBalloonsWhole(log);
     // The letter as input 4 comes up: MAIL is the taskbar's only button (no
-    // window was opened over it), and the balloon says where the camera
-    // page is; later the terminal's button stands beside it.
+    // window was opened over it), and the balloon says that DAVAZED's home
+    // page is now the camera page; later the terminal's button stands
+    // beside it.
     expectShotBetween(log, 1, "motion on the landing", "night 3 is done");
     EXPECT_NE(log.find("[nightowl] Balloon: MX-16: input 4 is up again. CAM04: motion on the top landing. "
-                       "DAVAZED opens on the building cameras now."),
+                       "DAVAZED's home page is now the building cameras."),
               std::string::npos) << log;
     auto onlyOneButton = [](const e2e::Image& img) {
         const std::uint32_t bar = e2e::pixelAt(img, 400, 586);
@@ -400,14 +414,17 @@ TEST_F(PlaythroughSession, TheDateTurnsAtMidnight)
     EXPECT_GT(wrongPixels("MON 08 NOV 1999"), 0);
 }
 
-// `--day 2` and `--day 3` start cleanly; on night 2 the multiplexer's view
+// `--day 2` and `--day 3` start cleanly, each pointing at its first mail as
+// the first night does; on night 2 the multiplexer's view
 // shows input 4 come up and input 3 go to snow on that view alone, which
 // the camera log writes down with camera 3 still recording.
 TEST_F(PlaythroughSession, LaterDaysStartCleanly)
 {
     for (const char* phase : {"day2", "day3"}) {
         const std::string log = play(phase, 90);
-        EXPECT_EQ(shot(std::string(phase) + "-1").w, 800) << phase;
+        EXPECT_NE(log.find(pointer(std::string(phase) == "day2" ? "About last night" : "About L.")), std::string::npos)
+            << log;
+        expectPointingAtMail(shot(std::string(phase) + "-1"), phase);
         SaveDatabase db;
         ASSERT_TRUE(db.open((data / "Vornhaven/saves/save_0.db").string()));
         EXPECT_EQ(db.getGameState("current_day", ""), std::string(1, phase[3]));

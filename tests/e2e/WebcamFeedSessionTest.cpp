@@ -213,7 +213,7 @@ TEST(WebcamFeedSession, FirstCameraPageAnswersInputWhileItsFeedsRender)
             // The handover counts as read: the night's pointer at MAIL opens
             // its window (minimised) a few seconds in, which ends a drag
             // still in progress, and this drag may well be.
-            text += "Desk.noteRead(\"read_handover\")\n";
+            text += "Mail.markRead(\"day1_handover\")\n";
         }
         return text;
     });

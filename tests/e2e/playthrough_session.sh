@@ -18,12 +18,13 @@
 #          favorites, its Gatehouse board and the camera thread and posts
 #          the reply; the answer stays in view while the night winds down,
 #          its farewell over the taskbar, and the machine shuts itself down;
-#          Power On. Night 2 is shut down at once from the start menu, too
-#          early; on Power On it starts again with the desk's mail of what
+#          Power On. Night 2 points at Marguerite's mail as the first did,
+#          and is shut down then from the start menu, too early; on Power On it starts again with the desk's mail of what
 #          is still open, which the session reads; the terminal's muxview
 #          shows the fourth input and q leaves it; the private message from
 #          NIGHTWATCH links the thread, where the reply is posted and
-#          answered; the night ends as the first did. Night 3 reads the
+#          answered; the night ends as the first did. Night 3 opens MAIL
+#          from its flashing button, as the balloon says, and reads the
 #          letter that makes the camera page DAVAZED's home, opens DAVAZED
 #          on it, follows the letter's link to the blog and the article
 #          with the landing's feed, waits for input 4 to come up and, as the
@@ -38,13 +39,15 @@
 #          answer still in view, 12 the camera page of night 3, 13 the
 #          landing's article, 14 night 3 winding down, 15 the shutdown
 #          screen, 16 the closed desk.
-#   reboot `vornhaven --day 3`: the letter is read, input 4 comes up and the
+#   reboot `vornhaven --day 3`: the letter is read (MAIL opened from its
+#          flashing button, as the balloon says), input 4 comes up and the
 #          session reboots camera 4 instead, the story's other ending; the
 #          handover note left on the desktop is opened during the wind-down;
 #          then Power On and the camera page. Shots: 1 the letter as input 4
 #          comes up, 2 the reboot's output, 3 the wind-down, 4 the handover
 #          note, 5 the shutdown screen, 6 the closed desk's camera page.
-#   day2, day3   `vornhaven --day N`: the day starts; a screenshot. On
+#   day2, day3   `vornhaven --day N`: the day starts and points at its
+#          first mail; a screenshot of the desktop with the balloon. On
 #          night 2 the terminal's muxview then runs until input 4 is up and
 #          input 3 has gone to snow on it: a second screenshot; q leaves it.
 #   midnight   `vornhaven --dev --fresh --url works.korvel/cams` with a first
@@ -116,11 +119,16 @@ shown() { # text where (mail, forum, blog or page:<file below assets/www>)
 }
 # The start menu's rows are 32 high from y 339. A night's first start of
 # MAIL, with unread mail waiting, shows its window minimised: the taskbar's
-# only button, flashing, which a click brings up (the first night starts
-# MAIL itself, so the button is there already). Once it runs, the start
+# only button, flashing, which a click brings up (a new night starts MAIL
+# itself as it points at its first mail, so the button is there already;
+# a night started again does not). Once it runs, the start
 # menu brings its window forward. The window stands at the top, its newest
 # mail first (y 48).
 flashing_mail() { click 104 586; sleep 0.3; }
+# The night's balloon that names its first mail, once the machine is up.
+pointed_at() { # subject
+    need "Balloon: Marguerite Vance has mailed you: \"$1\"" 30 "nothing pointed at \"$1\"" 123
+}
 first_mail() { start_item 355; flashing_mail; }
 mail() { start_item 355; sleep 0.3; }
 terminal() { start_item 419; }
@@ -160,7 +168,8 @@ reboot)
     await_dev_start
     need "day 3 begins" 20 "the day did not start" 95
     need "day3_vance" 10 "the last letter did not come" 115
-    first_mail
+    pointed_at "About L."
+    flashing_mail                      # as the balloon says
     click 300 48                       # "About L."
     need "motion on the landing" 30 "input 4 did not come up" 117
     sleep 1
@@ -197,8 +206,9 @@ day2 | day3)
     pid=$!
     await_dev_start
     need "day ${phase#day} begins" 20 "the day did not start" 95
-    sleep 2
-    shot
+    if [ "$phase" = day2 ]; then pointed_at "About last night"; else pointed_at "About L."; fi
+    sleep 0.5
+    shot                               # 1: the desktop points at the mail
     if [ "$phase" = day2 ]; then
         terminal
         run "muxview"
@@ -270,6 +280,7 @@ power_on "day 2 begins"
 wait_count "[steam] timeline mode: 1" 2 30 || stop "no second desktop" 106
 
 # ---- Night 2 ----
+pointed_at "About last night"
 start_item 553                         # SHUT DOWN, the last row: too early
 click 366 314                          # the question's "Shut Down"
 need "[shutdown] windingDown=0" 10 "no shutdown" 96
@@ -311,7 +322,8 @@ wait_count "[steam] timeline mode: 1" 4 30 || stop "no third desktop" 114
 
 # ---- Night 3 ----
 need "day3_vance" 10 "the last letter did not come" 115
-first_mail
+pointed_at "About L."
+flashing_mail                          # as the balloon says
 click 300 48                           # "About L."
 need "the camera page is DAVAZED's home" 10 "the letter did not change the home page" 116
 start_item 387                         # DAVAZED, at the camera page

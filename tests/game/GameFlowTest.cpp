@@ -31,6 +31,7 @@
 #include "shell/Taskbar.h"
 #include "shell/TitleScreen.h"
 #include "web/ContentScheduler.h"
+#include "web/WebResolver.h"
 #include "state/GameClock.h"
 #include "state/SaveDatabase.h"
 
@@ -772,50 +773,88 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
     EXPECT_EQ(scripts.errorText, "");
 }
 
-// A new game's first night points at its first step once the machine has
-// started up: MAIL waits minimised on the taskbar, flashing, with
-// Marguerite's mail, and the balloon says so. Once only: a continued night
-// does not say it again, and a player who has read the mail by then is not
-// told.
-TEST_F(GameFlowTest, ShippedFirstNightPointsAtTheHandoverMail)
+// Each night, new, points at its first mail once the machine has started
+// up: MAIL waits minimised on the taskbar, flashing, and the balloon names
+// the mail; the balloon goes once the mail is read. Its words hold with
+// MAIL's window already in front. Once only: a continued night does not
+// say it again, and a player who has read the mail by then is not told.
+TEST_F(GameFlowTest, ShippedNightsPointAtTheirFirstMail)
 {
-    newShippedGame();
-    const std::string pointer = "Marguerite Vance has mailed you: \"Your first night\". Open MAIL";
+    shippedScripts();
     auto mailRunning = [&] {
         for (const auto& app : shell.appManager().apps)
             if (std::dynamic_pointer_cast<MailApp>(app)) return true;
         return false;
     };
-    frames(4 * 5); // the boot screen's five seconds
-    EXPECT_FALSE(mailRunning());
-    EXPECT_FALSE(taskbar().balloonVisible);
-    frames(4 * 2);
-    ASSERT_TRUE(mailRunning());
-    Window* mail = MailApp::instance()->window;
-    ASSERT_NE(mail, nullptr);
-    EXPECT_TRUE(mail->minimized);
-    EXPECT_TRUE(mail->flashing);
-    EXPECT_TRUE(taskbar().balloonVisible);
-    EXPECT_EQ(taskbar().balloonText.rfind(pointer, 0), 0u) << taskbar().balloonText;
+    const struct {
+        int day;
+        const char *id, *subject;
+    } nights[] = {{1, "day1_handover", "Your first night"},
+                  {2, "day2_camera", "About last night"},
+                  {3, "day3_vance", "About L."}};
+    for (const auto& night : nights) {
+        SCOPED_TRACE(night.subject);
+        const std::string pointer = std::string("Marguerite Vance has mailed you: \"") + night.subject +
+                                    "\". Read it in MAIL, on the taskbar.";
+        // A program started with `--day N`, after the last night's run.
+        auto startNight = [&] {
+            flow.showTitleScreen();
+            shell.appManager().closeAll();
+            scripts.resetVM();
+            options.dev = options.fresh = true;
+            options.day = night.day;
+            flow.developerStart();
+            ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+            shell.checkMailGates(); // the third night's letter comes with the first check
+            frames(4 * 5);
+            EXPECT_FALSE(taskbar().balloonVisible);
+        };
 
-    shell.saveGame();
-    flow.showTitleScreen();
-    scripts.resetVM();
-    testing::internal::CaptureStderr();
-    flow.onTitleChoice(TitleScreen::Continue);
-    frames(4 * 10);
-    EXPECT_TRUE(shell.dayResumed);
-    EXPECT_FALSE(mailRunning());
+        // Left alone.
+        startNight();
+        EXPECT_FALSE(mailRunning());
+        frames(4 * 2);
+        ASSERT_TRUE(mailRunning());
+        Window* mail = MailApp::instance()->window;
+        ASSERT_NE(mail, nullptr);
+        EXPECT_TRUE(mail->minimized);
+        EXPECT_TRUE(mail->flashing);
+        EXPECT_TRUE(taskbar().balloonVisible);
+        EXPECT_EQ(taskbar().balloonText, pointer);
+        shell.saveGame();
+        flow.showTitleScreen();
+        scripts.resetVM();
+        testing::internal::CaptureStderr();
+        flow.onTitleChoice(TitleScreen::Continue);
+        frames(4 * 10);
+        EXPECT_TRUE(shell.dayResumed);
+        EXPECT_FALSE(mailRunning());
+        EXPECT_FALSE(taskbar().balloonVisible); // nor left up from before the title
 
-    // Read before the machine has started up: nothing to point at.
-    flow.showTitleScreen();
-    scripts.resetVM();
-    flow.onTitleChoice(TitleScreen::NewGame);
-    shell.mailStore.markRead("day1_handover", 0.f);
-    frames(4 * 10);
-    EXPECT_FALSE(mailRunning());
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log.find(pointer), std::string::npos) << log;
+        // Read before the machine has started up: nothing to point at.
+        startNight();
+        shell.mailStore.markRead(night.id, 0.f);
+        frames(4 * 5);
+        EXPECT_FALSE(mailRunning());
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find(pointer), std::string::npos) << log;
+
+        // MAIL started and in front by then: the same words, and they go
+        // once the mail is opened.
+        startNight();
+        MailApp::launch(shell.appManager(), resources);
+        MailApp::instance()->bringForward();
+        frames(4 * 2);
+        mail = MailApp::instance()->window;
+        ASSERT_NE(mail, nullptr);
+        EXPECT_FALSE(mail->minimized);
+        EXPECT_TRUE(mail->active);
+        EXPECT_TRUE(taskbar().balloonVisible);
+        EXPECT_EQ(taskbar().balloonText, pointer);
+        shell.mailStore.markRead(night.id, 0.f);
+        frames(1);
+        EXPECT_FALSE(taskbar().balloonVisible) << taskbar().balloonText;
+    }
     EXPECT_EQ(scripts.errorText, "");
 }
 
@@ -1037,7 +1076,7 @@ TEST_F(GameFlowTest, ShippedThirdNightEndsEitherWay)
         EXPECT_NE(shell.nightOwl.messageFor("23:30").find("read Marguerite's mail \"About L.\"; reboot CAM04"),
                   std::string::npos) << shell.nightOwl.messageFor("23:30");
         // Reading it opens nothing over it: the balloon that says the input
-        // is up names the camera page instead.
+        // is up says what changed, DAVAZED's home page.
         auto browsers = [&] {
             int n = 0;
             for (const auto& w : wm.windows) n += w->style.title.rfind("DAVAZED", 0) == 0;
@@ -1050,8 +1089,9 @@ TEST_F(GameFlowTest, ShippedThirdNightEndsEitherWay)
         EXPECT_EQ(browsers(), 0);
         EXPECT_EQ(shell.registry.get("PlayerActions", "read_vance", ""), "true");
         EXPECT_EQ(story("day3_warned"), "true");
-        EXPECT_NE(taskbar().balloonText.find("DAVAZED opens on the building cameras"), std::string::npos)
+        EXPECT_NE(taskbar().balloonText.find("DAVAZED's home page is now the building cameras."), std::string::npos)
             << taskbar().balloonText;
+        EXPECT_EQ(WebResolver::instance().homeUrl, "works.korvel/cams");
         EXPECT_EQ(shell.nightOwl.messageFor("23:30").find("About L."), std::string::npos);
         EXPECT_NE(shell.nightOwl.messageFor("00:00").find("reboot CAM04"), std::string::npos);
         if (way == "home") {

@@ -126,6 +126,7 @@ const ApiMethod kMethods[] = {
     {"NightOwl", "setTimes(_)", "l", 'y'},
     {"NightOwl", "setMessage(_,_)", "ss", 'y'},
     {"NightOwl", "fire(_)", "s", 'y'},
+    {"NightOwl", "hide(_)", "s", 'y'},
     {"NightOwl", "reset()", "", 'y'},
     {"NightOwl", "windDown", "", 'y'},
     {"NightOwl", "windDown=(_)", "b", 'y'},
@@ -211,8 +212,8 @@ std::string methodName(const ApiMethod& m)
 TEST(ScriptBinder, TableHoldsEveryDeclaredMethodOnce)
 {
     const auto& rows = gameForeignMethods();
-    EXPECT_EQ(rows.size(), 119u);
-    EXPECT_EQ(std::size(kMethods), 119u);
+    EXPECT_EQ(rows.size(), 120u);
+    EXPECT_EQ(std::size(kMethods), 120u);
     std::set<std::string> seen;
     for (const ForeignMethodRow& row : rows) {
         EXPECT_TRUE(seen.insert(std::string(row.className) + "." + row.signature).second) << row.signature;

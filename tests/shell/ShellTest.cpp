@@ -140,6 +140,36 @@ TEST_F(ShellTest, RemindersAndScriptMessagesBecomeBalloons)
     EXPECT_EQ(shell->nightOwl.pendingMessage, "Later");
 }
 
+// A balloon taken down by its text goes only while it is the one shown: a
+// later balloon over it stays, and a text still waiting is not shown.
+TEST_F(ShellTest, ABalloonTakenDownByItsTextLeavesAnyOtherUp)
+{
+    recordPanel();
+    ASSERT_TRUE(shell->initNewGame(0));
+    shell->nightOwl.fire("Read your mail.");
+    shell->update(0.f);
+    shell->hideBalloon("Something else.");
+    shell->hideBalloon("");
+    EXPECT_EQ(panel.hides, 0);
+    shell->hideBalloon("Read your mail.");
+    EXPECT_EQ(panel.hides, 1);
+
+    // Replaced by the next balloon: that one stays.
+    shell->nightOwl.fire("Read your mail.");
+    shell->update(0.f);
+    shell->nightOwl.fire("Camera 3 has gone quiet.");
+    shell->update(0.f);
+    shell->hideBalloon("Read your mail.");
+    EXPECT_EQ(panel.hides, 1);
+
+    // Taken back before it was shown.
+    shell->nightOwl.fire("Read your mail.");
+    shell->hideBalloon("Read your mail.");
+    shell->update(0.f);
+    EXPECT_EQ(panel.balloons.size(), 3u);
+    EXPECT_EQ(shell->nightOwl.pendingMessage, "");
+}
+
 TEST_F(ShellTest, StartMenuKeyTogglesAndMarksTheHintDone)
 {
     recordPanel();

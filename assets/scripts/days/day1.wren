@@ -68,20 +68,8 @@ Night.begin(1, "1999-11-08", 22, 40, again, [
 ], ["1999-11-09", 22, 15], "Camera 3 is back and written down. That is the shift: the desk shuts down in a moment. Go home.")
 // Each reminder names what is still open.
 Night.remindFrom("23:30")
-// The night's first step is Marguerite's mail: a moment after the machine
-// has started up on a new night, MAIL waits on the taskbar with it and the
-// balloon says so. The wait counts from the night's second frame: the
-// first one's time step holds the start-up itself.
-if (!again) {
-  Game.after(0) {
-    Game.after(6) {
-      if (!Desk.flag("read_handover") && !Night.ended) {
-        Game.launch("mail")
-        NightOwl.fire("Marguerite Vance has mailed you: \"Your first night\". Open MAIL, the flashing button on the taskbar.")
-      }
-    }
-  }
-}
+// The night's first step is Marguerite's mail.
+Night.pointAtMail("day1_handover", "Marguerite Vance", "Your first night")
 // Camera 3 goes quiet by eleven at the latest, seen or not.
 Night.after(140, "day1_drop") { drop.call() }
 // A little later in the shift, a note from the day staff, and the home

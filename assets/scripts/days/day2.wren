@@ -97,6 +97,8 @@ Night.begin(2, "1999-11-09", 22, 15, again, [
 ], ["1999-11-10", 22, 5], "Input 4 is written down somewhere that is not yours. The desk shuts down in a moment. Go home.")
 // Each reminder names what is still open.
 Night.remindFrom("23:00")
+// The night's first step is Marguerite's mail.
+Night.pointAtMail("day2_camera", "Marguerite Vance", "About last night")
 for (flag in ["saw_cam4", "posted_cam4"]) {
   Registry.onChange("PlayerActions", flag) {|v| Night.check() }
 }

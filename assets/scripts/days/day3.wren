@@ -77,7 +77,7 @@ var inputUp = Fn.new {
     Desk.setStory("day3_warned", "true")
     Desk.logEvent("input 4 came up again: STAIRWELL")
     NightOwl.fire("MX-16: input 4 is up again. CAM04: motion on the top landing." +
-      (Desk.flag("read_vance") ? " DAVAZED opens on the building cameras now." : ""))
+      (Desk.flag("read_vance") ? " DAVAZED's home page is now the building cameras." : ""))
     Game.log("motion on the landing")
   }
 }
@@ -118,6 +118,8 @@ if (Ending.over) {
       "reboot CAM04 (camctl reboot 4), or shut down and go home"]
   ], null, Ending.words)
   Night.remindFrom("23:30")
+  // The night's first step is Marguerite's letter.
+  Night.pointAtMail("day3_vance", "Marguerite Vance", "About L.")
   Registry.onChange("PlayerActions", "read_vance") {|v| Night.refreshReminders() }
   // The handover appears with the last words, in time to be read before
   // the machine goes down. The last words send the player to the desktop,
