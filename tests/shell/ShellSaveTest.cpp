@@ -444,13 +444,9 @@ TEST_F(ShellTest, AWriteRefusedInPlayKeepsTheGameFromBeingCalledSaved)
         {"a full disk that clears before the exit", true, "database or disk is full"},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<FullDisk> disk;
-        if (c.fullDisk) {
-            disk = std::make_unique<FullDisk>(saves, 4 << 20);
-            GTEST_SKIP_WITHOUT_FULL_DISK(*disk);
-        }
-        ASSERT_TRUE(shell->initNewGame(0)) << c.what;
-        ASSERT_TRUE(shell->keepNewGame()) << c.what;
+        auto disk = c.fullDisk ? std::make_unique<FullDisk>(saves, 4 << 20) : nullptr;
+        if (disk) GTEST_SKIP_WITHOUT_FULL_DISK(*disk);
+        ASSERT_TRUE(shell->initNewGame(0) && shell->keepNewGame()) << c.what;
         shelltest::addMail(*shell->database, "handover");
         shell->mailStore.deliver("handover");
         ASSERT_TRUE(shell->saveGame()) << c.what;
@@ -465,7 +461,7 @@ TEST_F(ShellTest, AWriteRefusedInPlayKeepsTheGameFromBeingCalledSaved)
         const std::string missing = std::string("the mail (") + c.reason + ")";
         EXPECT_EQ(saveBoxText(*wm), "The game could not be saved. Not saved: " + missing + ".") << c.what;
         pressSaveBoxOk(*wm);
-        for (int exit = 0; exit < 2; ++exit) {
+        for (int save = 0; save < 2; ++save) {
             EXPECT_FALSE(shell->saveGame()) << c.what;
             EXPECT_EQ(saveBoxText(*wm), "") << c.what << ": said once";
         }
@@ -491,13 +487,9 @@ TEST_F(ShellTest, AFailureThatLastsIsToldOnceUntilASaveGoesInAgain)
         bool fullDisk;  // otherwise the save's own table refuses
     } cases[] = {{"the save's table refuses the clock", false}, {"a disk that stays full", true}};
     for (const auto& c : cases) {
-        std::unique_ptr<FullDisk> disk;
-        if (c.fullDisk) {
-            disk = std::make_unique<FullDisk>(saves, 4 << 20);
-            GTEST_SKIP_WITHOUT_FULL_DISK(*disk);
-        }
-        ASSERT_TRUE(shell->initNewGame(0)) << c.what;
-        ASSERT_TRUE(shell->keepNewGame()) << c.what;
+        auto disk = c.fullDisk ? std::make_unique<FullDisk>(saves, 4 << 20) : nullptr;
+        if (disk) GTEST_SKIP_WITHOUT_FULL_DISK(*disk);
+        ASSERT_TRUE(shell->initNewGame(0) && shell->keepNewGame()) << c.what;
         auto fail = [&] {
             if (disk)
                 disk->fill();
