@@ -155,6 +155,8 @@ void Shell::update(float dt)
     if (clockSaveTimer >= ClockSaveInterval) {
         clock->save(*database);
         clockSaveTimer = 0.f;
+        // Gone in with nothing left out: a later failure is a new one.
+        if (database->unsaved().empty()) saveFailureTold_ = false;
     }
 
     const std::uint32_t now = TickSource::now();
@@ -325,18 +327,33 @@ bool Shell::saveGame()
                              {"nightowl_enabled", nightOwl.enabled ? "true" : "false"},
                              {"winding_down", windingDown ? "true" : "false"},
                              {"day_shut_down", dayShutDown ? "true" : "false"}});
-    const bool saved = database->checkpoint() && database->failedWrites() == failedBefore;
+    const bool wentIn = database->checkpoint() && database->failedWrites() == failedBefore;
     flushPersistentStorage();
-    // A refused write has said so already, with its reason.
-    if (saved) std::fprintf(stderr, "[save] Game saved\n");
+    // A refused write has said so already, with its reason; what refused
+    // writes of this game, this save's or earlier ones, still keep out of
+    // the save is said here, each time.
+    const std::string missing = database->unsaved();
+    if (!missing.empty()) std::fprintf(stderr, "[save] Not saved: %s\n", missing.c_str());
+    const bool saved = wentIn && missing.empty();
+    if (saved) {
+        std::fprintf(stderr, "[save] Game saved\n");
+        saveFailureTold_ = false;
+    }
     return saved;
 }
 
 void Shell::watchSaveWrites()
 {
+    saveFailureTold_ = false;
     if (!database) return;
     database->onWriteFailed = weakCallback(anchor_.weak(), [](Shell& s, const std::string& reason) {
-        s.tellSaveProblem("The game could not be saved: " + reason + ".");
+        // Every attempt has its line in the log; a box brought back at each
+        // one of a failure that lasts would keep the player from the desktop.
+        if (s.saveFailureTold_) return;
+        s.saveFailureTold_ = true;
+        const std::string missing = s.database ? s.database->unsaved() : std::string();
+        s.tellSaveProblem(missing.empty() ? "The game could not be saved: " + reason + "."
+                                          : "The game could not be saved. Not saved: " + missing + ".");
     });
 }
 

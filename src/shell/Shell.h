@@ -88,8 +88,10 @@ public:
     bool keepNewGame();
     // Writes the file tree, the clock, the NightOwl state and the
     // winding-down flag and copies the log into the save file; "[save] Game
-    // saved" and true only when all of that was written. Nothing (false)
-    // without an open save or with a read-only one.
+    // saved" and true only when all of that was written and no write refused
+    // earlier in this game is still out of the save ("[save] Not saved: ..."
+    // names what is). Nothing (false) without an open save or with a
+    // read-only one.
     bool saveGame();
     // The day is left for the title screen: the save is closed without a
     // write and the stores let go of it, until a new game or a load opens one.
@@ -151,11 +153,13 @@ private:
     void tellSaveProblem(const std::string& text);
     // Removes a new save that could not be made whole and closes it.
     void discardNewSave();
-    // Every refused write of the open save is told to the player.
+    // Refused writes of the open save are told to the player: a failure
+    // once, until a save goes in whole again.
     void watchSaveWrites();
 
     std::int32_t saveMessageId_ = 0;
     std::string balloonText_;                 // the text of the balloon shown last
+    bool saveFailureTold_ = false;
 
     std::unique_ptr<AppManager> apps_;
     std::unique_ptr<Desktop> desktop_;

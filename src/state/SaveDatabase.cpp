@@ -668,6 +668,21 @@ std::string setLogAside(const std::string& path) {
     return std::string();
 }
 
+// The parts of the game a refused write leaves out of the save, as the
+// player knows them.
+constexpr const char* kProgress = "the game's progress";
+constexpr const char* kSettings = "the settings and story flags";
+constexpr const char* kFiles = "the files";
+constexpr const char* kMail = "the mail";
+constexpr const char* kForums = "the forums";
+constexpr const char* kBlogs = "the blogs";
+constexpr const char* kStory = "the story's changes";
+
+// The target of a write to one row, its kind and its key.
+std::string rowTarget(const char* kind, const std::string& key) {
+    return std::string(kind) + '\x1f' + key;
+}
+
 }  // namespace
 
 SaveDatabase::~SaveDatabase() {
@@ -679,24 +694,51 @@ int SaveDatabase::walHook(void* self, sqlite3*, const char*, int frames) {
     return SQLITE_OK;
 }
 
-void SaveDatabase::refusedWrite(const char* message) {
+void SaveDatabase::refusedWrite(const char* message, const char* part, const std::vector<std::string>& targets) {
     // A read-only save was said to be one when it opened.
     if (readOnly_) return;
     ++failedWrites_;
     const std::string reason = message ? message : "unknown";
     std::fprintf(stderr, "[save] Could not save: %s\n", reason.c_str());
+    // Refused again, a target keeps the place and reason of its first refusal.
+    if (part)
+        for (const std::string& target : targets) unsaved_.try_emplace(target, Unsaved{failedWrites_, part, reason});
     if (onWriteFailed) onWriteFailed(reason);
 }
 
-bool SaveDatabase::finishWrite(int rc) {
+bool SaveDatabase::finishWrite(int rc, const char* part, const std::string& target) {
+    return finishWrite(rc, part, std::vector<std::string>{target});
+}
+
+bool SaveDatabase::finishWrite(int rc, const char* part, const std::vector<std::string>& targets) {
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        for (const std::string& target : targets) unsaved_.erase(target);
         checkpointWhenLogIsLong();
         return true;
     }
     // Also a statement that did not prepare: its reason is still the
     // connection's last error.
-    if (db_) refusedWrite(sqlite3_errmsg(db_));
+    if (db_) refusedWrite(sqlite3_errmsg(db_), part, targets);
     return false;
+}
+
+std::string SaveDatabase::newRowTarget(const char* kind) const {
+    // Each refusal raises the count: no two refused writes share it.
+    return rowTarget(kind, "#" + std::to_string(failedWrites_));
+}
+
+std::string SaveDatabase::unsaved() const {
+    std::vector<const Unsaved*> out;
+    for (const auto& entry : unsaved_) out.push_back(&entry.second);
+    std::sort(out.begin(), out.end(), [](const Unsaved* a, const Unsaved* b) { return a->order < b->order; });
+    std::string text;
+    std::vector<std::string> said;
+    for (const Unsaved* u : out) {
+        if (std::find(said.begin(), said.end(), u->part) != said.end()) continue;
+        said.push_back(u->part);
+        text += (text.empty() ? "" : ", ") + u->part + " (" + u->reason + ")";
+    }
+    return text;
 }
 
 void SaveDatabase::checkpointWhenLogIsLong() {
@@ -808,6 +850,7 @@ bool SaveDatabase::openClaimed(const std::string& path) {
     db_ = handle;
     path_ = path;
     failedWrites_ = 0;
+    unsaved_.clear();
     readOnly_ = sqlite3_db_readonly(db_, "main") == 1;
     if (!readOnly_) {
         // The log is copied into the file only here, at checkpoint() and at
@@ -945,8 +988,12 @@ bool SaveDatabase::run(const std::string& sql, bool ownWrite) {
     if (rc != SQLITE_OK) {
         // A fault of a script's own SQL text is the script's; the disk's
         // refusal, or any failure of the game's own writes, loses play.
-        if (ownWrite || isStorageFailure(rc))
+        // What a script's text would have written has no key to tell a
+        // later write of the same by: it stays out.
+        if (ownWrite)
             refusedWrite(err);
+        else if (isStorageFailure(rc))
+            refusedWrite(err, kStory, {newRowTarget("sql")});
         else
             reportSqlError(err);
         sqlite3_free(err);
@@ -998,7 +1045,7 @@ std::string SaveDatabase::getGameState(const std::string& key, const std::string
 
 bool SaveDatabase::setGameState(const std::string& key, const std::string& value) {
     Statement st(db_, "INSERT OR REPLACE INTO game_state (key, value) VALUES (?, ?)", Statement::Write);
-    return finishWrite(st.text(1, key).text(2, value).step());
+    return finishWrite(st.text(1, key).text(2, value).step(), kProgress, rowTarget("game_state", key));
 }
 
 bool SaveDatabase::setGameStates(const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -1011,7 +1058,9 @@ bool SaveDatabase::setGameStates(const std::vector<std::pair<std::string, std::s
         st.text(at++, key);
         st.text(at++, value);
     }
-    return finishWrite(st.step());
+    std::vector<std::string> targets;
+    for (const auto& entry : entries) targets.push_back(rowTarget("game_state", entry.first));
+    return finishWrite(st.step(), kProgress, targets);
 }
 
 std::string SaveDatabase::getRegistry(const std::string& section, const std::string& key,
@@ -1026,7 +1075,8 @@ std::string SaveDatabase::getRegistry(const std::string& section, const std::str
 bool SaveDatabase::setRegistry(const std::string& section, const std::string& key,
                                const std::string& value) {
     Statement st(db_, "INSERT OR REPLACE INTO registry (section, key, value) VALUES (?, ?, ?)", Statement::Write);
-    return finishWrite(st.text(1, section).text(2, key).text(3, value).step());
+    return finishWrite(st.text(1, section).text(2, key).text(3, value).step(), kSettings,
+                       rowTarget("registry", section + '\x1f' + key));
 }
 
 // ---- file tree -------------------------------------------------------------------
@@ -1036,9 +1086,13 @@ bool SaveDatabase::saveVfs(const std::vector<VfsRow>& rows) {
     // A savepoint nests inside a transaction the caller may have open and
     // commits nothing of it; on its own it acts as one transaction.
     const bool outermost = sqlite3_get_autocommit(db_) != 0;
-    if (!write("SAVEPOINT vfs_store")) return false;
-    auto fail = [this, outermost](const char* message) {
-        refusedWrite(message);
+    const std::vector<std::string> tree{"vfs"};
+    if (sqlite3_exec(db_, "SAVEPOINT vfs_store", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        refusedWrite(sqlite3_errmsg(db_), kFiles, tree);
+        return false;
+    }
+    auto fail = [this, outermost, &tree](const char* message) {
+        refusedWrite(message, kFiles, tree);
         execQuiet(db_, "ROLLBACK TO vfs_store");
         execQuiet(db_, "RELEASE vfs_store");
         // Never leave behind a transaction that this store opened.
@@ -1081,8 +1135,7 @@ bool SaveDatabase::saveVfs(const std::vector<VfsRow>& rows) {
     sqlite3_finalize(ins);
     if (sqlite3_exec(db_, "RELEASE vfs_store", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(sqlite3_errmsg(db_));
-    checkpointWhenLogIsLong();
-    return true;
+    return finishWrite(SQLITE_DONE, kFiles, tree);
 }
 
 std::vector<SaveDatabase::VfsRow> SaveDatabase::loadVfs() const {
@@ -1334,7 +1387,7 @@ bool SaveDatabase::insertForumThread(const ForumThreadRow& r) {
                  "pinned, gate, min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
     return finishWrite(st.text(1, r.id).text(2, r.board_id).text(3, r.title).text(4, r.author).text(5, r.created_at)
         .flag(6, r.pinned).optText(7, r.gate).integer(8, r.min_day).integer(9, r.max_day)
-        .flag(10, r.posted).step());
+        .flag(10, r.posted).step(), kForums, rowTarget("forum_threads", r.id));
 }
 
 bool SaveDatabase::insertForumPost(const ForumPostRow& r) {
@@ -1342,7 +1395,8 @@ bool SaveDatabase::insertForumPost(const ForumPostRow& r) {
                  "INSERT OR REPLACE INTO forum_posts (thread_id, author, posted_at, body, gate, "
                  "min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
     return finishWrite(st.text(1, r.thread_id).text(2, r.author).text(3, r.posted_at).text(4, r.body)
-        .optText(5, r.gate).integer(6, r.min_day).integer(7, r.max_day).flag(8, r.posted).step());
+        .optText(5, r.gate).integer(6, r.min_day).integer(7, r.max_day).flag(8, r.posted).step(), kForums,
+        newRowTarget("forum_posts"));
 }
 
 bool SaveDatabase::insertForumReplyPrompt(const ForumReplyPromptRow& r) {
@@ -1351,7 +1405,7 @@ bool SaveDatabase::insertForumReplyPrompt(const ForumReplyPromptRow& r) {
                  "post_date, flag, min_day, max_day) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
     return finishWrite(st.text(1, r.thread_id).optText(2, r.gate).text(3, r.prompt).text(4, r.post_author)
         .text(5, r.post_body).text(6, r.post_date).optText(7, r.flag).integer(8, r.min_day)
-        .integer(9, r.max_day).step());
+        .integer(9, r.max_day).step(), kForums, newRowTarget("forum_reply_prompts"));
 }
 
 bool SaveDatabase::insertBlogArticle(const BlogArticleRow& r) {
@@ -1360,7 +1414,7 @@ bool SaveDatabase::insertBlogArticle(const BlogArticleRow& r) {
                  "body, gate, min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
     return finishWrite(st.text(1, r.id).text(2, r.site_id).text(3, r.title).text(4, r.author).text(5, r.date)
         .text(6, r.summary).text(7, r.body).optText(8, r.gate).integer(9, r.min_day)
-        .integer(10, r.max_day).flag(11, r.posted).step());
+        .integer(10, r.max_day).flag(11, r.posted).step(), kBlogs, rowTarget("blog_articles", r.id));
 }
 
 bool SaveDatabase::insertMail(const MailRow& r) {
@@ -1370,50 +1424,51 @@ bool SaveDatabase::insertMail(const MailRow& r) {
                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
     return finishWrite(st.text(1, r.id).text(2, r.folder_id).text(3, r.from_addr).text(4, r.to_addr)
         .text(5, r.subject).text(6, r.date).text(7, r.body).flag(8, r.read).optText(9, r.gate)
-        .flag(10, r.delivered).integer(11, r.min_day).integer(12, r.max_day).step());
+        .flag(10, r.delivered).integer(11, r.min_day).integer(12, r.max_day).step(), kMail,
+        rowTarget("mail_messages", r.id));
 }
 
 bool SaveDatabase::setForumPlayerUsername(const std::string& siteId, const std::string& username) {
     Statement st(db_, "UPDATE forum_sites SET player_username = ? WHERE id = ?", Statement::Write);
-    return finishWrite(st.text(1, username).text(2, siteId).step());
+    return finishWrite(st.text(1, username).text(2, siteId).step(), kForums, rowTarget("player_username", siteId));
 }
 
 bool SaveDatabase::markForumThreadPosted(const std::string& threadId) {
     Statement st(db_, "UPDATE forum_threads SET posted = 1 WHERE id = ?", Statement::Write);
-    return finishWrite(st.text(1, threadId).step());
+    return finishWrite(st.text(1, threadId).step(), kForums, rowTarget("thread posted", threadId));
 }
 
 bool SaveDatabase::markForumPostPosted(int postId) {
     Statement st(db_, "UPDATE forum_posts SET posted = 1 WHERE id = ?", Statement::Write);
-    return finishWrite(st.integer(1, postId).step());
+    return finishWrite(st.integer(1, postId).step(), kForums, rowTarget("post posted", std::to_string(postId)));
 }
 
 bool SaveDatabase::markBlogArticlePosted(const std::string& articleId) {
     Statement st(db_, "UPDATE blog_articles SET posted = 1 WHERE id = ?", Statement::Write);
-    return finishWrite(st.text(1, articleId).step());
+    return finishWrite(st.text(1, articleId).step(), kBlogs, rowTarget("article posted", articleId));
 }
 
 bool SaveDatabase::markMailDelivered(const std::string& mailId) {
     Statement st(db_, "UPDATE mail_messages SET delivered = 1 WHERE id = ?", Statement::Write);
-    return finishWrite(st.text(1, mailId).step());
+    return finishWrite(st.text(1, mailId).step(), kMail, rowTarget("mail delivered", mailId));
 }
 
 bool SaveDatabase::markMailRead(const std::string& mailId) {
     Statement st(db_, "UPDATE mail_messages SET read = 1 WHERE id = ?", Statement::Write);
-    return finishWrite(st.text(1, mailId).step());
+    return finishWrite(st.text(1, mailId).step(), kMail, rowTarget("mail read", mailId));
 }
 
 bool SaveDatabase::moveMail(const std::string& mailId, const std::string& folderId) {
     Statement st(db_, "UPDATE mail_messages SET folder_id = ? WHERE id = ?", Statement::Write);
-    return finishWrite(st.text(1, folderId).text(2, mailId).step());
+    return finishWrite(st.text(1, folderId).text(2, mailId).step(), kMail, rowTarget("mail moved", mailId));
 }
 
 bool SaveDatabase::deleteMail(const std::string& mailId) {
     Statement st(db_, "DELETE FROM mail_messages WHERE id = ?", Statement::Write);
-    return finishWrite(st.text(1, mailId).step());
+    return finishWrite(st.text(1, mailId).step(), kMail, rowTarget("mail deleted", mailId));
 }
 
 bool SaveDatabase::clearMailFolder(const std::string& folderId) {
     Statement st(db_, "DELETE FROM mail_messages WHERE folder_id = ? AND delivered = 1", Statement::Write);
-    return finishWrite(st.text(1, folderId).step());
+    return finishWrite(st.text(1, folderId).step(), kMail, rowTarget("folder emptied", folderId));
 }

@@ -21,8 +21,11 @@ struct sqlite3;
 // Every write checks its result: one that fails, for whatever reason (the
 // disk refused it, a constraint of the table, a statement that does not
 // prepare), is one "[save] Could not save: <reason>" line, counted in
-// failedWrites() and told to onWriteFailed. Only exec() tells a fault of the
-// SQL text it was given apart, as one "[save] SQL error: ..." line.
+// failedWrites() and told to onWriteFailed. What it would have written stays
+// out of the save (unsaved()) until the same write goes in: the same key of
+// a key-value table, the same mark or move of the same row, the whole file
+// tree again. Only exec() tells a fault of the SQL text it was given apart,
+// as one "[save] SQL error: ..." line.
 //
 // The log (the -wal file) is copied into the save file only by checkpoint(),
 // at open and at close, so a closed save is one file. Every log begins by
@@ -174,6 +177,11 @@ public:
     bool readOnly() const { return readOnly_; }
     // Writes that failed since the save opened.
     int failedWrites() const { return failedWrites_; }
+    // What refused writes have left out of the save since it opened, by part
+    // of the game in the order first refused, each with the reason of its
+    // first refusal: "the mail (mail refused), the files (database or disk
+    // is full)". Empty when everything written since the open went in.
+    std::string unsaved() const;
     // Told of each write that failed, with SQLite's reason.
     std::function<void(const std::string& reason)> onWriteFailed;
     // Copies the log into the save file and empties it. False (reported as a
@@ -294,13 +302,20 @@ private:
     // open() once the save is claimed.
     bool openClaimed(const std::string& path);
     // A failed write: one line, counted and told (silent on a read-only save,
-    // said once at open).
-    void refusedWrite(const char* message);
-    // The game's own SQL text: any failure is a failed write.
+    // said once at open). With a part, what it wrote (`targets`) is out of
+    // the save until a write of the same target goes in.
+    void refusedWrite(const char* message, const char* part = nullptr, const std::vector<std::string>& targets = {});
+    // The game's own SQL text: any failure is a failed write, and leaves
+    // nothing out of the save (its own bookkeeping, the schema).
     bool write(const std::string& sql);
     bool run(const std::string& sql, bool ownWrite);
-    // The step result of a write: true when it was written.
-    bool finishWrite(int rc);
+    // The step result of a write of `target`, a thing of `part` (the
+    // key-value tables: one target per key): true when it was written.
+    bool finishWrite(int rc, const char* part, const std::string& target);
+    bool finishWrite(int rc, const char* part, const std::vector<std::string>& targets);
+    // The target of a write whose row has no key of its own (a new row, a
+    // script's text): no later write is the same one.
+    std::string newRowTarget(const char* kind) const;
     void checkpointWhenLogIsLong();
     // TRUNCATE checkpoint; `emptied`: every frame reached the file.
     bool copyLogIntoSave(bool& emptied);
@@ -309,6 +324,13 @@ private:
     std::string path_;
     int walFrames_ = 0;
     int failedWrites_ = 0;
+    // Refused writes not yet written again, by target.
+    struct Unsaved {
+        int order = 0;
+        std::string part;
+        std::string reason;
+    };
+    std::map<std::string, Unsaved> unsaved_;
     bool readOnly_ = false;
     bool heldElsewhere_ = false;
     SaveLock lock_;

@@ -17,6 +17,7 @@
 
 #include "SessionSupport.h"
 #include "core/KorvelPalette.h"
+#include "support/DiskFaults.h"
 #include "state/SaveDatabase.h"
 
 namespace fs = std::filesystem;
@@ -173,6 +174,49 @@ TEST_F(FlowSession, TitleNewGamePauseShutdownTheNextDayAndBackToTheTitle)
     EXPECT_TRUE(hasMail(db, "flow_day1"));
     EXPECT_EQ(db.getRegistry("Flow", "timer", ""), time);
     EXPECT_EQ(db.getRegistry("Flow", "tick", ""), std::to_string(m["ticks-at-title"]));
+}
+
+// On a disk that fills up and stays full, the failed save is told once:
+// after its box's OK the start menu and the question's "Shut Down" answer,
+// while the periodic save goes on failing in the log; the shutdown screen
+// says that the day could not be saved.
+TEST_F(FlowSession, ShutDownIsReachedOnADiskThatStaysFull)
+{
+    FullDisk disk((data / "Vornhaven" / "saves").string(), 16 << 20);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+    const fs::path game = e2e::installWithScripts(
+        data / "install", {{"seed.wren", source("seed.wren")},
+                           {"common.wren", source("common.wren")},
+                           {"days/day1.wren", "import \"game\" for Game\n"
+                                              "Game.setClock(22, 0)\n"
+                                              "Game.setClockRate(60)\n"}});
+    ASSERT_NO_FATAL_FAILURE(play("full", game));
+
+    const Image told = shot("full-3");
+    const Image desk = shot("full-4");
+    ASSERT_EQ(told.w, 800);
+    ASSERT_EQ(desk.w, 800);
+    // The box in the desktop's top left corner, then the desktop without it.
+    int differing = 0;
+    for (int y = 30; y <= 140; ++y)
+        for (int x = 40; x <= 290; ++x) differing += pixelAt(told, x, y) != pixelAt(desk, x, y);
+    EXPECT_GT(differing, 5000);
+    EXPECT_EQ(countColour(desk, 0, 13, 799, 13, KorvelPalette::Accent), 800); // the status bar's line
+
+    const Image question = shot("full-5");
+    EXPECT_GT(countColour(question, 326, 303, 405, 325, KorvelPalette::Border), 0);
+
+    // "The day could not be saved." under "It is now safe to turn off your computer.".
+    const Image down = shot("full-6");
+    EXPECT_EQ(pixelAt(down, 5, 5), 0xff000000u);
+    EXPECT_GT(800 * 24 - countColour(down, 0, 396, 799, 419, 0xff000000u), 0);
+
+    const std::string log = e2e::readFile(data / "game-full.log");
+    const auto failed = log.find("[save] Could not save: ");
+    ASSERT_NE(failed, std::string::npos) << log;
+    EXPECT_EQ(log.find("Game saved", failed), std::string::npos) << log;
+    EXPECT_NE(log.find("[shutdown] windingDown=0", failed), std::string::npos) << log;
+    EXPECT_GE(marks()["failed-before-shutdown"], 3) << log;
 }
 
 TEST_F(FlowSession, AFailingDayScriptShowsTheErrorScreenThenTheTitle)

@@ -10,6 +10,11 @@
 #          the second day's timers would tick.
 #   error  `vornhaven` with a failing day script: New Game leads to the
 #          script error screen, whose OK leads back to the title screen.
+#   full   `vornhaven` with its saves on a small disk of their own: once the
+#          first day's desktop is up the disk is filled and stays full; the
+#          box of the first failed save, its OK, two more failed periodic
+#          saves, then the start menu's SHUT DOWN and the question's "Shut
+#          Down", and the shutdown screen's message and choice.
 # Screenshots are kept as <data>/<phase>-<n>.png; counts taken while the
 # session runs go to <data>/marks as "name count" lines; the game's standard
 # error goes to <data>/game-<phase>.log and it is ended with SIGTERM, which
@@ -90,6 +95,30 @@ play)
     sleep 4
     shot                              # 8: still the title screen
     mark ticks-after-waiting "flow tick"
+    ;;
+full)
+    wait_log "[steam] timeline mode: 1" 20 || stop "the boot screen did not end" 96
+    move 799 599
+    cat /dev/zero >"$data/Vornhaven/saves/filler" 2>/dev/null
+    wait_log "[save] Could not save: " 20 || stop "the save did not fail" 101
+    sleep 0.5
+    shot                              # 3: the box that says so
+    click 177 119                     # its OK
+    wait_count "[save] Could not save: " 3 20 || stop "the periodic save stopped failing" 102
+    move 799 599
+    sleep 0.3
+    shot                              # 4: the desktop, no box back
+    mark failed-before-shutdown "[save] Could not save: "
+    click 20 585                      # the start button
+    click 60 553                      # SHUT DOWN, the last row
+    sleep 0.3
+    shot                              # 5: the question
+    click 366 314                     # its "Shut Down"
+    wait_log "[shutdown] windingDown=" 10 || stop "no shutdown" 97
+    sleep 0.8
+    shot                              # 6: the shutdown screen's message
+    sleep 7
+    shot                              # 7: and its choice
     ;;
 error)
     click 475 557                     # the error screen's OK

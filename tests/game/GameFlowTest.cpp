@@ -296,9 +296,10 @@ TEST_F(GameFlowTest, AShutDownWhoseSaveFailsIsNeverCalledSavedWithoutItsMark)
     EXPECT_EQ(shell.database->getGameState("day_shut_down", ""), "false");
 }
 
-// The box that told of the failed save closes with the applications: the
-// shutdown screen says it, also when the night ends by itself. Power On then
-// starts the day again from what the save holds.
+// The shutdown screen says that the day's save failed, also when the night
+// ends by itself. The box that told of the failure is not closed with the
+// applications: it stays where it was, under the shutdown screen. Power On
+// then starts the day again from what the save holds.
 TEST_F(GameFlowTest, AShutDownWhoseSaveFailsSaysSoOnTheShutdownScreen)
 {
     tracingScripts();
@@ -306,7 +307,6 @@ TEST_F(GameFlowTest, AShutDownWhoseSaveFailsSaysSoOnTheShutdownScreen)
     flow.install();
     const std::string saves = fs::path(Shell::savePath(0)).parent_path().string();
     FullDisk disk(saves, 16 << 20);
-    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
     const struct {
         const char* what;
         bool full;
@@ -319,6 +319,8 @@ TEST_F(GameFlowTest, AShutDownWhoseSaveFailsSaysSoOnTheShutdownScreen)
         {"a read-only save, said at its start", false, false, true},
     };
     for (const auto& c : cases) {
+        // Without a full disk, only the rows that need one are left out.
+        if (c.full && !disk.mounted()) continue;
         disk.unfill();
         newGameFromTitle();
         ASSERT_TRUE(shell.database) << c.what;
@@ -344,6 +346,9 @@ TEST_F(GameFlowTest, AShutDownWhoseSaveFailsSaysSoOnTheShutdownScreen)
         screen->window->onDraw(fb, Rect{0, 0, 800, 600});
         EXPECT_NE(countNot(Rect{0, 378, 800, 18}, 0xff000000u), 0) << c.what;
         EXPECT_EQ(countNot(Rect{0, 396, 800, 24}, 0xff000000u) != 0, c.full) << c.what;
+        Window* box = visibleWindow("Save");
+        EXPECT_EQ(box != nullptr, c.full || c.readOnly) << c.what;
+        if (box) EXPECT_LT(box->z, screen->window->z) << c.what << ": under the shutdown screen";
         if (!c.full) {
             flow.onShutdownScreenChoice(ShutdownScreen::ExitToTitle);
             continue;
@@ -359,6 +364,7 @@ TEST_F(GameFlowTest, AShutDownWhoseSaveFailsSaysSoOnTheShutdownScreen)
         EXPECT_EQ(shell.database->getGameState("current_day", ""), "1") << c.what;
         EXPECT_EQ(shell.database->getGameState("day_shut_down", ""), "false") << c.what;
     }
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
 }
 
 TEST_F(GameFlowTest, ScriptErrorsLeadThroughTheErrorScreenToTheTitle)

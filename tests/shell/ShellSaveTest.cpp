@@ -13,9 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "ShellFixture.h"
+#include "gui/ButtonWidget.h"
+#include "gui/StaticTextWidget.h"
 #include "gui/Window.h"
 #include "state/GameClock.h"
 #include "support/DiskFaults.h"
@@ -31,6 +34,29 @@ int windowsTitled(const WindowManager& wm, const std::string& title)
     int n = 0;
     for (const auto& w : wm.windows) n += w && w->style.title == title;
     return n;
+}
+
+// The message of the open "Save" box; empty when none is open.
+std::string saveBoxText(const WindowManager& wm)
+{
+    for (const auto& w : wm.windows)
+        if (w && w->visible && w->style.title == "Save")
+            for (const auto& widget : w->widgets)
+                if (auto* text = dynamic_cast<StaticTextWidget*>(widget.get())) return text->text;
+    return "";
+}
+
+// Presses OK on the open "Save" box, as the player does.
+void pressSaveBoxOk(WindowManager& wm)
+{
+    for (const auto& w : wm.windows)
+        if (w && w->visible && w->style.title == "Save")
+            for (const auto& widget : w->widgets)
+                if (auto* button = dynamic_cast<ButtonWidget*>(widget.get())) {
+                    button->onClick();
+                    wm.destroyClosedWindows();  // as the next frame does
+                    return;
+                }
 }
 
 int count(const std::string& text, const std::string& what)
@@ -369,10 +395,17 @@ TEST_F(ShellTest, AFullDiskInPlayIsToldAndNotCalledSaved)
     EXPECT_EQ(log.find("Game saved"), std::string::npos) << log;
     EXPECT_EQ(windowsTitled(*wm, "Save"), 1) << "one message at a time";
 
+    // Room again: the file tree goes in with the save, the flag only when
+    // it is set again.
     disk.unfill();
     testing::internal::CaptureStderr();
+    EXPECT_FALSE(shell->saveGame());
+    shell->registry.set("Story", "flag", "z");
     EXPECT_TRUE(shell->saveGame());
-    EXPECT_EQ(count(testing::internal::GetCapturedStderr(), "[save] Game saved\n"), 1);
+    const std::string again = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count(again, "[save] Not saved: the settings and story flags (database or disk is full)\n"), 1)
+        << again;
+    EXPECT_EQ(count(again, "[save] Game saved\n"), 1) << again;
 }
 
 TEST_F(ShellTest, AnyWriteOfTheSaveThatFailsIsToldAndNotCalledSaved)
@@ -394,6 +427,104 @@ TEST_F(ShellTest, AnyWriteOfTheSaveThatFailsIsToldAndNotCalledSaved)
     testing::internal::CaptureStderr();
     EXPECT_TRUE(shell->saveGame());
     EXPECT_EQ(count(testing::internal::GetCapturedStderr(), "[save] Game saved\n"), 1);
+}
+
+// A write refused in play is not forgotten by the saves after it: the game
+// is not called saved while it is out of the save, and the box and the line
+// of each save say what is missing.
+TEST_F(ShellTest, AWriteRefusedInPlayKeepsTheGameFromBeingCalledSaved)
+{
+    const std::string saves = fs::path(Shell::savePath(0)).parent_path().string();
+    const struct {
+        const char* what;
+        bool fullDisk;  // otherwise the save's own table refuses
+        const char* reason;
+    } cases[] = {
+        {"the save's table refuses the read mark", false, "mail refused"},
+        {"a full disk that clears before the exit", true, "database or disk is full"},
+    };
+    for (const auto& c : cases) {
+        auto disk = c.fullDisk ? std::make_unique<FullDisk>(saves, 4 << 20) : nullptr;
+        if (disk) GTEST_SKIP_WITHOUT_FULL_DISK(*disk);
+        ASSERT_TRUE(shell->initNewGame(0) && shell->keepNewGame()) << c.what;
+        shelltest::addMail(*shell->database, "handover");
+        shell->mailStore.deliver("handover");
+        ASSERT_TRUE(shell->saveGame()) << c.what;
+        if (disk)
+            disk->fill();
+        else
+            ASSERT_TRUE(shell->database->exec("CREATE TRIGGER no_read BEFORE UPDATE OF \"read\" ON mail_messages "
+                                              "BEGIN SELECT RAISE(ABORT, 'mail refused'); END"));
+        testing::internal::CaptureStderr();
+        shell->mailStore.markRead("handover", 10.f);
+        if (disk) disk->unfill();
+        const std::string missing = std::string("the mail (") + c.reason + ")";
+        EXPECT_EQ(saveBoxText(*wm), "The game could not be saved. Not saved: " + missing + ".") << c.what;
+        pressSaveBoxOk(*wm);
+        for (int save = 0; save < 2; ++save) {
+            EXPECT_FALSE(shell->saveGame()) << c.what;
+            EXPECT_EQ(saveBoxText(*wm), "") << c.what << ": said once";
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(std::string("[save] Could not save: ") + c.reason + "\n"), std::string::npos)
+            << c.what << ": " << log;
+        EXPECT_EQ(count(log, "[save] Not saved: " + missing), 2) << c.what << ": " << log;
+        EXPECT_EQ(log.find("Game saved"), std::string::npos) << c.what << ": " << log;
+        // What the save holds is what the log says.
+        EXPECT_TRUE(shell->database->getDeliveredMail().at(0).read == false) << c.what;
+    }
+}
+
+// A failure that lasts (the periodic save refused at every attempt) is told
+// once, so the box never stands between the player and the start menu; each
+// attempt still has its line. Once a save goes in again, a new failure is
+// told again.
+TEST_F(ShellTest, AFailureThatLastsIsToldOnceUntilASaveGoesInAgain)
+{
+    const std::string saves = fs::path(Shell::savePath(0)).parent_path().string();
+    const struct {
+        const char* what;
+        bool fullDisk;  // otherwise the save's own table refuses
+    } cases[] = {{"the save's table refuses the clock", false}, {"a disk that stays full", true}};
+    for (const auto& c : cases) {
+        auto disk = c.fullDisk ? std::make_unique<FullDisk>(saves, 4 << 20) : nullptr;
+        if (disk) GTEST_SKIP_WITHOUT_FULL_DISK(*disk);
+        ASSERT_TRUE(shell->initNewGame(0) && shell->keepNewGame()) << c.what;
+        auto fail = [&] {
+            if (disk)
+                disk->fill();
+            else
+                ASSERT_TRUE(shell->database->exec("CREATE TRIGGER no_clock BEFORE INSERT ON game_state "
+                                                  "BEGIN SELECT RAISE(ABORT, 'clock refused'); END"));
+        };
+        auto mend = [&] {
+            if (disk)
+                disk->unfill();
+            else
+                ASSERT_TRUE(shell->database->exec("DROP TRIGGER no_clock"));
+        };
+        fail();
+        testing::internal::CaptureStderr();
+        shell->update(6.f);
+        EXPECT_EQ(windowsTitled(*wm, "Save"), 1) << c.what;
+        pressSaveBoxOk(*wm);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            shell->update(6.f);
+            EXPECT_EQ(windowsTitled(*wm, "Save"), 0) << c.what << ": attempt " << attempt;
+        }
+        EXPECT_EQ(count(testing::internal::GetCapturedStderr(), "[save] Could not save: "), 4) << c.what;
+
+        mend();
+        shell->update(6.f);
+        EXPECT_EQ(shell->database->unsaved(), "") << c.what;
+        fail();
+        testing::internal::CaptureStderr();
+        shell->update(6.f);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(windowsTitled(*wm, "Save"), 1) << c.what << ": a new failure";
+        pressSaveBoxOk(*wm);
+        mend();
+    }
 }
 
 TEST_F(ShellTest, AReadOnlySaveIsToldOnceAtTheStart)

@@ -1415,6 +1415,51 @@ TEST_F(SaveDatabaseTest, AWriteTheTableRefusesIsAFailedSave) {
     EXPECT_EQ(told, std::vector<std::string>(3, "kept"));
 }
 
+// What a refused write would have written stays out of the save until the
+// same write goes in; writes of other things, also of the same row or
+// table, do not bring it in.
+TEST_F(SaveDatabaseTest, ARefusedWriteStaysOutUntilTheSameWriteGoesIn) {
+    SaveDatabase::MailRow mail{"m1", "inbox", "a@b", "c@d", "Hi", "1999-11-08", "text", false, "", true, 0, 0};
+    ASSERT_TRUE(db.insertMail(mail));
+    ASSERT_TRUE(db.exec("CREATE TRIGGER no_read BEFORE UPDATE OF \"read\" ON mail_messages "
+                        "BEGIN SELECT RAISE(ABORT, 'mail refused'); END;"
+                        "CREATE TRIGGER no_flag BEFORE INSERT ON registry WHEN NEW.key = 'flag' "
+                        "BEGIN SELECT RAISE(ABORT, 'flag refused'); END"));
+    CaptureStderr();
+    EXPECT_FALSE(db.markMailRead("m1"));
+    EXPECT_FALSE(db.setRegistry("Story", "flag", "1"));
+    EXPECT_FALSE(db.markMailRead("m1"));
+    GetCapturedStderr();
+    const std::string both = "the mail (mail refused), the settings and story flags (flag refused)";
+    EXPECT_EQ(db.unsaved(), both);
+
+    EXPECT_TRUE(db.markMailDelivered("m1"));
+    EXPECT_TRUE(db.moveMail("m1", "trash"));
+    EXPECT_TRUE(db.setRegistry("Story", "other", "1"));
+    EXPECT_TRUE(db.setRegistry("Flags", "flag2", "1"));
+    EXPECT_TRUE(db.checkpoint());
+    EXPECT_EQ(db.unsaved(), both);
+
+    ASSERT_TRUE(db.exec("DROP TRIGGER no_read"));
+    EXPECT_TRUE(db.markMailRead("m1"));
+    EXPECT_EQ(db.unsaved(), "the settings and story flags (flag refused)");
+    ASSERT_TRUE(db.exec("DROP TRIGGER no_flag"));
+    EXPECT_TRUE(db.setRegistry("Story", "flag", "2"));
+    EXPECT_EQ(db.unsaved(), "");
+
+    // A save opened again starts with nothing out.
+    ASSERT_TRUE(db.exec("CREATE TRIGGER no_state BEFORE INSERT ON game_state BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    CaptureStderr();
+    EXPECT_FALSE(db.setGameStates({{"clock_hour", "3"}, {"clock_minute", "4"}}));
+    GetCapturedStderr();
+    EXPECT_EQ(db.unsaved(), "the game's progress (kept)");
+    db.close();
+    CaptureStderr();
+    ASSERT_TRUE(db.open(path));
+    GetCapturedStderr();
+    EXPECT_EQ(db.unsaved(), "");
+}
+
 TEST(SaveDatabaseWrites, WritesOnAFullDiskSaySoAndTheSaveStaysSound) {
     TempFolder dir;
     FullDisk disk(dir.file("disk"), 2 << 20);
