@@ -144,6 +144,14 @@ const char* const kTablesInUse[] = {
     "forum_posts", "forum_users",  "forum_reply_prompts",
 };
 
+// The tables in use that the game writes by key (INSERT OR REPLACE, INSERT
+// OR IGNORE): a row goes in over the one with its key, so the save's table
+// must be keyed as the create script keys it.
+const char* const kTablesWrittenByKey[] = {
+    "game_state",  "registry",      "mail_folders", "mail_messages", "blog_sites",  "blog_articles",
+    "forum_sites", "forum_boards",  "forum_threads", "forum_posts",  "forum_users",
+};
+
 void reportSqlError(const char* msg) {
     std::fprintf(stderr, "[save] SQL error: %s\n", msg ? msg : "unknown");
 }
@@ -372,10 +380,12 @@ bool readColumns(sqlite3* db, const std::string& table, std::vector<Column>& col
     return false;
 }
 
-// What the schema is named by `name` in the save: "table", "view", ...;
-// empty when nothing is.
+// What the schema is named by `name` in the save: "table", "virtual table",
+// "view", ...; empty when nothing is.
 bool kindOf(sqlite3* db, const std::string& name, std::string& kind, std::string& problem) {
-    Statement st(db, "SELECT type FROM sqlite_master WHERE name = ? COLLATE NOCASE AND type <> 'trigger'",
+    Statement st(db,
+                 "SELECT CASE WHEN type = 'table' AND sql LIKE 'CREATE VIRTUAL TABLE%' THEN 'virtual table' "
+                 "ELSE type END FROM sqlite_master WHERE name = ? COLLATE NOCASE AND type <> 'trigger'",
                  Statement::Check);
     st.text(1, name);
     const int rc = st.step();
@@ -383,6 +393,77 @@ bool kindOf(sqlite3* db, const std::string& name, std::string& kind, std::string
     if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
     problem = sqlite3_errmsg(db);
     return false;
+}
+
+// The sets of columns that `table` keeps unique: its primary key, then each
+// unique index (an expression in one is named "<expression>"); `whole` says
+// whether the set holds for every row (false for a partial index).
+struct UniqueKey {
+    std::vector<std::string> columns;
+    bool whole = true;
+};
+
+bool readKeys(sqlite3* db, const std::string& table, const std::vector<Column>& columns,
+              std::vector<UniqueKey>& keys, std::string& problem) {
+    keys.clear();
+    UniqueKey primary;
+    for (const Column& column : columns)
+        if (column.key) primary.columns.push_back(column.name);
+    if (!primary.columns.empty()) keys.push_back(primary);
+    // The primary key's own index is left out: its columns are taken above,
+    // also where it has no index (an INTEGER PRIMARY KEY).
+    Statement indexes(db, "SELECT name, partial FROM pragma_index_list(?) WHERE \"unique\" AND origin <> 'pk'",
+                      Statement::Check);
+    indexes.text(1, table);
+    int rc;
+    while ((rc = indexes.step()) == SQLITE_ROW) {
+        UniqueKey key;
+        key.whole = !indexes.colFlag(1);
+        Statement parts(db, "SELECT ifnull(lower(name), '<expression>') FROM pragma_index_info(?) ORDER BY seqno",
+                        Statement::Check);
+        parts.text(1, indexes.colText(0));
+        int partRc;
+        while ((partRc = parts.step()) == SQLITE_ROW) key.columns.push_back(parts.colText(0));
+        if (partRc != SQLITE_DONE) break;
+        keys.push_back(key);
+    }
+    if (rc == SQLITE_DONE) return true;
+    problem = sqlite3_errmsg(db);
+    return false;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// True when `table` is keyed as the game's writes by key need it: a unique
+// key over every row on exactly the game's key columns, and no unique key
+// that leaves one of them out (a row written by key would replace, or be
+// ignored for, a row of another key).
+bool keyedAsTheGameKeysIt(sqlite3* db, const std::string& table, const std::vector<Column>& wanted,
+                          const std::vector<Column>& present, std::string& problem) {
+    std::vector<std::string> gameKey;
+    for (const Column& column : wanted)
+        if (column.key) gameKey.push_back(column.name);
+    std::vector<UniqueKey> keys;
+    if (!readKeys(db, table, present, keys, problem)) return false;
+    auto holds = [](const std::vector<std::string>& columns, const std::string& name) {
+        return std::find(columns.begin(), columns.end(), name) != columns.end();
+    };
+    bool keyed = false;
+    for (const UniqueKey& key : keys) {
+        const bool coversGameKey = std::all_of(gameKey.begin(), gameKey.end(),
+                                               [&](const std::string& name) { return holds(key.columns, name); });
+        if (!coversGameKey) {
+            problem = "table " + table + " has a key that is not the game's: " + joined(key.columns);
+            return false;
+        }
+        if (key.whole && key.columns.size() == gameKey.size()) keyed = true;
+    }
+    if (!keyed) problem = "table " + table + " is not keyed by " + joined(gameKey);
+    return keyed;
 }
 
 // The columns of the tables in use as the create script makes them.
@@ -401,10 +482,11 @@ const std::map<std::string, std::vector<Column>>& gameTables() {
 }
 
 // True when the save's tables take every write of the game: each table in
-// use is a table (or missing: the open makes it) with every column the game
-// reads and writes, and every column of its own is one the game's inserts
-// can leave out (it may be NULL or has a default, and is no part of the
-// key). Otherwise `problem` says what is wrong.
+// use is a table (or missing: the open makes it), not a virtual one, with
+// every column the game reads and writes, and every column of its own is one
+// the game's inserts can leave out (it may be NULL or has a default, and is
+// no part of the key); a table written by key is keyed as the game keys it.
+// Otherwise `problem` says what is wrong.
 bool tablesTakeTheGamesWrites(sqlite3* db, std::string& problem) {
     for (const auto& [table, wanted] : gameTables()) {
         std::string kind;
@@ -432,6 +514,10 @@ bool tablesTakeTheGamesWrites(sqlite3* db, std::string& problem) {
                 return false;
             }
         }
+        const bool writtenByKey = std::find_if(std::begin(kTablesWrittenByKey), std::end(kTablesWrittenByKey),
+                                               [&table](const char* name) { return table == name; }) !=
+                                  std::end(kTablesWrittenByKey);
+        if (writtenByKey && !keyedAsTheGameKeysIt(db, table, wanted, present, problem)) return false;
     }
     return true;
 }

@@ -159,7 +159,8 @@ public:
     // database whose tables take the game's writes, switches on write-ahead
     // logging, creates the missing tables and checkpoints. A file that is not
     // a database, is corrupt or truncated, or has a table the game cannot
-    // write (a column missing, one of its own that must be filled) fails the
+    // write (a column missing, one of its own that must be filled, a virtual
+    // table, a table the game writes by key that is not keyed so) fails the
     // open with one "[save] Failed to open ..." line and is left as it was,
     // its log too. A file that cannot be written opens read-only, said once
     // with "[save] The save is read-only ...".

@@ -1326,6 +1326,41 @@ TEST(SaveDatabaseSchema, TablesThatCannotTakeTheGamesWritesAreRefusedAtOpenAndLe
         {"game_state a view",
          [&] { runSql(path, "DROP TABLE game_state; CREATE VIEW game_state AS SELECT 'k' AS key, 'v' AS value"); },
          "its game_state is a view, not a table"},
+        {"game_state without a key",
+         [&] { runSql(path, "DROP TABLE game_state; CREATE TABLE game_state (key TEXT, value TEXT)"); },
+         "table game_state is not keyed by key"},
+        {"game_state keyed by its value",
+         [&] { runSql(path, "DROP TABLE game_state; CREATE TABLE game_state (key TEXT, value TEXT PRIMARY KEY)"); },
+         "table game_state has a key that is not the game's: value"},
+        {"game_state a virtual table",
+         [&] { runSql(path, "DROP TABLE game_state; CREATE VIRTUAL TABLE game_state USING fts5(key, value)"); },
+         "its game_state is a virtual table, not a table"},
+        {"registry keyed by its key alone",
+         [&] {
+             remakeTable(path, "registry", [](std::string& sql) {
+                 sql.replace(sql.find("PRIMARY KEY (section, key)"), 26, "PRIMARY KEY (key)");
+             });
+         },
+         "table registry has a key that is not the game's: key"},
+        {"mail_folders with a unique name besides its key",
+         [&] { runSql(path, "CREATE UNIQUE INDEX folder_names ON mail_folders (name)"); },
+         "table mail_folders has a key that is not the game's: name"},
+        {"forum_users keyed by a partial index only",
+         [&] {
+             remakeTable(path, "forum_users", [](std::string& sql) {
+                 sql.replace(sql.find(", PRIMARY KEY (username, site_id)"), 33, "");
+             });
+             runSql(path, "CREATE UNIQUE INDEX members ON forum_users (username, site_id) WHERE site_id <> ''");
+         },
+         "table forum_users is not keyed by username, site_id"},
+        {"game_state keyed by a unique index",
+         [&] {
+             runSql(path, "DROP TABLE game_state; CREATE TABLE game_state (key TEXT, value TEXT);"
+                          "CREATE UNIQUE INDEX game_keys ON game_state (key)");
+         },
+         ""},
+        {"mail_messages with a unique key that holds its id",
+         [&] { runSql(path, "CREATE UNIQUE INDEX mail_places ON mail_messages (folder_id, id)"); }, ""},
         {"game_state with a column that may be NULL",
          [&] { remakeTable(path, "game_state", withColumn("updated_at TEXT")); }, ""},
         {"vfs with a column that has a default",
