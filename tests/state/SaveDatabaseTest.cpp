@@ -1685,27 +1685,36 @@ TEST(SaveDatabaseLock, WhereNoLockFileCanBeMadeTheSaveFileItselfIsLocked) {
     struct Case {
         const char* what;
         // Makes the save's folder so that no lock file can be made there;
-        // what it returns undoes it.
-        std::function<std::shared_ptr<void>(const std::string& folder, const std::string& path)> spoil;
+        // what it returns undoes it. `unmet` says why it could not be made
+        // so here.
+        std::function<std::shared_ptr<void>(const std::string& folder, const std::string& path, std::string& unmet)>
+            spoil;
     } cases[] = {
         {"a dangling link in the lock file's place",
-         [](const std::string&, const std::string& path) {
+         [](const std::string&, const std::string& path, std::string&) {
              EXPECT_EQ(symlink("no-such-file", SaveLock::lockPath(path).c_str()), 0);
              return std::shared_ptr<void>();
          }},
         {"a saves folder that cannot be written while the save can",
-         [](const std::string& folder, const std::string& path) {
+         [](const std::string& folder, const std::string& path, std::string& unmet) {
              // The save at rest with its log and index made, as SQLite needs
              // them in a folder it cannot write.
              writeFile(path + "-wal", "");
              writeFile(path + "-shm", "");
              auto readOnly =
                  std::make_shared<ReadOnlyFolder>(folder, std::vector<std::string>{path, path + "-wal", path + "-shm"});
-             EXPECT_FALSE(std::ofstream(folder + "/probe")) << "the folder can still be written";
+             // Without the right to mount, only the folder's mode keeps it
+             // from being written, and that does not stop root.
+             if (std::ofstream(folder + "/probe")) {
+                 fs::remove(folder + "/probe");
+                 unmet = "the saves folder can still be written (no read-only mount here, and its mode does not "
+                         "stop root)";
+             }
              EXPECT_TRUE(std::ofstream(path, std::ios::app)) << "the save cannot be written";
              return std::shared_ptr<void>(readOnly);
          }},
     };
+    std::string skipped;
     for (const Case& c : cases) {
         TempFolder dir;
         const std::string folder = dir.file("saves");
@@ -1718,7 +1727,12 @@ TEST(SaveDatabaseLock, WhereNoLockFileCanBeMadeTheSaveFileItselfIsLocked) {
             GetCapturedStderr();
         }
         fs::remove(SaveLock::lockPath(path));
-        const std::shared_ptr<void> spoiled = c.spoil(folder, path);
+        std::string unmet;
+        const std::shared_ptr<void> spoiled = c.spoil(folder, path, unmet);
+        if (!unmet.empty()) {
+            skipped += std::string(skipped.empty() ? "" : "; ") + c.what + ": " + unmet;
+            continue;
+        }
         ASSERT_FALSE(fs::exists(SaveLock::lockPath(path))) << c.what;
 
         RunningCopy firstCopy(path);
@@ -1738,6 +1752,7 @@ TEST(SaveDatabaseLock, WhereNoLockFileCanBeMadeTheSaveFileItselfIsLocked) {
         EXPECT_TRUE(other.heldByAnotherCopy()) << c.what;
         EXPECT_EQ(db.getGameState("day", ""), "2") << c.what;
     }
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST(SaveDatabaseLock, ANewGameWithoutALockFileLocksItsNewFile) {
