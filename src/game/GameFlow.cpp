@@ -148,17 +148,18 @@ void GameFlow::tellNewGameNotSaved()
 void GameFlow::developerStart()
 {
     std::string errors;
-    const bool resume = Shell::saveExists(0) && !options_.fresh;
+    const bool saved = Shell::saveExists(0) && !options_.fresh;
+    const bool loaded = saved && shell_.loadSave(0);
+    // A new game cut short is made again.
+    const bool resume = saved && !shell_.saveUnfinished;
     // A save that could not be opened or made has said why on standard
     // error; the player is told on the screen, as at the title.
-    if (resume) {
-        if (shell_.loadSave(0)) {
-            attachScheduler();
-            scheduler_.loadSiteIds();
-            errors = runDayScripts(true);
-        } else {
-            tellSaveNotLoaded();
-        }
+    if (loaded) {
+        attachScheduler();
+        scheduler_.loadSiteIds();
+        errors = runDayScripts(true);
+    } else if (resume) {
+        tellSaveNotLoaded();
     } else if (newGame(errors, options_.day)) {
         errors += runDayScripts();
         shell_.saveGame();
@@ -222,6 +223,11 @@ void GameFlow::onTitleChoice(TitleScreen::Choice choice)
     case TitleScreen::Continue:
         scripts_.resetVM();
         if (!shell_.loadSave(0)) {
+            // A new game cut short holds nothing to continue: it is made again.
+            if (shell_.saveUnfinished) {
+                onTitleChoice(TitleScreen::NewGame);
+                return;
+            }
             showTitleScreen();
             tellSaveNotLoaded();
             return;

@@ -45,6 +45,21 @@ constexpr float ClockSaveInterval = 5.0f;
 constexpr std::uint32_t GateInterval = 999;  // a check runs once more than this has passed
 constexpr std::int32_t ReminderBalloonMs = 10000;
 
+// Held as "false" by a new game's save until every write of the new game
+// went in, then "true". Saves from before it was written have none.
+constexpr const char* NewGameWholeKey = "new_game_whole";
+
+// The save holds a new game cut short (the program ended while it was
+// made): it has no day yet, or its new game was never marked whole. A save
+// that cannot be read is not taken for one.
+bool newGameCutShort(const SaveDatabase& db)
+{
+    std::string value;
+    const SaveDatabase::Lookup day = db.findGameState("current_day", value);
+    if (day != SaveDatabase::Lookup::Found) return day == SaveDatabase::Lookup::Missing;
+    return db.findGameState(NewGameWholeKey, value) == SaveDatabase::Lookup::Found && value == "false";
+}
+
 // The start menu's entries.
 std::vector<MenuItem> buildStartMenuItems(Shell& shell, AppManager& apps, ResourceManager& resources,
                                           VirtualFS& fs)
@@ -249,7 +264,7 @@ bool Shell::initNewGame(int slot)
     }
     database = std::move(fresh);
     attachStores();
-    if (!database->setGameState("session", "1") || !database->setGameState("current_day", "1")) {
+    if (!database->setGameStates({{"session", "1"}, {"current_day", "1"}, {NewGameWholeKey, "false"}})) {
         discardNewSave();
         std::fprintf(stderr, "[save] Failed to create new save at %s\n", path.c_str());
         return false;
@@ -274,7 +289,14 @@ bool Shell::loadSave(int slot)
     // The save has said why, in one line.
     const bool ok = opened->open(path);
     saveInUse = opened->heldByAnotherCopy();
+    saveUnfinished = false;
     if (!ok) return false;
+    if (newGameCutShort(*opened)) {
+        saveUnfinished = true;
+        std::fprintf(stderr, "[save] The save holds a new game that was cut short before it was whole; "
+                             "a new game is made in its place: %s\n", path.c_str());
+        return false;
+    }
     database = std::move(opened);
     attachStores();
     watchSaveWrites();
@@ -296,7 +318,9 @@ bool Shell::loadSave(int slot)
 
 bool Shell::keepNewGame()
 {
-    if (database && database->failedWrites() == 0 && database->checkpoint()) {
+    // The mark goes in only after everything else of the new game.
+    if (database && database->failedWrites() == 0 && database->setGameState(NewGameWholeKey, "true") &&
+        database->checkpoint()) {
         watchSaveWrites();
         return true;
     }

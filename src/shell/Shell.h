@@ -80,11 +80,13 @@ public:
     bool initNewGame(int slot);
     // Opens the slot's save and restores the stores, the clock, the
     // reminders and the winding-down flag. False (no save open, the save's
-    // one "[save] Failed to open ..." line) on failure.
+    // one "[save] Failed to open ..." line) on failure, and for a save that
+    // holds no whole game (saveUnfinished: one line; a new game is to be
+    // made in its place).
     bool loadSave(int slot);
     // Ends the making of a new game once its seed has run: true when every
-    // write of it went in. Otherwise the new save is removed (no save is
-    // open) and false comes back.
+    // write of it went in, and the save is then marked whole. Otherwise the
+    // new save is removed (no save is open) and false comes back.
     bool keepNewGame();
     // Writes the file tree, the clock, the NightOwl state and the
     // winding-down flag and copies the log into the save file; "[save] Game
@@ -133,6 +135,9 @@ public:
     // The last initNewGame or loadSave was refused because another running
     // copy of the game holds the save (nothing of it was touched).
     bool saveInUse = false;
+    // The last loadSave found a new game cut short before its save was
+    // whole (the program ended while it was made): nothing in it was played.
+    bool saveUnfinished = false;
     StoryHooks* scriptEngine = nullptr;
     std::function<void(ShutdownChoice)> shutdownHandler;
     std::uint32_t lastGateTick = 0;

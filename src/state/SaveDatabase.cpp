@@ -1129,6 +1129,17 @@ std::string SaveDatabase::getGameState(const std::string& key, const std::string
     return result;
 }
 
+SaveDatabase::Lookup SaveDatabase::findGameState(const std::string& key, std::string& value) const {
+    Statement st(db_, "SELECT value FROM game_state WHERE key = ? AND value IS NOT NULL");
+    st.text(1, key);
+    const int rc = st.step();
+    if (rc == SQLITE_ROW) {
+        value = st.colText(0);
+        return Lookup::Found;
+    }
+    return rc == SQLITE_DONE ? Lookup::Missing : Lookup::Unreadable;
+}
+
 bool SaveDatabase::setGameState(const std::string& key, const std::string& value) {
     Statement st(db_, "INSERT OR REPLACE INTO game_state (key, value) VALUES (?, ?)", Statement::Write);
     return finishWrite(st.text(1, key).text(2, value).step(), kProgress, rowTarget("game_state", key));

@@ -217,6 +217,11 @@ public:
     // ---- key-value tables ------------------------------------------------------
 
     std::string getGameState(const std::string& key, const std::string& def) const;
+    // Whether game_state holds a value (not NULL) for `key`: Unreadable when
+    // the table cannot be read, so that a failed read is not taken for a
+    // missing key.
+    enum class Lookup { Found, Missing, Unreadable };
+    Lookup findGameState(const std::string& key, std::string& value) const;
     bool setGameState(const std::string& key, const std::string& value);
     // Several game_state rows in one statement, so in one commit; a later
     // entry for the same key wins.

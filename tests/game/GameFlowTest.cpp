@@ -488,6 +488,44 @@ TEST_F(GameFlowTest, ContinueWithASaveThatCannotBeReadSaysSoAndChangesNothing)
     EXPECT_EQ(trace("day"), "");
 }
 
+TEST_F(GameFlowTest, ANewGameCutShortIsMadeAgainByContinueAndTheDeveloperStart)
+{
+    tracingScripts();
+    struct Case {
+        const char* what;
+        std::function<void()> choose;
+    } cases[] = {
+        {"Continue", [&] { flow.onTitleChoice(TitleScreen::Continue); }},
+        {"--dev",
+         [&] {
+             options.dev = true;
+             options.fresh = false;
+             flow.developerStart();
+         }},
+    };
+    for (const Case& c : cases) {
+        // A new game whose seed never ended: the program stopped in it.
+        flow.showTitleScreen();
+        ASSERT_TRUE(shell.initNewGame(0)) << c.what;
+        shell.registry.set("Trace", "old", "yes");
+        shell.closeSave();
+        scripts.resetVM();
+        testing::internal::CaptureStderr();
+        c.choose();
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string line = "[save] The save holds a new game that was cut short before it was whole; "
+                                 "a new game is made in its place: " + Shell::savePath(0) + "\n";
+        EXPECT_NE(err.find(line), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(err.find("cut short"), err.rfind("cut short")) << c.what << ": " << err;
+        ASSERT_TRUE(shell.database) << c.what;
+        EXPECT_EQ(trace("old"), "") << c.what;
+        EXPECT_EQ(trace("seed"), "yes") << c.what;
+        EXPECT_EQ(trace("day"), "1") << c.what;
+        EXPECT_FALSE(visibleWindow("Continue")) << c.what;
+        EXPECT_FALSE(visibleWindow("New Game")) << c.what;
+    }
+}
+
 TEST_F(GameFlowTest, ADeveloperStartWithARefusedSaveSaysSoOnTheScreenAndInOneLine)
 {
     tracingScripts();

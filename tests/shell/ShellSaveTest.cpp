@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -122,6 +123,7 @@ TEST_F(ShellTest, LoadReadsEveryKeyByItsRule)
     };
     auto loadWith = [&](std::initializer_list<Case> keys) {
         ASSERT_TRUE(shell->initNewGame(0));
+        ASSERT_TRUE(shell->keepNewGame());
         for (const Case& c : keys)
             if (c.value) shell->database->setGameState(c.key, c.value);
         ASSERT_TRUE(shell->loadSave(0));
@@ -160,6 +162,7 @@ TEST_F(ShellTest, LoadReadsEveryKeyByItsRule)
 TEST_F(ShellTest, SaveThenLoadRestoresTheShellsState)
 {
     ASSERT_TRUE(shell->initNewGame(0));
+    ASSERT_TRUE(shell->keepNewGame());
     clock.setTime(1, 45);
     clock.setRate(2.5f);
     clock.setDate("2001-03-04");
@@ -222,6 +225,7 @@ TEST_F(ShellTest, ClockRateIsWrittenTheSameInAnyLocale)
     std::snprintf(probe, sizeof probe, "%.1f", 2.5);
     ASSERT_STREQ(probe, "2,5");
     ASSERT_TRUE(shell->initNewGame(0));
+    ASSERT_TRUE(shell->keepNewGame());
     clock.setRate(2.5f);
     shell->saveGame();
     EXPECT_EQ(shell->database->getGameState("clock_rate", ""), "2.500000");
@@ -233,6 +237,7 @@ TEST_F(ShellTest, ClockRateIsWrittenTheSameInAnyLocale)
 TEST_F(ShellTest, NewGameAfterAnotherKeepsNothingOfIt)
 {
     ASSERT_TRUE(shell->initNewGame(0));
+    ASSERT_TRUE(shell->keepNewGame());
     shell->vfs.writeFile("Documents/diary.txt", "first game");
     Email mail;
     mail.subject = "first";
@@ -251,6 +256,7 @@ TEST_F(ShellTest, NewGameAfterAnotherKeepsNothingOfIt)
     ASSERT_EQ(shell->mailStore.folders[0].messages.size(), 1u);
 
     ASSERT_TRUE(shell->initNewGame(0));
+    ASSERT_TRUE(shell->keepNewGame());
     auto nothingOfTheFirst = [&] {
         EXPECT_TRUE(shell->vfs.list("").empty());
         for (const auto& f : shell->mailStore.folders) EXPECT_TRUE(f.messages.empty()) << f.id;
@@ -264,6 +270,54 @@ TEST_F(ShellTest, NewGameAfterAnotherKeepsNothingOfIt)
     ASSERT_TRUE(shell->loadSave(0));
     nothingOfTheFirst();
     EXPECT_EQ(clock.date, "");
+}
+
+TEST_F(ShellTest, ASaveIsTakenForAGameOnceItsNewGameWentInWhole)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool cutShort;
+    } cases[] = {
+        {"a new game whose seed never ended", [&] { ASSERT_TRUE(shell->initNewGame(0)); }, true},
+        {"a save without its day",
+         [&] {
+             ASSERT_TRUE(shell->initNewGame(0));
+             ASSERT_TRUE(shell->keepNewGame());
+             ASSERT_TRUE(shell->database->exec("DELETE FROM game_state WHERE key = 'current_day'"));
+         },
+         true},
+        {"a whole new game",
+         [&] {
+             ASSERT_TRUE(shell->initNewGame(0));
+             ASSERT_TRUE(shell->keepNewGame());
+         },
+         false},
+        {"a game saved before new games were marked whole",
+         [&] {
+             ASSERT_TRUE(shell->initNewGame(0));
+             ASSERT_TRUE(shell->keepNewGame());
+             ASSERT_TRUE(shell->database->exec("DELETE FROM game_state WHERE key = 'new_game_whole'"));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        c.make();
+        shell->closeSave();
+        testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        const bool loaded = shell->loadSave(0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loaded, !c.cutShort) << c.what << ": " << log;
+        EXPECT_EQ(shell->saveUnfinished, c.cutShort) << c.what;
+        EXPECT_EQ(shell->database != nullptr, !c.cutShort) << c.what;
+        EXPECT_EQ(count(log, "[save] The save holds a new game that was cut short before it was whole; a new game "
+                             "is made in its place: " + Shell::savePath(0) + "\n"),
+                  c.cutShort ? 1 : 0)
+            << c.what << ": " << log;
+        EXPECT_EQ(count(log, "[save] Loaded save: "), c.cutShort ? 0 : 1) << c.what << ": " << log;
+    }
 }
 
 TEST_F(ShellTest, FailedNewGameOrLoadLeavesNoSaveOpen)
@@ -302,7 +356,7 @@ TEST_F(ShellTest, ProcessKilledBetweenSavesLeavesTheLastCompleteSave)
     if (child == 0) {
         // The child plays: two complete saves, then more play that is never saved.
         close(pipeFd[0]);
-        bool ok = shell->initNewGame(0);
+        bool ok = shell->initNewGame(0) && shell->keepNewGame();
         clock.elapsedSeconds = 100;
         shell->vfs.writeFile("notes.txt", "one");
         shell->saveGame();
