@@ -26,21 +26,32 @@ namespace fs = std::filesystem;
 namespace {
 
 // The program `argv` started with `data` as its per-user folder and its
-// standard error written to `log`.
+// standard error written to `log`. Everything is made before the fork: the
+// child only opens the log and runs the program.
 pid_t start(const std::vector<std::string>& argv, const fs::path& data, const fs::path& log)
 {
+    std::vector<std::string> env;
+    std::string asan = "detect_leaks=0";  // SDL and the GL driver leave allocations behind at exit
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("XDG_DATA_HOME=", 0) == 0) continue;
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0)
+            asan = entry.substr(13) + ":" + asan;
+        else
+            env.push_back(entry);
+    }
+    env.push_back("XDG_DATA_HOME=" + data.string());
+    env.push_back("ASAN_OPTIONS=" + asan);
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    args.push_back(nullptr);
+    envp.push_back(nullptr);
     const pid_t pid = fork();
     if (pid != 0) return pid;
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    // SDL and the GL driver leave allocations behind at exit.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0").c_str(), 1);
     const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
+    execvpe(args[0], args.data(), envp.data());
     _exit(127);
 }
 
