@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "gui/GuiFixture.h"
@@ -751,8 +752,8 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
         EXPECT_TRUE(shell.windingDown);
         EXPECT_TRUE(taskbar().balloonVisible);
         EXPECT_NE(taskbar().balloonText.find("Go home."), std::string::npos) << taskbar().balloonText;
-        // The save has moved on: a shut down from here leads to the next night.
-        EXPECT_EQ(shell.database->getGameState("session", ""), night.session);
+        // The save waits for the machine to go down before it moves on.
+        EXPECT_NE(shell.database->getGameState("session", ""), night.session);
         NotepadApp::launch(shell.appManager(), resources, shell.vfs, "");
         Window* late = wm.windows.back().get();
         frames(80);
@@ -776,6 +777,98 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
     EXPECT_TRUE(shell.sessionEnded);
     EXPECT_TRUE(top<ShutdownScreen>());
     EXPECT_EQ(shell.database->getGameState("current_day", ""), "3");
+    EXPECT_EQ(scripts.errorText, "");
+}
+
+// Nothing of a night comes out before the night starts: while a night winds
+// down, its windows still on the screen, none of the next night's forum
+// threads and posts, blog articles or mail is released, and nothing
+// released is ever dated after the machine's clock. Once the next night has
+// started, its own come out. The player does all that each night offers, so
+// that the gates of the next night's content would pass.
+TEST_F(GameFlowTest, ShippedNightsReleaseNothingBeforeTheyStart)
+{
+    newShippedGame();
+    // Everything the save has released: what it is, its date, the first day it is for.
+    struct Released {
+        std::string what, date;
+        int day;
+    };
+    auto released = [] {
+        std::vector<Released> out;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(Shell::savePath(0).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(
+                db,
+                "SELECT 'thread ' || id, created_at, min_day FROM forum_threads WHERE posted = 1 UNION ALL "
+                "SELECT 'post by ' || author || ' in ' || thread_id, posted_at, min_day FROM forum_posts "
+                "WHERE posted = 1 UNION ALL "
+                "SELECT 'article ' || id, date, min_day FROM blog_articles WHERE posted = 1 UNION ALL "
+                "SELECT 'mail ' || id, date, min_day FROM mail_messages WHERE delivered = 1",
+                -1, &st, nullptr);
+            while (st && sqlite3_step(st) == SQLITE_ROW)
+                out.push_back({reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                               reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_int(st, 2)});
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return out;
+    };
+    // Seconds of play as the main loop runs them, the content released once
+    // a second; after each second, what is out belongs to the night and is
+    // dated no later than the clock (each fault told once).
+    int checked = 0;
+    std::set<std::string> faults;
+    auto play = [&](int night, int seconds) {
+        for (int s = 0; s < seconds && !shell.sessionEnded; ++s) {
+            frames(4);
+            if (shell.sessionEnded) break;
+            scheduler.publishDueContent();
+            const std::string now = clock.date + " " + clock.timeText();
+            for (const Released& r : released()) {
+                ++checked;
+                if (r.day > night && faults.insert(r.what + " early").second)
+                    ADD_FAILURE() << r.what << " (night " << r.day << ") is out on night " << night << " at "
+                                  << now << (shell.windingDown ? ", winding down" : "");
+                if (r.date > now && faults.insert(r.what + " dated").second)
+                    ADD_FAILURE() << r.what << " is dated " << r.date << ", after the clock: " << now;
+            }
+        }
+    };
+    auto out = [&](const std::string& what) {
+        for (const Released& r : released())
+            if (r.what == what) return true;
+        return false;
+    };
+    const struct {
+        std::vector<const char*> flags;
+        const char* first; // released once the next night has started
+    } nights[] = {{{"read_handover", "browsed_works.korvel", "rebooted_cam3", "viewed_cam3", "posted_camera3"},
+                   "thread ls_stairwell"},
+                  {{"saw_cam4", "posted_cam4"}, "thread fm_step"},
+                  {{"read_vance", "rebooted_cam4"}, nullptr}};
+    for (int night = 1; night <= 3; ++night) {
+        SCOPED_TRACE(night);
+        const auto& n = nights[night - 1];
+        play(night, 10);
+        // Every thread read, every mail read, the night's work done.
+        scheduler.forumStore.markAllRead();
+        for (const auto& folder : shell.mailStore.folders)
+            for (const Email& m : folder.messages) shell.mailStore.markRead(m.id, 0.f);
+        for (const char* flag : n.flags) shell.registry.set("PlayerActions", flag, "true");
+        play(night, 20);
+        EXPECT_TRUE(shell.windingDown);
+        play(night, 120);
+        ASSERT_TRUE(shell.sessionEnded);
+        if (!n.first) break;
+        EXPECT_FALSE(out(n.first));
+        flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+        ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+        play(night + 1, 2);
+        EXPECT_TRUE(out(n.first));
+    }
+    EXPECT_GT(checked, 1000);
     EXPECT_EQ(scripts.errorText, "");
 }
 
@@ -952,6 +1045,12 @@ TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
     frames(8);
     EXPECT_FALSE(shell.windingDown);
     continueLater();
+    frames(4 * 10);
+    EXPECT_TRUE(shell.windingDown);
+    // Left in the wind-down: the night winds down again, still itself, and
+    // leads on once the machine goes down.
+    continueLater();
+    EXPECT_EQ(shell.database->getGameState("session", ""), "1");
     frames(4 * 10);
     EXPECT_TRUE(shell.windingDown);
     frames(4 * 30);
