@@ -50,16 +50,17 @@ class Desk {
 // A night shut down before its work was done starts again at its own time,
 // and the desk says in a mail what is still open. A night whose work is done
 // leaves the last action's result in view a moment, then winds down with its
-// farewell over the taskbar, long enough to read, and shuts the machine
-// down; only then does the save move on to the next night. The windows stay
-// where the player has them all the while: what the night answered last
-// (a reply on a forum, say) stays readable until the machine goes down.
+// farewell over the taskbar for a minute, and shuts the machine down; only
+// then does the save move on to the next night, and only then is anything
+// of that night released. The windows stay where the player has them all
+// the while: what the night answered last (a reply on a forum, say) stays
+// readable for a minute and more, until the machine goes down.
 class Night {
   // Seconds the last action's result stays in view before the wind-down,
   // and the length of the wind-down itself (seconds of play).
   static resultSeconds { __resultSeconds == null ? 8 : __resultSeconds }
   static resultSeconds=(value) { __resultSeconds = value }
-  static windDownSeconds { __windDownSeconds == null ? 24 : __windDownSeconds }
+  static windDownSeconds { __windDownSeconds == null ? 60 : __windDownSeconds }
   static windDownSeconds=(value) { __windDownSeconds = value }
 
   // number: the night; date, hour, minute: its start; again: whether it has
@@ -198,9 +199,10 @@ class Night {
     Desk.setStory("day%(__number)_end", "true")
     Game.log("night %(__number) is done")
   }
-  // The wind-down: the save moves on to the next night (a shut down from
-  // here on leads to it), no more reminders, the farewell over the taskbar,
-  // the windows left as they are; then the machine goes down.
+  // The wind-down: the save notes the next night (a shut down from here on
+  // leads to it, and its mail and posts wait for it), no more reminders, the
+  // farewell over the taskbar, the windows left as they are; then the
+  // machine goes down.
   static close() {
     if (__next != null && Game.session() == __number) Game.advanceSession(__next[0], __next[1], __next[2])
     NightOwl.windDown = true

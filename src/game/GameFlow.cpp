@@ -257,6 +257,8 @@ void GameFlow::onShutdownChoice(Shell::ShutdownChoice choice)
     if (choice == Shell::Cancel || shell_.sessionEnded) return;
     // The story may keep the machine on a little, to say its last words.
     if (scripts_.holdShutdown()) return;
+    // A day that has come to its end leads to the next one from here.
+    shell_.enterNextSession();
     // Whatever comes next (Power On, or Continue in a later run) starts
     // this day again rather than going on with it. The mark goes in with
     // the save: a save that fails here and goes in at the exit holds it.

@@ -148,7 +148,8 @@ class Game {
   foreign static setClockRate(rate)
   foreign static clockRate()
   foreign static session()
-  // Raises the session and day counters for the next power-on.
+  // Notes the next day: the session and day counters move on to it when
+  // the machine shuts down, ready for the next power-on.
   foreign static advanceSession(nextDate, bootHour, bootMinute)
   // As if the player chose Shut Down (on the next frame).
   foreign static shutdown()

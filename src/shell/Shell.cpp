@@ -435,6 +435,17 @@ void Shell::checkMailGates()
 void Shell::advanceSession(const std::string& nextDate, int bootHour, int bootMinute)
 {
     if (!saveOpen()) return;
+    database->setGameState("next_session", "pending");
+    database->setGameState("next_boot_date", nextDate);
+    database->setGameState("next_boot_hour", std::to_string(bootHour));
+    database->setGameState("next_boot_minute", std::to_string(bootMinute));
+    std::fprintf(stderr, "[session] Next session noted: date %s, clock %02d:%02d\n", nextDate.c_str(), bootHour,
+                 bootMinute);
+}
+
+void Shell::enterNextSession()
+{
+    if (!saveOpen() || database->getGameState("next_session", "") != "pending") return;
     // Counters at the top of the range wrap as unreadable ones do.
     auto next = [this](const char* key) {
         int value = 0;
@@ -447,11 +458,12 @@ void Shell::advanceSession(const std::string& nextDate, int bootHour, int bootMi
     database->setGameState("session", std::to_string(session));
     database->setGameState("current_day", std::to_string(next("current_day")));
     database->setGameState("winding_down", "false");
-    database->setGameState("next_boot_date", nextDate);
-    database->setGameState("next_boot_hour", std::to_string(bootHour));
-    database->setGameState("next_boot_minute", std::to_string(bootMinute));
+    database->setGameState("next_session", "");
+    int hour = 0, minute = 0;
+    parseStoredInt(database->getGameState("next_boot_hour", "0"), hour);
+    parseStoredInt(database->getGameState("next_boot_minute", "0"), minute);
     std::fprintf(stderr, "[session] Advanced to session %d, date %s, clock %02d:%02d\n", session,
-                 nextDate.c_str(), bootHour, bootMinute);
+                 database->getGameState("next_boot_date", "").c_str(), hour, minute);
 }
 
 void Shell::requestShutdown()

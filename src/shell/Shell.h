@@ -104,9 +104,14 @@ public:
     int session() const;
     // Delivers the waiting mail whose day window and gate hold.
     void checkMailGates();
-    // Raises "session" and "current_day" in the save and stores the next
-    // boot date and time for the next day.
+    // Notes in the save that the next day follows this one, with its boot
+    // date and time: "session" and "current_day" stay as they are until
+    // the machine goes down (enterNextSession), so that nothing of the next
+    // day is released while this one is still on the screen.
     void advanceSession(const std::string& nextDate, int bootHour, int bootMinute);
+    // The machine goes down: a next day noted by advanceSession becomes the
+    // save's day, "session" and "current_day" raised once.
+    void enterNextSession();
     // Opens the "Shut Down" question.
     void requestShutdown();
     // The day has ended: every open "Shut Down" question closes, and an

@@ -231,9 +231,10 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
     expectShotBetween(log, 11, "night 2 winds down", "day 3 begins");
     expectShotBetween(log, 14, "night 3 winds down", "Balloon: The night desk is closed");
     // The windows stay as the player has them in the wind-down: the thread
-    // with the night's answer is still on the screen (7 seconds into the
-    // wind-down, more than 10 after the answer came), as it was when the
-    // answer came, and the last night's windows stand behind its last words;
+    // with the night's answer is still on the screen (on the first night 50
+    // seconds into the wind-down, nearly a minute after the answer came; on
+    // the second 7 seconds in), as it was when the answer came, and the last
+    // night's windows stand behind its last words;
     // the middle of the screen is not the wallpaper of the closed desk's
     // fresh desktop.
     auto middle = [](const e2e::Image& img) {
@@ -258,8 +259,11 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
     // The multiplexer's view fills the terminal; leaving it gives the terminal back.
     EXPECT_NE(shot("play-8").pixels, shot("play-9").pixels);
     // The third night, shut down as the letter says: the story's end, said
-    // before the shutdown screen; Power On shows the closed desk, no night.
-    EXPECT_NE(log.find("[nightowl] Balloon: You shut the desk down and go home."), std::string::npos);
+    // before the shutdown screen, with word that the story is over; Power On
+    // shows the closed desk, no night.
+    const std::size_t home = log.find("[nightowl] Balloon: You shut the desk down and go home.");
+    ASSERT_NE(home, std::string::npos) << log;
+    EXPECT_LT(log.find("The story is over. New Game starts it again.", home), log.find("windingDown=1\n", home));
     expectShutdownScreen(shot("play-15"), "play-15");
     const std::size_t closed = log.find("[nightowl] Balloon: The night desk is closed: you went home");
     EXPECT_NE(closed, std::string::npos) << log;
@@ -355,7 +359,9 @@ TEST_F(PlaythroughSession, ThirdNightRebootEndsTheStoryToo)
     expectFarewellOnDesktop(shot("reboot-3"), "reboot-3");
     EXPECT_NE(shot("reboot-4").pixels, shot("reboot-3").pixels); // the note, opened
     expectShutdownScreen(shot("reboot-5"), "reboot-5");
-    EXPECT_NE(log.find("[nightowl] Balloon: CAM04 is back."), std::string::npos) << log;
+    const std::size_t words = log.find("[nightowl] Balloon: CAM04 is back.");
+    ASSERT_NE(words, std::string::npos) << log;
+    EXPECT_LT(log.find("The story is over. New Game starts it again.", words), log.find("windingDown=1\n", words));
     const std::size_t closed = log.find("[nightowl] Balloon: The night desk is closed: you rebooted CAM04");
     ASSERT_NE(closed, std::string::npos) << log;
     EXPECT_NE(log.find("camera page:", closed), std::string::npos) << log;

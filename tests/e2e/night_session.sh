@@ -70,7 +70,7 @@ balloons)
     need "night 1 winds down" 30 "the night did not end" 98
     sleep 1
     shot                               # 2: the farewell on the desktop
-    need "[shutdown] windingDown=1" 40 "the machine did not shut down" 99
+    need "[shutdown] windingDown=1" 70 "the machine did not shut down" 99
     sleep 1
     ;;
 quit)

@@ -187,7 +187,7 @@ reboot)
     xdotool click --repeat 2 --delay 80 1
     sleep 1.5
     shot                               # 4: the handover note, open
-    need "[shutdown] windingDown=1" 40 "the machine did not shut itself down" 119
+    need "[shutdown] windingDown=1" 70 "the machine did not shut itself down" 119
     sleep 7
     shot                               # 5: the shutdown screen
     click 400 333                      # Power On
@@ -273,7 +273,7 @@ need "grey porter answered" 15 "no answer on the forum" 102
 sleep 1
 shot                                   # 5: the reply, posted
 need "night 1 winds down" 20 "no wind-down" 105
-sleep 7
+sleep 50
 shot                                   # 6: the end of night 1, the reply still in view
 need "[shutdown] windingDown=1" 40 "the machine did not shut down" 97
 power_on "day 2 begins"
@@ -316,7 +316,7 @@ shot                                   # 10: the reply, answered
 need "night 2 winds down" 20 "no wind-down" 112
 sleep 7
 shot                                   # 11: the end of night 2, the reply still in view
-wait_count "[shutdown] windingDown=1" 2 40 || stop "the machine did not shut down" 113
+wait_count "[shutdown] windingDown=1" 2 70 || stop "the machine did not shut down" 113
 power_on "day 3 begins"
 wait_count "[steam] timeline mode: 1" 4 30 || stop "no third desktop" 114
 
@@ -344,7 +344,7 @@ need "the last night ends: home" 10 "shutting down did not end the story" 118
 need "night 3 winds down" 20 "no wind-down" 118
 sleep 1
 shot                                   # 14: the last words, over the windows
-wait_count "[shutdown] windingDown=1" 3 40 || stop "the machine did not shut itself down" 119
+wait_count "[shutdown] windingDown=1" 3 70 || stop "the machine did not shut itself down" 119
 sleep 7
 shot                                   # 15: the shutdown screen
 click 400 333                          # Power On

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "gui/GuiFixture.h"
@@ -735,9 +736,11 @@ TEST_F(GameFlowTest, ShippedScriptsRunWithoutErrors)
 
 // The story's nights end when the player has done each night's work: each
 // winds down on the desktop, then the machine shuts itself down and only
-// then does the save move on; the third ends the story. A night shut down
-// too early starts again at its own time with a mail of what is still
-// open, and the date turns when a night passes midnight.
+// then does the save move on; the third ends the story. The night's last
+// answer (the reply on the forum) stays on the screen for a minute and more
+// before the machine goes down. A night shut down too early starts again
+// at its own time with a mail of what is still open, and the date turns
+// when a night passes midnight.
 TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
 {
     newShippedGame();
@@ -748,9 +751,9 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
 
     const struct {
         std::vector<const char*> flags;
-        const char *session, *date;
-    } nights[] = {{{"rebooted_cam3", "posted_camera3"}, "2", "1999-11-09"}, // the handover mail left unread
-                  {{"saw_cam4", "posted_cam4"}, "3", "1999-11-10"}};
+        const char *session, *date, *thread; // the next session and date; where the answer comes
+    } nights[] = {{{"rebooted_cam3", "posted_camera3"}, "2", "1999-11-09", "ls_camera3"}, // the handover mail unread
+                  {{"saw_cam4", "posted_cam4"}, "3", "1999-11-10", "nw_desk3"}};
     for (const auto& night : nights) {
         if (std::string(night.session) == "3") {
             // Shut down before the night's work: it starts again at 22:15,
@@ -774,32 +777,34 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
             for (const auto& folder : shell.mailStore.folders)
                 for (const Email& m : folder.messages) EXPECT_LE(m.date, "1999-11-09 22:20") << m.subject;
         }
-        // The last action's result stays in view a moment; then the night
-        // winds down (the farewell over the tray) for more than 20 seconds
-        // before the machine goes down. The windows stay where the player
+        // The last action's result (the answer on the forum, a few seconds
+        // later) stays in view a moment; then the night winds down (the
+        // farewell over the tray), and the machine goes down no sooner than
+        // a minute after the answer came. The windows stay where the player
         // has them all the while, also one opened in the wind-down.
         NotepadApp::launch(shell.appManager(), resources, shell.vfs, "");
         Window* editor = wm.windows.back().get();
+        const std::size_t posts = shell.database->getForumPostsForThread(night.thread).size();
         for (const char* flag : night.flags) shell.registry.set("PlayerActions", flag, "true");
         frames(16);
         EXPECT_FALSE(shell.windingDown);
         EXPECT_TRUE(editor->visible);
-        EXPECT_NE(shell.database->getGameState("session", ""), night.session);
+        EXPECT_EQ(shell.database->getForumPostsForThread(night.thread).size(), posts + 1); // answered by now
         frames(24);
         EXPECT_TRUE(shell.windingDown);
         EXPECT_TRUE(taskbar().balloonVisible);
         EXPECT_NE(taskbar().balloonText.find("Go home."), std::string::npos) << taskbar().balloonText;
-        // The save has moved on: a shut down from here leads to the next night.
-        EXPECT_EQ(shell.database->getGameState("session", ""), night.session);
         NotepadApp::launch(shell.appManager(), resources, shell.vfs, "");
         Window* late = wm.windows.back().get();
-        frames(80);
-        EXPECT_FALSE(shell.sessionEnded); // 20 seconds into the wind-down
+        frames(4 * 54);
+        EXPECT_FALSE(shell.sessionEnded); // a minute after the answer
         for (Window* w : {editor, late}) {
             EXPECT_TRUE(w->visible);
             EXPECT_FALSE(w->minimized);
         }
-        frames(16);
+        // The save waits for the machine to go down before it moves on.
+        EXPECT_NE(shell.database->getGameState("session", ""), night.session);
+        frames(4 * 10);
         EXPECT_TRUE(shell.sessionEnded);
         EXPECT_TRUE(top<ShutdownScreen>());
         EXPECT_EQ(shell.database->getGameState("session", ""), night.session);
@@ -810,10 +815,102 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
     shell.checkMailGates();
     EXPECT_TRUE(shell.mailStore.findMessage("day3_vance"));
     shell.registry.set("PlayerActions", "rebooted_cam4", "true");
-    frames(140);
+    frames(4 * 70);
     EXPECT_TRUE(shell.sessionEnded);
     EXPECT_TRUE(top<ShutdownScreen>());
     EXPECT_EQ(shell.database->getGameState("current_day", ""), "3");
+    EXPECT_EQ(scripts.errorText, "");
+}
+
+// Nothing of a night comes out before the night starts: while a night winds
+// down, its windows still on the screen, none of the next night's forum
+// threads and posts, blog articles or mail is released, and nothing
+// released is ever dated after the machine's clock. Once the next night has
+// started, its own come out. The player does all that each night offers, so
+// that the gates of the next night's content would pass.
+TEST_F(GameFlowTest, ShippedNightsReleaseNothingBeforeTheyStart)
+{
+    newShippedGame();
+    // Everything the save has released: what it is, its date, the first day it is for.
+    struct Released {
+        std::string what, date;
+        int day;
+    };
+    auto released = [] {
+        std::vector<Released> out;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(Shell::savePath(0).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(
+                db,
+                "SELECT 'thread ' || id, created_at, min_day FROM forum_threads WHERE posted = 1 UNION ALL "
+                "SELECT 'post by ' || author || ' in ' || thread_id, posted_at, min_day FROM forum_posts "
+                "WHERE posted = 1 UNION ALL "
+                "SELECT 'article ' || id, date, min_day FROM blog_articles WHERE posted = 1 UNION ALL "
+                "SELECT 'mail ' || id, date, min_day FROM mail_messages WHERE delivered = 1",
+                -1, &st, nullptr);
+            while (st && sqlite3_step(st) == SQLITE_ROW)
+                out.push_back({reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                               reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_int(st, 2)});
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return out;
+    };
+    // Seconds of play as the main loop runs them, the content released once
+    // a second; after each second, what is out belongs to the night and is
+    // dated no later than the clock (each fault told once).
+    int checked = 0;
+    std::set<std::string> faults;
+    auto play = [&](int night, int seconds) {
+        for (int s = 0; s < seconds && !shell.sessionEnded; ++s) {
+            frames(4);
+            if (shell.sessionEnded) break;
+            scheduler.publishDueContent();
+            const std::string now = clock.date + " " + clock.timeText();
+            for (const Released& r : released()) {
+                ++checked;
+                if (r.day > night && faults.insert(r.what + " early").second)
+                    ADD_FAILURE() << r.what << " (night " << r.day << ") is out on night " << night << " at "
+                                  << now << (shell.windingDown ? ", winding down" : "");
+                if (r.date > now && faults.insert(r.what + " dated").second)
+                    ADD_FAILURE() << r.what << " is dated " << r.date << ", after the clock: " << now;
+            }
+        }
+    };
+    auto out = [&](const std::string& what) {
+        for (const Released& r : released())
+            if (r.what == what) return true;
+        return false;
+    };
+    const struct {
+        std::vector<const char*> flags;
+        const char* first; // released once the next night has started
+    } nights[] = {{{"read_handover", "browsed_works.korvel", "rebooted_cam3", "viewed_cam3", "posted_camera3"},
+                   "thread ls_stairwell"},
+                  {{"saw_cam4", "posted_cam4"}, "thread fm_step"},
+                  {{"read_vance", "rebooted_cam4"}, nullptr}};
+    for (int night = 1; night <= 3; ++night) {
+        SCOPED_TRACE(night);
+        const auto& n = nights[night - 1];
+        play(night, 10);
+        // Every thread read, every mail read, the night's work done.
+        scheduler.forumStore.markAllRead();
+        for (const auto& folder : shell.mailStore.folders)
+            for (const Email& m : folder.messages) shell.mailStore.markRead(m.id, 0.f);
+        for (const char* flag : n.flags) shell.registry.set("PlayerActions", flag, "true");
+        play(night, 20);
+        EXPECT_TRUE(shell.windingDown);
+        play(night, 120);
+        ASSERT_TRUE(shell.sessionEnded);
+        if (!n.first) break;
+        EXPECT_FALSE(out(n.first));
+        flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+        ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+        play(night + 1, 2);
+        EXPECT_TRUE(out(n.first));
+    }
+    EXPECT_GT(checked, 1000);
     EXPECT_EQ(scripts.errorText, "");
 }
 
@@ -992,7 +1089,13 @@ TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
     continueLater();
     frames(4 * 10);
     EXPECT_TRUE(shell.windingDown);
-    frames(4 * 30);
+    // Left in the wind-down: the night winds down again, still itself, and
+    // leads on once the machine goes down.
+    continueLater();
+    EXPECT_EQ(shell.database->getGameState("session", ""), "1");
+    frames(4 * 10);
+    EXPECT_TRUE(shell.windingDown);
+    frames(4 * 60);
     EXPECT_TRUE(shell.sessionEnded);
     EXPECT_EQ(shell.database->getGameState("session", ""), "2");
     EXPECT_EQ(scripts.errorText, "");
@@ -1092,9 +1195,10 @@ TEST_F(GameFlowTest, ShippedSecondNightAgreesWithTheFirst)
 
 // The third night has two ends: camera 4 rebooted, or the machine shut down
 // once input 4 is up again. Either is the end of the story, said on the
-// desktop before the machine goes down; every start after it says the desk
-// is closed and how, and no night starts again. A shut-down before input 4
-// is up only replays the night.
+// desktop a minute before the machine goes down, with the handover to read
+// in the one and that the story is over in both; every start after it says
+// the desk is closed and how, and no night starts again. A shut-down before
+// input 4 is up only replays the night.
 TEST_F(GameFlowTest, ShippedThirdNightEndsEitherWay)
 {
     for (const std::string way : {"home", "operator"}) {
@@ -1145,19 +1249,30 @@ TEST_F(GameFlowTest, ShippedThirdNightEndsEitherWay)
             ASSERT_TRUE(out.has_value());
             EXPECT_NE(out->find("CAM04 sync"), std::string::npos) << *out;
         }
-        frames(8);
-        EXPECT_EQ(story("ending"), way);
-        // The handover comes with the last words, not before.
-        EXPECT_TRUE(shell.vfs.readFile("handover.txt").empty());
-        frames(48);
-        // The last words, on the desktop: the machine is still on.
-        EXPECT_FALSE(shell.sessionEnded);
-        EXPECT_TRUE(shell.windingDown);
-        EXPECT_EQ(shell.vfs.readFile("handover.txt").empty(), way == "home");
-        EXPECT_EQ(taskbar().balloonText.find("Your handover is on the desktop.") == std::string::npos, way == "home")
-            << taskbar().balloonText;
-        // The windows make way for the handover; going home leaves them be.
-        EXPECT_EQ(editor->minimized, way == "operator");
+        // The handover comes with the last words, not before. They stand on
+        // the desktop and say that the story is over, and the machine stays
+        // on a minute after them, the handover there to read.
+        const std::string over = "The story is over. New Game starts it again.";
+        int frame = 0, said = -1;
+        for (; !shell.sessionEnded && frame < 4 * 120; ++frame) {
+            frames(1);
+            if (frame == 8) {
+                EXPECT_EQ(story("ending"), way);
+                EXPECT_TRUE(way == "home" || shell.vfs.readFile("handover.txt").empty());
+            }
+            if (said >= 0 || !taskbar().balloonVisible || taskbar().balloonText.find(over) == std::string::npos)
+                continue;
+            said = frame;
+            EXPECT_TRUE(shell.windingDown);
+            EXPECT_EQ(shell.vfs.readFile("handover.txt").empty(), way == "home");
+            EXPECT_EQ(taskbar().balloonText.find("Your handover is on the desktop.") == std::string::npos,
+                      way == "home")
+                << taskbar().balloonText;
+            // The windows make way for the handover; going home leaves them be.
+            EXPECT_EQ(editor->minimized, way == "operator");
+        }
+        ASSERT_GE(said, 0) << taskbar().balloonText;
+        EXPECT_GE(frame - said, 4 * 60) << frame << " " << said;
         frames(800);
         EXPECT_TRUE(shell.sessionEnded);
         EXPECT_TRUE(top<ShutdownScreen>());

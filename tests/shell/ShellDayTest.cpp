@@ -77,25 +77,36 @@ TEST_F(ShellTest, MailIsDeliveredByDayWindowAndGate)
     EXPECT_TRUE(delivered(*shell, "second"));
 }
 
+// The next day is noted while a day still runs; the counters move on only
+// when the machine goes down, once however often it was noted.
 TEST_F(ShellTest, SessionCountersAdvance)
 {
     EXPECT_EQ(shell->session(), 1);
     shell->advanceSession("2000-01-01", 8, 0);  // no save: nothing
+    shell->enterNextSession();
     ASSERT_TRUE(shell->initNewGame(0));
     SaveDatabase& db = *shell->database;
     db.setGameState("session", "4");
     db.setGameState("current_day", "4");
+    shell->enterNextSession();  // nothing noted: nothing moves
+    EXPECT_EQ(db.getGameState("session", ""), "4");
     shell->windingDown = true;
     testing::internal::CaptureStderr();
     shell->advanceSession("not a date", -1, 7);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log, "[session] Advanced to session 5, date not a date, clock -1:07\n");
-    EXPECT_EQ(db.getGameState("session", ""), "5");
-    EXPECT_EQ(db.getGameState("current_day", ""), "5");
-    EXPECT_EQ(db.getGameState("winding_down", ""), "false");
+    shell->advanceSession("not a date", -1, 7);
+    EXPECT_EQ(db.getGameState("session", ""), "4");
+    EXPECT_EQ(db.getGameState("current_day", ""), "4");
+    EXPECT_EQ(shell->session(), 4);
     EXPECT_EQ(db.getGameState("next_boot_date", ""), "not a date");
     EXPECT_EQ(db.getGameState("next_boot_hour", ""), "-1");
     EXPECT_EQ(db.getGameState("next_boot_minute", ""), "7");
+    shell->enterNextSession();
+    shell->enterNextSession();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[session] Advanced to session 5, date not a date, clock -1:07\n"), std::string::npos) << log;
+    EXPECT_EQ(db.getGameState("session", ""), "5");
+    EXPECT_EQ(db.getGameState("current_day", ""), "5");
+    EXPECT_EQ(db.getGameState("winding_down", ""), "false");
     EXPECT_TRUE(shell->windingDown);  // only the stored flag changes
     EXPECT_EQ(shell->session(), 5);
 
@@ -108,6 +119,7 @@ TEST_F(ShellTest, SessionCountersAdvance)
         db.setGameState("session", c.stored);
         EXPECT_EQ(shell->session(), c.session) << c.stored;
         shell->advanceSession("d", 0, 0);
+        shell->enterNextSession();
         EXPECT_EQ(db.getGameState("session", ""), c.next) << c.stored;
     }
 }

@@ -55,7 +55,7 @@ INSERT INTO forum_posts (thread_id, author, posted_at, body, gate, min_day, max_
   '<p>Our car park camera goes black at 02:10 every night for about three minutes. Facilities replaced the cable twice. Same time, to the minute. Anyone seen this before, or am I working in a haunted multi-storey?</p>', NULL, 1, 0, 0),
  ('ls_camera3', 'vendomatic', '1999-11-08 22:02',
   '<p>Timer on the same circuit. Some cleaner plugged a floor polisher into a socket on a timer. Bet you a bag of crisps.</p>', NULL, 1, 0, 0),
- ('ls_camera3', 'kettlehead', '1999-11-08 22:47',
+ ('ls_camera3', 'kettlehead', '1999-11-08 22:36',
   '<p>Ours did that. It was the multiplexer resetting itself. The manual called it a <i>maintenance cycle</i>. Nobody had ever read the manual.</p>', NULL, 1, 0, 0),
  ('ls_camera3', 'grey_porter', '1999-11-09 02:16',
   '<p>No polisher, no timer. I checked. It went at 02:10 again. When it came back the stairwell door was open and I had locked it at midnight.</p>', NULL, 2, 0, 0),

@@ -30,16 +30,19 @@ if (!again) {
 Webcam.hideGroup("parking_lot", "cars")
 
 // How the story ended, in the desk's own words: on the wind-down's balloon,
-// and on every start after it.
+// and on every start after it. Either way the desk says that the story is
+// over before the machine goes down.
 class Ending {
   static over { Desk.story("ended") == "true" }
   static words {
     if (Desk.story("ending") == "home") {
-      return "You shut the desk down and go home. Behind you the landing light stays on. Nobody rebooted CAM04."
+      return "You shut the desk down and go home. Behind you the landing light stays on. Nobody rebooted CAM04. " +
+        closing
     }
     return "CAM04 is back. Someone is coming up the east stairs to the desk. The night desk has a new operator. " +
-      "Your handover is on the desktop."
+      "Your handover is on the desktop. " + closing
   }
+  static closing { "The story is over. New Game starts it again." }
   // The same in a line, for the desk after the end.
   static summary {
     if (Desk.story("ending") == "home") return "you went home, and nobody rebooted CAM04."
@@ -106,7 +109,7 @@ if (Ending.over) {
   // The machine went off before the wind-down could leave the handover.
   if (Desk.story("ending") == "operator" && Desk.story("handover_written") != "true") Ending.writeHandover()
   Game.after(7) { // once the boot screen has gone
-    NightOwl.fire("The night desk is closed: " + Ending.summary + " The story is over. New Game starts it again.")
+    NightOwl.fire("The night desk is closed: " + Ending.summary + " " + Ending.closing)
   }
 } else {
   // Marguerite's letter decides the night: the reminders name it while it
@@ -121,9 +124,9 @@ if (Ending.over) {
   // The night's first step is Marguerite's letter.
   Night.pointAtMail("day3_vance", "Marguerite Vance", "About L.")
   Registry.onChange("PlayerActions", "read_vance") {|v| Night.refreshReminders() }
-  // The handover appears with the last words, in time to be read before
-  // the machine goes down. The last words send the player to the desktop,
-  // so the windows make way for it there.
+  // The handover appears with the last words, a minute before the machine
+  // goes down: time to open it and read it. The last words send the player
+  // to the desktop, so the windows make way for it there.
   Night.atWindDown {
     if (Desk.story("ending") == "operator") {
       Ending.writeHandover()
