@@ -102,6 +102,15 @@ void InputRouter::beginDrag(Window* window, int offsetX, int offsetY) {
 
 void InputRouter::onMouseDown(int x, int y, int button) {
     if (Window* fs = wm_.topFullscreenWindow()) {
+        // A box raised above the screens keeps its own close button; the
+        // screens themselves have no frame.
+        if (wm_.hitTestWindow(fs, x, y) == HitClose) {
+            wm_.pressedButtonWindow = fs;
+            wm_.pressedButton = HitClose;
+            wm_.pressedButtonHot = true;
+            wm_.invalidateWindow(fs);
+            return;
+        }
         deliverMouseDown(fs, x, y, button);
         return;
     }
@@ -194,7 +203,8 @@ void InputRouter::onMouseDown(int x, int y, int button) {
 }
 
 void InputRouter::onMouseMove(int x, int y) {
-    if (Window* fs = wm_.topFullscreenWindow()) {
+    Window* fs = wm_.topFullscreenWindow();
+    if (fs && wm_.pressedButtonWindow != fs) {
         int cx = x, cy = y;
         toClient(fs, cx, cy);
         fs->dispatchMouseMove(cx, cy);
@@ -329,7 +339,8 @@ void InputRouter::resizeTo(int x, int y) {
 }
 
 void InputRouter::onMouseUp(int x, int y, int button) {
-    if (Window* fs = wm_.topFullscreenWindow()) {
+    Window* fs = wm_.topFullscreenWindow();
+    if (fs && wm_.pressedButtonWindow != fs) {
         deliverMouseUp(fs, x, y, button);
         return;
     }

@@ -2,6 +2,7 @@
 // minimise, maximise and placement memory of the window manager.
 
 #include "GuiFixture.h"
+#include "gui/MessageBox.h"
 
 using guitest::FakeApp;
 using guitest::FakeWidget;
@@ -336,6 +337,39 @@ TEST_F(WindowManagerTest, FullscreenWindowTakesAllInputButWheelsSkipItsWidgets) 
     EXPECT_EQ(wheels, 3);
     EXPECT_EQ(log, (std::vector<std::string>{"field: down 10,5 b1", "field: gained", "field: up 10,5",
                                              "field: key 4", "field: text a"}));
+}
+
+// An error box raised above the screens takes the input as they do, and
+// its close button closes it, on release over the button only.
+TEST_F(WindowManagerTest, ABoxAboveTheScreensClosesFromItsCloseButton) {
+    Window* screen = wm.createFullscreenWindow();
+    int screenDowns = 0;
+    screen->onMouseDown = [&](int, int, int) { ++screenDowns; };
+    Window* box = showErrorOverScreens(wm, font, "Save", "The game could not be saved.");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(wm.topFullscreenWindow(), box);
+    int cx = -1, cy = -1;
+    for (int y = box->rect.y; y < box->rect.y + 30 && cx < 0; ++y)
+        for (int x = box->rect.x; x < box->rect.x + box->rect.w; ++x)
+            if (wm.hitTestAt(x, y) == FrameHit::CloseButton) {
+                cx = x;
+                cy = y;
+                break;
+            }
+    ASSERT_GE(cx, 0) << "the box has a close button";
+
+    wm.onMouseDown(cx, cy, 1);
+    wm.onMouseMove(box->rect.x + box->rect.w / 2, box->rect.y + box->rect.h / 2);
+    wm.onMouseUp(box->rect.x + box->rect.w / 2, box->rect.y + box->rect.h / 2, 1);
+    EXPECT_TRUE(box->visible) << "released away from the button";
+
+    wm.onMouseDown(cx, cy, 1);
+    wm.onMouseUp(cx, cy, 1);
+    EXPECT_FALSE(box->visible);
+    EXPECT_EQ(wm.topFullscreenWindow(), screen);
+    EXPECT_EQ(screenDowns, 0);
+    wm.onMouseDown(cx, cy, 1);
+    EXPECT_EQ(screenDowns, 1) << "the screen beneath takes the input again";
 }
 
 TEST_F(WindowManagerTest, CursorAndHitTestFollowTheWindowUnderThePointer) {
