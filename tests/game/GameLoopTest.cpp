@@ -207,9 +207,14 @@ TEST_F(GameLoopTest, GameTimeStandsStillWithoutADayAndUnderThePauseScreen)
 
     loop.handleEvent(keyDown(SDLK_ESCAPE)); // Escape on the pause screen resumes
     EXPECT_FALSE(loop.paused());
+    const std::uint64_t resumed = SDL_GetTicks64();
     frames(4, 30);
+    const double ran = double(SDL_GetTicks64() - resumed) / 1000.0;
     EXPECT_GT(clock.elapsedSeconds, 0.05);
-    EXPECT_LT(clock.elapsedSeconds, 1.0); // from where it stood, not from the pause
+    // From where it stood, not from the pause: no more than the frames since
+    // Resume took, however slow a busy machine made them (the pause itself
+    // lasted 1.2 s).
+    EXPECT_LE(clock.elapsedSeconds, ran + 0.1);
     EXPECT_EQ(shell.registry.get("Trace", "timer", ""), "fired");
     EXPECT_NE(shell.mailStore.findMessage("waiting"), nullptr);
 }
