@@ -171,7 +171,7 @@ void Shell::update(float dt)
         clock->save(*database);
         clockSaveTimer = 0.f;
         // Gone in with nothing left out: a later failure is a new one.
-        if (database->unsaved().empty()) saveFailureTold_ = false;
+        if (database->allSaved()) saveFailureTold_ = false;
     }
 
     const std::uint32_t now = TickSource::now();
@@ -435,10 +435,10 @@ void Shell::checkMailGates()
 void Shell::advanceSession(const std::string& nextDate, int bootHour, int bootMinute)
 {
     if (!saveOpen()) return;
-    database->setGameState("next_session", "pending");
-    database->setGameState("next_boot_date", nextDate);
-    database->setGameState("next_boot_hour", std::to_string(bootHour));
-    database->setGameState("next_boot_minute", std::to_string(bootMinute));
+    database->setGameStates({{"next_session", "pending"},
+                             {"next_boot_date", nextDate},
+                             {"next_boot_hour", std::to_string(bootHour)},
+                             {"next_boot_minute", std::to_string(bootMinute)}});
     std::fprintf(stderr, "[session] Next session noted: date %s, clock %02d:%02d\n", nextDate.c_str(), bootHour,
                  bootMinute);
 }
@@ -455,10 +455,12 @@ void Shell::enterNextSession()
         return value + 1;
     };
     const int session = next("session");
-    database->setGameState("session", std::to_string(session));
-    database->setGameState("current_day", std::to_string(next("current_day")));
-    database->setGameState("winding_down", "false");
-    database->setGameState("next_session", "");
+    // One statement, so one commit: a day is never raised without its
+    // note cleared, which would raise it again at the next shutdown.
+    database->setGameStates({{"session", std::to_string(session)},
+                             {"current_day", std::to_string(next("current_day"))},
+                             {"winding_down", "false"},
+                             {"next_session", ""}});
     int hour = 0, minute = 0;
     parseStoredInt(database->getGameState("next_boot_hour", "0"), hour);
     parseStoredInt(database->getGameState("next_boot_minute", "0"), minute);

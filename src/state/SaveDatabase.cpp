@@ -780,7 +780,8 @@ int SaveDatabase::walHook(void* self, sqlite3*, const char*, int frames) {
     return SQLITE_OK;
 }
 
-void SaveDatabase::refusedWrite(const char* message, const char* part, const std::vector<std::string>& targets) {
+void SaveDatabase::refusedWrite(const char* message, const char* part, const std::string* first,
+                                const std::string* last) {
     // A read-only save was said to be one when it opened.
     if (readOnly_) return;
     ++failedWrites_;
@@ -788,23 +789,29 @@ void SaveDatabase::refusedWrite(const char* message, const char* part, const std
     std::fprintf(stderr, "[save] Could not save: %s\n", reason.c_str());
     // Refused again, a target keeps the place and reason of its first refusal.
     if (part)
-        for (const std::string& target : targets) unsaved_.try_emplace(target, Unsaved{failedWrites_, part, reason});
+        for (const std::string* target = first; target != last; ++target)
+            unsaved_.try_emplace(*target, Unsaved{failedWrites_, part, reason});
     if (onWriteFailed) onWriteFailed(reason);
 }
 
 bool SaveDatabase::finishWrite(int rc, const char* part, const std::string& target) {
-    return finishWrite(rc, part, std::vector<std::string>{target});
+    return finishWrite(rc, part, &target, &target + 1);
 }
 
 bool SaveDatabase::finishWrite(int rc, const char* part, const std::vector<std::string>& targets) {
+    return finishWrite(rc, part, targets.data(), targets.data() + targets.size());
+}
+
+bool SaveDatabase::finishWrite(int rc, const char* part, const std::string* first, const std::string* last) {
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
-        for (const std::string& target : targets) unsaved_.erase(target);
+        if (!unsaved_.empty())
+            for (const std::string* target = first; target != last; ++target) unsaved_.erase(*target);
         checkpointWhenLogIsLong();
         return true;
     }
     // Also a statement that did not prepare: its reason is still the
     // connection's last error.
-    if (db_) refusedWrite(sqlite3_errmsg(db_), part, targets);
+    if (db_) refusedWrite(sqlite3_errmsg(db_), part, first, last);
     return false;
 }
 
@@ -1076,12 +1083,14 @@ bool SaveDatabase::run(const std::string& sql, bool ownWrite) {
         // refusal, or any failure of the game's own writes, loses play.
         // What a script's text would have written has no key to tell a
         // later write of the same by: it stays out.
-        if (ownWrite)
+        if (ownWrite) {
             refusedWrite(err);
-        else if (isStorageFailure(rc))
-            refusedWrite(err, kStory, {newRowTarget("sql")});
-        else
+        } else if (isStorageFailure(rc)) {
+            const std::string target = newRowTarget("sql");
+            refusedWrite(err, kStory, &target, &target + 1);
+        } else {
             reportSqlError(err);
+        }
         sqlite3_free(err);
         // A text that opened its own transaction and then failed part-way
         // would leave it open, and every later write would silently join it.
@@ -1183,13 +1192,13 @@ bool SaveDatabase::saveVfs(const std::vector<VfsRow>& rows) {
     // A savepoint nests inside a transaction the caller may have open and
     // commits nothing of it; on its own it acts as one transaction.
     const bool outermost = sqlite3_get_autocommit(db_) != 0;
-    const std::vector<std::string> tree{"vfs"};
+    const std::string tree = "vfs";
     if (sqlite3_exec(db_, "SAVEPOINT vfs_store", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        refusedWrite(sqlite3_errmsg(db_), kFiles, tree);
+        refusedWrite(sqlite3_errmsg(db_), kFiles, &tree, &tree + 1);
         return false;
     }
     auto fail = [this, outermost, &tree](const char* message) {
-        refusedWrite(message, kFiles, tree);
+        refusedWrite(message, kFiles, &tree, &tree + 1);
         execQuiet(db_, "ROLLBACK TO vfs_store");
         execQuiet(db_, "RELEASE vfs_store");
         // Never leave behind a transaction that this store opened.

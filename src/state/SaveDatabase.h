@@ -183,6 +183,7 @@ public:
     // first refusal: "the mail (mail refused), the files (database or disk
     // is full)". Empty when everything written since the open went in.
     std::string unsaved() const;
+    bool allSaved() const { return unsaved_.empty(); }
     // Told of each write that failed, with SQLite's reason.
     std::function<void(const std::string& reason)> onWriteFailed;
     // Copies the log into the save file and empties it. False (reported as a
@@ -310,7 +311,8 @@ private:
     // A failed write: one line, counted and told (silent on a read-only save,
     // said once at open). With a part, what it wrote (`targets`) is out of
     // the save until a write of the same target goes in.
-    void refusedWrite(const char* message, const char* part = nullptr, const std::vector<std::string>& targets = {});
+    void refusedWrite(const char* message, const char* part = nullptr, const std::string* first = nullptr,
+                      const std::string* last = nullptr);
     // The game's own SQL text: any failure is a failed write, and leaves
     // nothing out of the save (its own bookkeeping, the schema).
     bool write(const std::string& sql);
@@ -319,6 +321,7 @@ private:
     // key-value tables: one target per key): true when it was written.
     bool finishWrite(int rc, const char* part, const std::string& target);
     bool finishWrite(int rc, const char* part, const std::vector<std::string>& targets);
+    bool finishWrite(int rc, const char* part, const std::string* first, const std::string* last);
     // The target of a write whose row has no key of its own (a new row, a
     // script's text): no later write is the same one.
     std::string newRowTarget(const char* kind) const;
