@@ -263,6 +263,14 @@ class Visits {
       return Forum.render(url)
     }
   }
+  // An account opened for the desk on a site it read as a guest: the site
+  // knows it by that name from now on, last on when the account last was;
+  // what the desk read before as a guest is not the account's visit.
+  static openAccount(site, username, lastOn) {
+    Forum.setPlayerUsername(site, username)
+    Registry.set("Forum", "last_visit_" + site, lastOn)
+    Registry.set("Forum", "seen_" + site, "")
+  }
   static visit(site) {
     var seen = Registry.get("Forum", "seen_" + site)
     var night = "%(Game.session())"

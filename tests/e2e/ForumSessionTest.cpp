@@ -106,7 +106,7 @@ TEST(ForumSession, ForumsRepliesAndTheBlogInTheBrowser)
     SaveDatabase db;
     ASSERT_TRUE(db.open((data / "Vornhaven/saves/save_0.db").string()));
     EXPECT_TRUE(hasPost(db, "ls_camera3", "deskbird", "Camera 3, by our east stairwell"));
-    EXPECT_TRUE(hasPost(db, "nw_snow", "desk_3", "one stairwell camera"));
+    EXPECT_TRUE(hasPost(db, "nw_snow", "guest", "one stairwell camera"));
     EXPECT_EQ(db.getRegistry("PlayerActions", "posted_camera3", ""), "true");
     EXPECT_EQ(db.getRegistry("PlayerActions", "posted_nightwatch_snow", ""), "true");
     for (const char* thread : {"ls_camera3", "fm_floor", "nw_snow"}) {

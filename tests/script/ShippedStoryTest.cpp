@@ -210,6 +210,72 @@ TEST_F(ScriptTest, EveryLinkOfTheShippedStoryOpensAPage)
     EXPECT_EQ(err.find("[web] Refused path"), std::string::npos) << err;
 }
 
+// NIGHTWATCH knows the desk only once the story has opened its account, in
+// the small hours before the second night: the first night reads it as a
+// guest (and posts as one), the second finds it last on when the account
+// was, whatever the desk read the night before, and the third when the
+// desk last was there on the second.
+TEST_F(ScriptTest, NightwatchKnowsTheDeskOnlyFromItsAccount)
+{
+    std::filesystem::current_path(oldCwd_); // the shipped assets
+    newGame();
+    engine->resetVM();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(engine->runFile("assets/scripts/seed.wren")) << engine->errorText;
+    scheduler->loadSiteIds();
+    const auto userLine = [this] {
+        const std::string page = engine->servePage("nightwatch");
+        const std::size_t at = page.find("<tt>user: ");
+        return at == std::string::npos ? page : page.substr(at + 4, page.find(" | ", page.find(" | ", at) + 3) - at - 4);
+    };
+    std::string lastSeen; // when the desk last opened the site
+    const char* const expected[] = {"user: guest | last on: never", "user: desk_3 | last on: 1999-11-09 03:52",
+                                    nullptr};
+    for (int night = 1; night <= 3; ++night) {
+        SCOPED_TRACE(night);
+        if (night > 1) engine->resetVM();
+        shell->database->setGameState("current_day", std::to_string(night));
+        shell->database->setGameState("session", std::to_string(night));
+        ASSERT_TRUE(engine->runFile("assets/scripts/common.wren")) << engine->errorText;
+        ASSERT_TRUE(engine->runFile("assets/scripts/days/day" + std::to_string(night) + ".wren"))
+            << engine->errorText;
+        scheduler->publishDueContent();
+        const std::string want = expected[night - 1] ? expected[night - 1] : "user: desk_3 | last on: " + lastSeen;
+        // The front page says the same all night, however often it is opened.
+        for (int look = 0; look < 2; ++look) {
+            EXPECT_EQ(userLine(), want) << "look " << look;
+            lastSeen = clock.date + " " + clock.timeText();
+            for (int step = 0; step < 20; ++step) frame(0.5f);
+        }
+        if (night == 1) {
+            // A reply on the first night is a guest's.
+            engine->servePage("lateshift/thread/ls_camera3");
+            ASSERT_TRUE(run("Forum.reply(\"nw_snow\")")) << engine->errorText;
+            const std::vector<SaveDatabase::ForumPostRow> posts = shell->database->getForumPostsForThread("nw_snow");
+            ASSERT_FALSE(posts.empty());
+            EXPECT_EQ(posts.back().author, "guest");
+        }
+    }
+
+    // Started at the third night: the account is there, and the second
+    // night's reply is its own.
+    newGame();
+    engine->resetVM();
+    ASSERT_TRUE(engine->runFile("assets/scripts/seed.wren")) << engine->errorText;
+    shell->database->setGameState("current_day", "3");
+    shell->database->setGameState("session", "3");
+    ASSERT_TRUE(engine->runFile("assets/scripts/days/skip_to_day3.wren")) << engine->errorText;
+    scheduler->loadSiteIds();
+    engine->resetVM();
+    ASSERT_TRUE(engine->runFile("assets/scripts/common.wren")) << engine->errorText;
+    EXPECT_EQ(userLine(), "user: desk_3 | last on: 1999-11-09 23:15");
+    const std::vector<SaveDatabase::ForumPostRow> posts = shell->database->getForumPostsForThread("nw_desk3");
+    ASSERT_FALSE(posts.empty());
+    EXPECT_EQ(posts.back().author, "desk_3");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(engine->errorText, "");
+}
+
 TEST_F(ScriptTest, HelpDescribesEveryShippedCommand)
 {
     std::filesystem::current_path(oldCwd_); // the shipped assets

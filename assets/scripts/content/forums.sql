@@ -1,12 +1,13 @@
 -- The forum sites of the in-game web: sites, boards, members, and the
 -- threads and posts the content scheduler releases night by night (min_day)
 -- or when the player has done something (gate). Dates are written so that
--- their text order is their time order.
+-- their text order is their time order. The desk reads NIGHTWATCH as a
+-- guest until its account is opened, before the second night (day2.wren).
 
 INSERT OR REPLACE INTO forum_sites (id, name, tagline, founded, registered_users, player_username) VALUES
  ('lateshift', 'The Late Shift', 'for people who work while you sleep', '1997-03-02', 1184, 'deskbird'),
  ('falsememory', 'false memory', 'things that did not happen, remembered anyway', '1998-10-31', 213, 'deskbird'),
- ('nightwatch', 'NIGHTWATCH', 'cameras after dark - feeds, gear, glitches', '1996-06-14', 532, 'desk_3');
+ ('nightwatch', 'NIGHTWATCH', 'cameras after dark - feeds, gear, glitches', '1996-06-14', 532, 'guest');
 
 INSERT OR REPLACE INTO forum_boards (id, site_id, name, description, sort_order) VALUES
  ('lateshift_breakroom', 'lateshift', 'The Break Room', 'Coffee, vending machines, the radio at 3 am. Anything goes.', 0),

@@ -3,7 +3,7 @@
 // gets an answer, the multiplexer shows an input too many, and the forum
 // hears about it.
 import "game" for FS, Forum, Game, Mail, NightOwl, Registry, Webcam
-import "common" for Desk, Night
+import "common" for Desk, Night, Visits
 
 var again = Desk.story("day2_seeded") == "true"
 if (!again) {
@@ -35,7 +35,7 @@ if (!again) {
   Mail.markRead("day2_nw_welcome")
   Desk.logEventAt("1999-11-09 03:31", "desk terminal: logon (no operator on shift)")
   Desk.logEventAt("1999-11-09 03:52", "desk terminal: logoff")
-  Registry.set("Forum", "last_visit_nightwatch", "1999-11-09 03:52")
+  Visits.openAccount("nightwatch", "desk_3", "1999-11-09 03:52")
   Mail.add("day2_nightwatch", "inbox", "NIGHTWATCH <postmaster@nightwatch.net>", "desk_3 <desk@korvel-works.net>",
     "Reply to your thread: new here - stairwell cam logs", "1999-11-09 04:12",
     "Hello desk_3,\n\nmultiplex has replied to your thread \"new here - stairwell cam logs\" in Feeds:\n\n" +

@@ -22,5 +22,8 @@ Mail.add("day2_monitor", "inbox", "Building Monitor <monitor@korvel-works.net>",
 Mail.markRead("day2_monitor")
 FS.createFolder("My Documents/Old desk")
 FS.writeFile("My Documents/Old desk/stairs.txt", "east stairs\n\nfri  89. door at the top. there is no door at the top.\n")
-// The reply the player posted on the second night (sets posted_cam4).
+// The desk's NIGHTWATCH account, opened in the small hours before the second
+// night, and the reply the player posted with it that night (sets posted_cam4).
+Forum.setPlayerUsername("nightwatch", "desk_3")
+Registry.set("Forum", "last_visit_nightwatch", "1999-11-09 23:15")
 Forum.reply("nw_desk3")
