@@ -33,6 +33,14 @@ std::string repliesText(int64_t count)
     return std::to_string(count) + (count == 1 ? " reply" : " replies");
 }
 
+// A list row's last post: "DATE by <b>AUTHOR</b>", the date alone when the
+// post has no author, and nothing at all when there is no post.
+std::string lastPostText(const std::string& date, const std::string& author)
+{
+    if (author.empty()) return date;
+    return date + " by <b>" + author + "</b>";
+}
+
 // A reply prompt number: decimal, leading blanks and a sign allowed, read up
 // to the first non-digit. 0 when there is no number or it does not fit 32 bits.
 int64_t promptNumber(const std::string& text)
@@ -142,8 +150,9 @@ std::string ForumPageGenerator::renderIndex(const std::string& siteId)
             return b.id == t.thread.board_id;
         });
         if (board != boards.end()) rows += board->name + " - ";
-        rows += "Started by <b>" + t.thread.author + "</b> - " + repliesText(t.replyCount) + " - last post " +
-                t.lastPostDate + "</small>\n";
+        rows += "Started by <b>" + t.thread.author + "</b> - " + repliesText(t.replyCount);
+        if (!t.lastPostDate.empty()) rows += " - last post " + t.lastPostDate;
+        rows += "</small>\n";
         rows += "</td>\n</tr>\n\n";
     }
     return replacePlaceholder(page, "{{THREAD_LIST}}", rows);
@@ -245,7 +254,7 @@ std::string ForumPageGenerator::renderBoardRows(const std::string& siteId)
         rows += "<br>\n<small>" + board.description + "</small>\n</td>\n";
         rows += "<td align=\"center\"><small>" + std::to_string(threads.size()) + "</small></td>\n";
         rows += "<td align=\"center\"><small>" + std::to_string(postCount) + "</small></td>\n";
-        rows += "<td><small>" + lastDate + " by <b>" + lastAuthor + "</b></small></td>\n";
+        rows += "<td><small>" + lastPostText(lastDate, lastAuthor) + "</small></td>\n";
         rows += "</tr>\n\n";
     }
     return rows;
@@ -269,7 +278,7 @@ std::string ForumPageGenerator::renderThreadRows(const std::string& siteId, cons
             rows += "<td align=\"center\"><small>" + replies + "</small></td>\n";
             rows += "<td align=\"center\"><small>" + std::to_string(30 * int64_t{t.replyCount} + 50) +
                     "</small></td>\n";
-            rows += "<td><small>" + t.lastPostDate + " by <b>" + t.lastPostAuthor + "</b></small></td>\n";
+            rows += "<td><small>" + lastPostText(t.lastPostDate, t.lastPostAuthor) + "</small></td>\n";
         } else if (siteId == "falsememory") {
             rows += "<td>\n";
             if (unread) rows += "<b>";

@@ -173,6 +173,38 @@ TEST_F(ForumSite, AddressesNeverLeaveTheWebRoot)
     EXPECT_EQ(blog("halogen/../../scripts/common.wren"), "");
 }
 
+// Where a list has no last post to name (a room with nothing in it, a thread
+// released before its posts) it names nobody, and a post without an author
+// shows its date alone, on every site.
+TEST_F(ForumSite, ListsNameNoAuthorWhereThereIsNone)
+{
+    seedShipped(1);
+    // false memory's second room is empty on the first night.
+    EXPECT_NE(forum("falsememory").find("<td align=\"center\"><small>0</small></td>\n"
+                                        "<td align=\"center\"><small>0</small></td>\n<td><small></small></td>"),
+              std::string::npos);
+    ASSERT_TRUE(save.db.exec(
+        "INSERT INTO forum_threads (id, board_id, title, author, created_at, posted) VALUES"
+        " ('ls_bare', 'lateshift_rollover', 'Bare', 'a', '1999-11-08 23:00', 1),"
+        " ('nw_bare', 'nightwatch_gear', 'Bare', 'a', '1999-11-08 23:00', 1),"
+        " ('fm_bare', 'falsememory_voices', 'Bare', 'a', '1999-11-08 23:00', 1),"
+        " ('ls_nameless', 'lateshift_gatehouse', 'Nameless', 'a', '1999-11-08 23:00', 1);"
+        "INSERT INTO forum_posts (thread_id, author, posted_at, body, posted) VALUES"
+        " ('ls_nameless', '', '1999-11-08 23:59', 'x', 1);"));
+    for (const char* site : {"lateshift", "falsememory", "nightwatch"}) {
+        std::vector<std::string> pages = {forum(site)};
+        for (const SaveDatabase::ForumBoardRow& board : save.db.getForumBoards(site))
+            pages.push_back(forum(std::string(site) + "/board/" + board.id.substr(std::string(site).size() + 1)));
+        for (const std::string& page : pages) {
+            EXPECT_EQ(page.find("by <b></b>"), std::string::npos) << site << "\n" << page;
+            EXPECT_EQ(page.find("last post </small>"), std::string::npos) << site << "\n" << page;
+        }
+    }
+    EXPECT_NE(forum("nightwatch").find("Gear - Started by <b>a</b> - 0 replies</small>"), std::string::npos);
+    EXPECT_NE(forum("lateshift").find("<td><small>1999-11-08 23:59</small></td>"), std::string::npos);
+    EXPECT_NE(forum("lateshift/board/rollover").find("<td><small></small></td>"), std::string::npos);
+}
+
 // A small forum per style, to show the row pieces that differ by site.
 TEST_F(ForumSite, RowStylesBySite)
 {
@@ -223,7 +255,7 @@ TEST_F(ForumSite, RowStylesBySite)
     // Equal last-post dates: the first thread in board order (newest first) wins.
     EXPECT_NE(boards.find("<small>5 by <b>b</b></small>"), std::string::npos);
     EXPECT_NE(boards.find("<td align=\"center\"><small>0</small></td>\n<td align=\"center\"><small>0</small></td>\n"
-                          "<td><small> by <b></b></small></td>"),
+                          "<td><small></small></td>"),
               std::string::npos);
     // No template for the site: no page, and nothing recorded.
     testing::internal::CaptureStderr();
