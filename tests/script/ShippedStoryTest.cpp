@@ -83,6 +83,17 @@ std::string staticAddress(const std::filesystem::path& file)
     return std::filesystem::relative(file, "assets/www").generic_string();
 }
 
+// Starts a night of the shipped story as a day start does: its own VM after
+// the first night, then the common script and the night's own.
+void startNight(ScriptEngine& engine, SaveDatabase& db, int night)
+{
+    if (night > 1) engine.resetVM();
+    db.setGameState("current_day", std::to_string(night));
+    db.setGameState("session", std::to_string(night));
+    ASSERT_TRUE(engine.runFile("assets/scripts/common.wren")) << engine.errorText;
+    ASSERT_TRUE(engine.runFile("assets/scripts/days/day" + std::to_string(night) + ".wren")) << engine.errorText;
+}
+
 } // namespace
 
 TEST_F(ScriptTest, EveryLinkOfTheShippedStoryOpensAPage)
@@ -101,12 +112,7 @@ TEST_F(ScriptTest, EveryLinkOfTheShippedStoryOpensAPage)
                                    "viewed_cam3",   "saw_cam4",             "posted_cam4",   "read_vance"};
     for (int night = 1; night <= 3; ++night) {
         SCOPED_TRACE(night);
-        if (night > 1) engine->resetVM();
-        shell->database->setGameState("current_day", std::to_string(night));
-        shell->database->setGameState("session", std::to_string(night));
-        ASSERT_TRUE(engine->runFile("assets/scripts/common.wren")) << engine->errorText;
-        ASSERT_TRUE(engine->runFile("assets/scripts/days/day" + std::to_string(night) + ".wren"))
-            << engine->errorText;
+        ASSERT_NO_FATAL_FAILURE(startNight(*engine, *shell->database, night));
         for (int step = 0; step < 400; ++step) {
             if (step % 40 == 0) {
                 for (const char* action : actions) shell->registry.set("PlayerActions", action, "true");
@@ -233,12 +239,7 @@ TEST_F(ScriptTest, NightwatchKnowsTheDeskOnlyFromItsAccount)
                                     nullptr};
     for (int night = 1; night <= 3; ++night) {
         SCOPED_TRACE(night);
-        if (night > 1) engine->resetVM();
-        shell->database->setGameState("current_day", std::to_string(night));
-        shell->database->setGameState("session", std::to_string(night));
-        ASSERT_TRUE(engine->runFile("assets/scripts/common.wren")) << engine->errorText;
-        ASSERT_TRUE(engine->runFile("assets/scripts/days/day" + std::to_string(night) + ".wren"))
-            << engine->errorText;
+        ASSERT_NO_FATAL_FAILURE(startNight(*engine, *shell->database, night));
         scheduler->publishDueContent();
         const std::string want = expected[night - 1] ? expected[night - 1] : "user: desk_3 | last on: " + lastSeen;
         // The front page says the same all night, however often it is opened.
