@@ -125,13 +125,17 @@ class Night {
     var words = "%(from) has mailed you: \"%(subject)\". Read it in MAIL, on the taskbar."
     Game.after(0) {
       Game.after(6) {
-        if (!Mail.isRead(id) && !ended) {
-          Game.launch("mail")
-          NightOwl.fire(words)
-          Mail.onRead(id) { NightOwl.hide(words) }
-        }
+        if (!Mail.isRead(id) && !ended) pointAt(id, words)
       }
     }
+  }
+  // MAIL waits on the taskbar with the mail, its button flashing unless its
+  // window is the one in front, and the balloon says the words until the
+  // mail is read.
+  static pointAt(id, words) {
+    Game.launch("mail")
+    NightOwl.fire(words)
+    Mail.onRead(id) { NightOwl.hide(words) }
   }
   // The night's reminders: one every half hour from the first ("HH:MM")
   // until the morning, each naming what is still open when it comes.
@@ -174,7 +178,7 @@ class Night {
       "Shift not signed off", Desk.now,
       "The desk went off before the shift was signed off.\n\nStill open tonight:\n\n- " + left.join("\n- ") +
       "\n\nThe shift signs off by itself once these are done.", "")
-    NightOwl.fire("Your shift is not signed off yet. The Building Monitor has mailed you what is still open.")
+    pointAt(id, "Your shift is not signed off yet. The Building Monitor has mailed you what is still open.")
     Game.log("still open: " + left.map {|t| t.replace("\n  ", " ") }.join(" | "))
   }
   // Ends the night once every task is done: the result of what the player
