@@ -381,8 +381,8 @@ Terminal.register("mux", "Multiplexer console") {|args|
 
 // muxview: the multiplexer's live picture of its inputs, full screen.
 // From the second night on, a fourth input comes up while it is watched,
-// and then input 3 goes to snow while 4 is up; once the desk has seen
-// input 4, the picture shows both from the start, as the balloons and the
+// and with it input 3 goes to snow; once the desk has seen input 4, the
+// picture shows both from the start, as the balloons, the mux log and the
 // other tools do. The snow is
 // this view's alone: input 3 stays locked and recording (the camera page,
 // camctl and the mux console say so), and the view says as much. Only a
@@ -419,7 +419,7 @@ class MuxView {
     var seen = Desk.flag("saw_cam4")
     if (haunted && (seen || __t > 2)) inputs.add([4, "STAIRWELL"])
     var four = inputs.count == 4
-    var snow = lost || (four && (seen || __t > 4))
+    var snow = lost || four
     var row = 3
     for (i in inputs) {
       Terminal.move(row, 4)
@@ -444,14 +444,14 @@ class MuxView {
     var noted = "mux_snow_night%(Game.session())"
     if (four && snow && !lost && Desk.story(noted) == "") {
       Desk.setStory(noted, Game.time())
-      Desk.logEvent("live view: input 3 to snow while input 4 is up; CAM03 recording")
+      Desk.logEvent("live view: input 3 to snow while 4 is up; CAM03 recording")
       Game.log("muxview: input 3 to snow while input 4 is up")
     }
     var foot = ["All inputs locked."]
     if (lost) {
       foot = ["Input 3 lost. Reboot it: camctl reboot 3"]
     } else if (snow) {
-      foot = ["Input 3 is locked and recording. This view shows it as snow" + (four ? " while 4 is up." : ".")]
+      foot = ["Input 3 is locked and recording. This view shows it as snow while 4 is up."]
     }
     if (four) foot.add("Input 4 has no camera wired to it.")
     Terminal.attrset(7, 0)

@@ -438,7 +438,7 @@ TEST_F(PlaythroughSession, LaterDaysStartCleanly)
         EXPECT_LT(log.find("desk: saw_cam4"), log.find("muxview: input 3 to snow while input 4 is up")) << log;
         EXPECT_NE(shot("day2-2").pixels, shot("day2-1").pixels);
         const std::string events = db.getRegistry("Story", "cam_log", "");
-        EXPECT_NE(events.find("live view: input 3 to snow while input 4 is up; CAM03 recording"), std::string::npos)
+        EXPECT_NE(events.find("live view: input 3 to snow while 4 is up; CAM03 recording"), std::string::npos)
             << events;
         EXPECT_EQ(events.find("CAM03 signal lost", events.find("input 4 came up")), std::string::npos) << events;
     }

@@ -83,6 +83,43 @@ std::string staticAddress(const std::filesystem::path& file)
     return std::filesystem::relative(file, "assets/www").generic_string();
 }
 
+// One shipped night, as `--day N` starts it: the save brought to that
+// night (the first night with camera 3 lost, and back when `back`), then
+// the night's scripts.
+class ShippedNight : public ScriptTest {
+protected:
+    void startNight(int night, bool back = false)
+    {
+        std::filesystem::current_path(oldCwd_); // the shipped assets
+        newGame();
+        engine->resetVM();
+        ASSERT_TRUE(engine->runFile("assets/scripts/seed.wren")) << engine->errorText;
+        scheduler->loadSiteIds();
+        if (night > 1) {
+            shell->database->setGameState("current_day", std::to_string(night));
+            shell->database->setGameState("session", std::to_string(night));
+            ASSERT_TRUE(engine->runFile("assets/scripts/days/skip_to_day" + std::to_string(night) + ".wren"))
+                << engine->errorText;
+        } else {
+            shell->registry.set("Story", "cam3_lost", "22:58");
+            if (back) shell->registry.set("Story", "cam3_back", "23:12");
+        }
+        runNight(night);
+    }
+    // The night's scripts in a fresh VM, as a later start runs them.
+    void runNight(int night)
+    {
+        engine->resetVM();
+        ASSERT_TRUE(engine->runFile("assets/scripts/common.wren")) << engine->errorText;
+        ASSERT_TRUE(engine->runFile("assets/scripts/days/day" + std::to_string(night) + ".wren"))
+            << engine->errorText;
+    }
+    std::string command(std::vector<std::string> words)
+    {
+        return engine->runCommand(words[0], words).value_or("(none)");
+    }
+};
+
 } // namespace
 
 TEST_F(ScriptTest, EveryLinkOfTheShippedStoryOpensAPage)
@@ -248,10 +285,9 @@ TEST_F(ScriptTest, HelpDescribesEveryShippedCommand)
 // snow on input 3 that follows it is the view's own, and the view says so,
 // while the mux console and camctl have it locked and the camera page
 // recording; the console's log writes the snow down once a night.
-TEST_F(ScriptTest, MuxViewAgreesWithTheOtherToolsOnCameraThree)
+TEST_F(ShippedNight, MuxViewAgreesWithTheOtherToolsOnCameraThree)
 {
-    std::filesystem::current_path(oldCwd_); // the shipped assets
-    const std::string snowEvent = "live view: input 3 to snow while input 4 is up; CAM03 recording";
+    const std::string snowEvent = "live view: input 3 to snow while 4 is up; CAM03 recording";
     struct Case {
         int night;
         bool lost;
@@ -270,28 +306,13 @@ TEST_F(ScriptTest, MuxViewAgreesWithTheOtherToolsOnCameraThree)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("night " + std::to_string(c.night) + (c.lost ? ", camera 3 lost" : ", camera 3 back"));
-        newGame();
-        engine->resetVM();
         testing::internal::CaptureStderr();
-        ASSERT_TRUE(engine->runFile("assets/scripts/seed.wren")) << engine->errorText;
-        scheduler->loadSiteIds();
-        if (c.night > 1) {
-            shell->database->setGameState("current_day", std::to_string(c.night));
-            shell->database->setGameState("session", std::to_string(c.night));
-            ASSERT_TRUE(engine->runFile("assets/scripts/days/skip_to_day" + std::to_string(c.night) + ".wren"))
-                << engine->errorText;
-        } else {
-            shell->registry.set("Story", "cam3_lost", "22:58");
-            if (!c.lost) shell->registry.set("Story", "cam3_back", "23:12");
-        }
-        ASSERT_TRUE(engine->runFile("assets/scripts/common.wren")) << engine->errorText;
-        ASSERT_TRUE(engine->runFile("assets/scripts/days/day" + std::to_string(c.night) + ".wren"))
-            << engine->errorText;
+        startNight(c.night, !c.lost);
         const int snowBefore = occurrences(reg("Story", "cam_log"), snowEvent);
 
         // The view, watched a few seconds, twice. Every picture on the way
         // has input 4 from the moment the log says it came up, and the snow
-        // on input 3 only while input 4 is there.
+        // on input 3 exactly while input 4 is there (or camera 3 is lost).
         AnsiTextWidget grid(&font, 80, 25);
         engine->attachTerminal(&grid);
         std::vector<std::string> rows;
@@ -313,6 +334,9 @@ TEST_F(ScriptTest, MuxViewAgreesWithTheOtherToolsOnCameraThree)
                 EXPECT_EQ(four, reg("Story", "cam_log").find("input 4 came up") != std::string::npos)
                     << "look " << look << ", tick " << tick << "\n" << screen;
                 EXPECT_TRUE(four || screen.find("snow") == std::string::npos)
+                    << "look " << look << ", tick " << tick << "\n" << screen;
+                // Input 3 goes to snow as input 4 comes up, as the log has it.
+                EXPECT_EQ(input(3).find(":.:") != std::string::npos, c.lost || four)
                     << "look " << look << ", tick " << tick << "\n" << screen;
             }
             engine->handleTUIKey("q", "");
