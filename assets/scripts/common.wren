@@ -35,6 +35,23 @@ class Desk {
   }
   // The time of day some minutes ago.
   static minutesAgo(minutes) { clockText(Game.hour() * 60 + Game.minute() - minutes) }
+  // A line for the terminal, folded at its blanks into lines that fit the
+  // terminal's width (a line as wide as the grid would leave an empty row
+  // under it); the lines after the first are indented by `indent` blanks.
+  static fold(line, indent) {
+    var width = Terminal.cols - 1
+    var out = []
+    var rest = line
+    while (rest.count > width) {
+      var cut = width
+      while (cut > indent && rest[cut] != " ") cut = cut - 1
+      if (cut <= indent) break // a word longer than the line: left whole
+      out.add(rest[0...cut].trimEnd())
+      rest = pad("", indent) + rest[cut..-1].trimStart()
+    }
+    out.add(rest)
+    return out
+  }
   // Text padded with blanks to a width, for the terminal's columns.
   static pad(text, width) {
     var t = "%(text)"
@@ -370,7 +387,12 @@ Terminal.register("mux", "Multiplexer console") {|args|
     }
     if (cmd == "log") {
       var log = Desk.story("cam_log")
-      return log == "" ? "(no events)" : Desk.lines(log.split("\n"))
+      if (log == "") return "(no events)"
+      // Each event on a line of its own; one too wide for the terminal goes
+      // on under its text, past the time.
+      var out = []
+      for (line in log.split("\n")) out.addAll(Desk.fold(line, 18))
+      return Desk.lines(out)
     }
     if (cmd == "help") return "inputs   log   exit"
     return null

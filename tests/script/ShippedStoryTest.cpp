@@ -371,3 +371,82 @@ TEST_F(ShippedNight, MuxViewAgreesWithTheOtherToolsOnCameraThree)
         EXPECT_EQ(engine->errorText, "");
     }
 }
+
+// Every line the story's commands print stays on its own row of the
+// terminal: no wider than the grid leaves room for (a line as wide as the
+// grid already puts the cursor on the next row, which the line feed then
+// leaves empty), so no word is broken across two rows. The commands in
+// each state of each night, and the multiplexer's full-screen view, drawn
+// on a grid wider than the terminal's, stays within the terminal's columns.
+TEST_F(ShippedNight, StoryTerminalLinesFitTheTerminal)
+{
+    const int columns = TerminalApp::Columns;
+    const std::vector<std::vector<std::string>> commands = {
+        {"camctl"},           {"camctl", "status"},    {"camctl", "view", "1"}, {"camctl", "view", "3"},
+        {"camctl", "view", "4"}, {"camctl", "view", "9"}, {"camctl", "frob"},      {"camctl", "reboot"},
+        {"camctl", "reboot", "3"}, {"mux"}, {"help"}, {"inputs"}, {"log"}, {"exit"}, {"camctl", "reboot", "3"}};
+    std::string report, logs;
+    int lines = 0;
+    auto check = [&](const std::string& where, const std::string& text) {
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            std::size_t end = text.find("\r\n", start);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(start, end - start);
+            ++lines;
+            if (static_cast<int>(line.size()) >= columns || line.find('\n') != std::string::npos)
+                report += "  " + where + ": \"" + line + "\"\n";
+            start = end + 2;
+        }
+    };
+    // The last night's reboot of camera 4 is one of its endings: it is
+    // tried on the other nights and once that night has ended.
+    auto commandsAndView = [&](const std::string& state, bool rebootFour) {
+        AnsiTextWidget wide(&font, 2 * columns, 25);
+        engine->attachTerminal(&wide);
+        ASSERT_EQ(engine->runCommand("muxview", {"muxview"}), "");
+        for (int tick = 0; tick < 12; ++tick) {
+            engine->tickTUI(0.5f);
+            for (const std::string& row : gridRows(wide))
+                if (static_cast<int>(row.size()) > columns) report += "  " + state + ", muxview: \"" + row + "\"\n";
+        }
+        engine->handleTUIKey("q", "");
+        engine->attachTerminal(nullptr);
+        for (const auto& words : commands) {
+            const std::string out = command(words);
+            check(state + ", " + words[0] + " " + words.back(), out);
+            if (words[0] == "log") logs += out + "\n";
+        }
+        if (rebootFour) check(state + ", camctl reboot 4", command({"camctl", "reboot", "4"}));
+    };
+    testing::internal::CaptureStderr();
+    for (int night = 1; night <= 3; ++night) {
+        SCOPED_TRACE(night);
+        const std::string name = "night " + std::to_string(night);
+        startNight(night);
+        // A save from before the event was worded to fit holds it as it was.
+        const std::string older = "1999-11-09 22:16  live view: input 3 to snow while input 4 is up; CAM03 recording";
+        if (night == 2) shell->registry.set("Story", "cam_log", reg("Story", "cam_log") + "\n" + older);
+        commandsAndView(name, night < 3);
+        for (int step = 0; step < 400; ++step) frame(0.5f); // the night's later events
+        commandsAndView(name + ", later", night < 3);
+        if (night == 3) {
+            shell->registry.set("PlayerActions", "read_vance", "true");
+            for (int step = 0; step < 20; ++step) frame(0.5f);
+            ASSERT_TRUE(engine->holdShutdown()); // the ending that goes home
+            frame(0.5f);
+            commandsAndView(name + ", gone home", true);
+            runNight(3);
+            commandsAndView(name + ", closed", true);
+        }
+    }
+    testing::internal::GetCapturedStderr();
+    // The older event, on two lines of its own.
+    EXPECT_NE(logs.find("1999-11-09 22:16  live view: input 3 to snow while input 4 is up; CAM03\r\n"
+                        "                  recording"),
+              std::string::npos)
+        << logs;
+    EXPECT_GT(lines, 200);
+    EXPECT_TRUE(report.empty()) << "lines wider than the terminal:\n" << report;
+    EXPECT_EQ(engine->errorText, "");
+}
