@@ -185,7 +185,8 @@ class Night {
     return left
   }
   static needed(task) { task.count < 4 || task[3] }
-  // The desk's word on what is still open tonight.
+  // The desk's word on what is still open tonight: a mail, pointed at as
+  // the night's first mail is.
   static remind() {
     var left = tasksLeft
     if (left.count == 0) return check()
@@ -266,6 +267,9 @@ class Cameras {
     showSignal()
     return true
   }
+  // Why the desk reboots no camera now (the story's end, say), or null.
+  static refusal { __refusal }
+  static refusal=(why) { __refusal = why }
   static showSignal() {
     if (cam3Lost) {
       Webcam.showGroup("hallway", "no_signal")
@@ -352,6 +356,7 @@ Terminal.register("camctl", "Camera control: status, view N, reboot N") {|args|
     Desk.noteRead("viewed_cam%(cam[0])")
     return "camctl: showing CAM0%(cam[0]) %(cam[2])"
   }
+  if (Cameras.refusal != null) return "camctl: " + Cameras.refusal
   // Camera 3 is rebooted once it has gone quiet, not before.
   if (cam[0] == 3 && Desk.story("cam3_lost") == "") return "camctl: CAM03 is recording. Nothing to reboot."
   var out = ["camctl: CAM0%(cam[0]) power off ... ok", "camctl: CAM0%(cam[0]) power on .... ok",

@@ -450,3 +450,60 @@ TEST_F(ShippedNight, StoryTerminalLinesFitTheTerminal)
     EXPECT_TRUE(report.empty()) << "lines wider than the terminal:\n" << report;
     EXPECT_EQ(engine->errorText, "");
 }
+
+// The last night's two endings exclude each other. Once one is chosen,
+// the terminal refuses a reboot with the reason, while the desk shuts down
+// and after it: the event log and the ending stay as they were, and the
+// closed desk says the ending the last words said. A shut down after the
+// reboot ending does not make it the other.
+TEST_F(ShippedNight, AnEndingOnceChosenStaysChosen)
+{
+    struct Case {
+        const char* ending;
+        bool byReboot; // the camera rebooted, else the machine shut down
+        const char* refusal;
+        const char* closedDesk; // in the closed desk's balloon
+    };
+    const Case cases[] = {
+        {"home", false, "camctl: the desk is shutting down. You are going home; CAM04 stays as it was.",
+         "you went home, and nobody rebooted CAM04."},
+        {"operator", true, "camctl: the desk is shutting down. CAM04 is back; the desk has a new operator.",
+         "you rebooted CAM04, and the desk has a new operator."},
+    };
+    const std::string closed = "camctl: the night desk is closed. Nothing is rebooted from it now.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ending);
+        testing::internal::CaptureStderr();
+        startNight(3);
+        shell->registry.set("PlayerActions", "read_vance", "true");
+        for (int step = 0; step < 20; ++step) frame(0.5f); // input 4 comes up
+        ASSERT_EQ(reg("Story", "day3_warned"), "true");
+        if (c.byReboot)
+            EXPECT_NE(command({"camctl", "reboot", "4"}).find("CAM04 power off ... ok"), std::string::npos);
+        else
+            EXPECT_TRUE(engine->holdShutdown());
+        frame(0.5f);
+        ASSERT_EQ(reg("Story", "ending"), c.ending);
+        const std::string events = reg("Story", "cam_log");
+        const std::string rebooted = reg("PlayerActions", "rebooted_cam4");
+
+        // During the last words: no reboot, and the shut down changes nothing.
+        for (const char* number : {"4", "3"}) EXPECT_EQ(command({"camctl", "reboot", number}), c.refusal);
+        for (int step = 0; step < 4; ++step) frame(0.5f);
+        EXPECT_FALSE(engine->holdShutdown());
+        EXPECT_EQ(reg("Story", "ending"), c.ending);
+        EXPECT_EQ(reg("Story", "cam_log"), events);
+        EXPECT_EQ(reg("PlayerActions", "rebooted_cam4"), rebooted);
+
+        // The closed desk after Power On.
+        runNight(3);
+        EXPECT_EQ(command({"camctl", "reboot", "4"}), closed);
+        for (int step = 0; step < 20; ++step) frame(0.5f);
+        EXPECT_EQ(reg("Story", "cam_log"), events);
+        EXPECT_EQ(reg("Story", "ending"), c.ending);
+        EXPECT_NE(shell->nightOwl.pendingMessage.find(c.closedDesk), std::string::npos)
+            << shell->nightOwl.pendingMessage;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(engine->errorText, "");
+    }
+}
