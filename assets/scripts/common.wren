@@ -35,6 +35,23 @@ class Desk {
   }
   // The time of day some minutes ago.
   static minutesAgo(minutes) { clockText(Game.hour() * 60 + Game.minute() - minutes) }
+  // A line for the terminal, folded at its blanks into lines that fit the
+  // terminal's width (a line as wide as the grid would leave an empty row
+  // under it); the lines after the first are indented by `indent` blanks.
+  static fold(line, indent) {
+    var width = Terminal.cols - 1
+    var out = []
+    var rest = line
+    while (rest.count > width) {
+      var cut = width
+      while (cut > indent && rest[cut] != " ") cut = cut - 1
+      if (cut <= indent) break // a word longer than the line: left whole
+      out.add(rest[0...cut].trimEnd())
+      rest = pad("", indent) + rest[cut..-1].trimStart()
+    }
+    out.add(rest)
+    return out
+  }
   // Text padded with blanks to a width, for the terminal's columns.
   static pad(text, width) {
     var t = "%(text)"
@@ -125,13 +142,17 @@ class Night {
     var words = "%(from) has mailed you: \"%(subject)\". Read it in MAIL, on the taskbar."
     Game.after(0) {
       Game.after(6) {
-        if (!Mail.isRead(id) && !ended) {
-          Game.launch("mail")
-          NightOwl.fire(words)
-          Mail.onRead(id) { NightOwl.hide(words) }
-        }
+        if (!Mail.isRead(id) && !ended) pointAt(id, words)
       }
     }
+  }
+  // MAIL waits on the taskbar with the mail, its button flashing unless its
+  // window is the one in front, and the balloon says the words until the
+  // mail is read.
+  static pointAt(id, words) {
+    Game.launch("mail")
+    NightOwl.fire(words)
+    Mail.onRead(id) { NightOwl.hide(words) }
   }
   // The night's reminders: one every half hour from the first ("HH:MM")
   // until the morning, each naming what is still open when it comes.
@@ -164,7 +185,8 @@ class Night {
     return left
   }
   static needed(task) { task.count < 4 || task[3] }
-  // The desk's word on what is still open tonight.
+  // The desk's word on what is still open tonight: a mail, pointed at as
+  // the night's first mail is.
   static remind() {
     var left = tasksLeft
     if (left.count == 0) return check()
@@ -174,7 +196,7 @@ class Night {
       "Shift not signed off", Desk.now,
       "The desk went off before the shift was signed off.\n\nStill open tonight:\n\n- " + left.join("\n- ") +
       "\n\nThe shift signs off by itself once these are done.", "")
-    NightOwl.fire("Your shift is not signed off yet. The Building Monitor has mailed you what is still open.")
+    pointAt(id, "Your shift is not signed off yet. The Building Monitor has mailed you what is still open.")
     Game.log("still open: " + left.map {|t| t.replace("\n  ", " ") }.join(" | "))
   }
   // Ends the night once every task is done: the result of what the player
@@ -245,6 +267,9 @@ class Cameras {
     showSignal()
     return true
   }
+  // Why the desk reboots no camera now (the story's end, say), or null.
+  static refusal { __refusal }
+  static refusal=(why) { __refusal = why }
   static showSignal() {
     if (cam3Lost) {
       Webcam.showGroup("hallway", "no_signal")
@@ -339,6 +364,7 @@ Terminal.register("camctl", "Camera control: status, view N, reboot N") {|args|
     Desk.noteRead("viewed_cam%(cam[0])")
     return "camctl: showing CAM0%(cam[0]) %(cam[2])"
   }
+  if (Cameras.refusal != null) return "camctl: " + Cameras.refusal
   // Camera 3 is rebooted once it has gone quiet, not before.
   if (cam[0] == 3 && Desk.story("cam3_lost") == "") return "camctl: CAM03 is recording. Nothing to reboot."
   var out = ["camctl: CAM0%(cam[0]) power off ... ok", "camctl: CAM0%(cam[0]) power on .... ok",
@@ -374,7 +400,12 @@ Terminal.register("mux", "Multiplexer console") {|args|
     }
     if (cmd == "log") {
       var log = Desk.story("cam_log")
-      return log == "" ? "(no events)" : Desk.lines(log.split("\n"))
+      if (log == "") return "(no events)"
+      // Each event on a line of its own; one too wide for the terminal goes
+      // on under its text, past the time.
+      var out = []
+      for (line in log.split("\n")) out.addAll(Desk.fold(line, 18))
+      return Desk.lines(out)
     }
     if (cmd == "help") return "inputs   log   exit"
     return null
@@ -385,8 +416,8 @@ Terminal.register("mux", "Multiplexer console") {|args|
 
 // muxview: the multiplexer's live picture of its inputs, full screen.
 // From the second night on, a fourth input comes up while it is watched,
-// and then input 3 goes to snow while 4 is up; once the desk has seen
-// input 4, the picture shows both from the start, as the balloons and the
+// and with it input 3 goes to snow; once the desk has seen input 4, the
+// picture shows both from the start, as the balloons, the mux log and the
 // other tools do. The snow is
 // this view's alone: input 3 stays locked and recording (the camera page,
 // camctl and the mux console say so), and the view says as much. Only a
@@ -423,7 +454,7 @@ class MuxView {
     var seen = Desk.flag("saw_cam4")
     if (haunted && (seen || __t > 2)) inputs.add([4, "STAIRWELL"])
     var four = inputs.count == 4
-    var snow = lost || (four && (seen || __t > 4))
+    var snow = lost || four
     var row = 3
     for (i in inputs) {
       Terminal.move(row, 4)
@@ -448,14 +479,14 @@ class MuxView {
     var noted = "mux_snow_night%(Game.session())"
     if (four && snow && !lost && Desk.story(noted) == "") {
       Desk.setStory(noted, Game.time())
-      Desk.logEvent("live view: input 3 to snow while input 4 is up; CAM03 recording")
+      Desk.logEvent("live view: input 3 to snow while 4 is up; CAM03 recording")
       Game.log("muxview: input 3 to snow while input 4 is up")
     }
     var foot = ["All inputs locked."]
     if (lost) {
       foot = ["Input 3 lost. Reboot it: camctl reboot 3"]
     } else if (snow) {
-      foot = ["Input 3 is locked and recording. This view shows it as snow" + (four ? " while 4 is up." : ".")]
+      foot = ["Input 3 is locked and recording. This view shows it as snow while 4 is up."]
     }
     if (four) foot.add("Input 4 has no camera wired to it.")
     Terminal.attrset(7, 0)

@@ -2,7 +2,7 @@
 // three nights from the title screen with the mouse and keyboard, every
 // step one the game has shown, as a player who takes the story's advice;
 // camera 3 seen going quiet; the second night shut down too early once and
-// told what is still open; each new night's first mail pointed at once the
+// pointed at the desk's mail of what is still open; each new night's first mail pointed at once the
 // machine has started up, and the pointer gone once the mail is opened;
 // each night's last action and its answer seen,
 // then its farewell over the windows as the player left them, then the
@@ -227,9 +227,9 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
     // the taskbar, then the machine goes down.
     expectShotBetween(log, 5, "grey porter answered", "night 1 winds down");
     expectShotBetween(log, 6, "night 1 winds down", "[shutdown] windingDown=1");
-    expectShotBetween(log, 10, "multiplex answered", "night 2 winds down");
-    expectShotBetween(log, 11, "night 2 winds down", "day 3 begins");
-    expectShotBetween(log, 14, "night 3 winds down", "Balloon: The night desk is closed");
+    expectShotBetween(log, 11, "multiplex answered", "night 2 winds down");
+    expectShotBetween(log, 12, "night 2 winds down", "day 3 begins");
+    expectShotBetween(log, 15, "night 3 winds down", "Balloon: The night desk is closed");
     // The windows stay as the player has them in the wind-down: the thread
     // with the night's answer is still on the screen (on the first night 50
     // seconds into the wind-down, nearly a minute after the answer came; on
@@ -243,39 +243,44 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
             for (int x = 300; x < 500; x += 4) out.push_back(img.w == 800 ? e2e::pixelAt(img, x, y) : 0);
         return out;
     };
-    const auto wallpaper = middle(shot("play-16"));
-    for (const char* name : {"play-6", "play-11", "play-14"}) {
+    const auto wallpaper = middle(shot("play-18"));
+    for (const char* name : {"play-6", "play-12", "play-15"}) {
         expectFarewellOnDesktop(shot(name), name);
         EXPECT_NE(middle(shot(name)), wallpaper) << name;
     }
     EXPECT_EQ(middle(shot("play-6")), middle(shot("play-5")));
-    EXPECT_EQ(middle(shot("play-11")), middle(shot("play-10")));
+    EXPECT_EQ(middle(shot("play-12")), middle(shot("play-11")));
     EXPECT_NE(log.find("[nightowl] Balloon: Camera 3 is back and written down."), std::string::npos);
     EXPECT_NE(log.find("[nightowl] Balloon: Input 4 is written down somewhere"), std::string::npos);
-    // The night shut down too early starts again at its own time and says
-    // what is still open.
+    // The night shut down too early starts again at its own time and points
+    // at the desk's mail of what is still open as the nights point at their
+    // first mail; the balloon goes once that mail is read.
     EXPECT_NE(log.find("[script] night 2 starts again at 22:15"), std::string::npos) << log;
     EXPECT_NE(log.find("[nightowl] Balloon: Your shift is not signed off yet."), std::string::npos);
+    expectPointingAtMail(shot("play-7"), "play-7");
+    EXPECT_LT(e2e::colourCount(shot("play-8"), 540, 510, 795, 560, 0xffe1ffffu), 100);
     // The multiplexer's view fills the terminal; leaving it gives the terminal back.
-    EXPECT_NE(shot("play-8").pixels, shot("play-9").pixels);
+    EXPECT_NE(shot("play-9").pixels, shot("play-10").pixels);
     // The third night, shut down as the letter says: the story's end, said
     // before the shutdown screen, with word that the story is over; Power On
     // shows the closed desk, no night.
     const std::size_t home = log.find("[nightowl] Balloon: You shut the desk down and go home.");
     ASSERT_NE(home, std::string::npos) << log;
     EXPECT_LT(log.find("The story is over. New Game starts it again.", home), log.find("windingDown=1\n", home));
-    expectShutdownScreen(shot("play-15"), "play-15");
+    // The terminal opened during the last words refuses the other ending.
+    EXPECT_NE(shot("play-16").pixels, shot("play-15").pixels);
+    expectShutdownScreen(shot("play-17"), "play-17");
     const std::size_t closed = log.find("[nightowl] Balloon: The night desk is closed: you went home");
     EXPECT_NE(closed, std::string::npos) << log;
     EXPECT_EQ(log.find("night 3 starts again"), std::string::npos);
-    expectFarewellOnDesktop(shot("play-16"), "play-16");
+    expectFarewellOnDesktop(shot("play-18"), "play-18");
 
     // The feeds, rendered (a good part lit, in many shades, unlike a
     // placeholder): the garage with its cars on the first night and none on
     // the third (the story hides them), the Earth from orbit and the landing.
-    const FeedLook first = garageFeed(shot("play-2")), third = garageFeed(shot("play-12"));
+    const FeedLook first = garageFeed(shot("play-2")), third = garageFeed(shot("play-13"));
     const FeedLook earth = feed(shot("play-4"), 236, 140, 556, 380);
-    const FeedLook landing = feed(shot("play-13"), 45, 187, 365, 427);
+    const FeedLook landing = feed(shot("play-14"), 45, 187, 365, 427);
     for (const FeedLook& look : {first, third, earth, landing}) {
         EXPECT_GT(look.lit, 500);
         EXPECT_GT(look.colours, 100u);
@@ -291,6 +296,7 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
                              "read_vance"})
         EXPECT_EQ(db.getRegistry("PlayerActions", flag, ""), "true") << flag;
     EXPECT_EQ(db.getRegistry("PlayerActions", "rebooted_cam4", ""), "");
+    EXPECT_EQ(db.getRegistry("Story", "cam_log", "").find("CAM04 rebooted"), std::string::npos);
     EXPECT_EQ(db.getRegistry("Story", "ended", ""), "true");
     EXPECT_EQ(db.getRegistry("Story", "ending", ""), "home");
     EXPECT_EQ(db.getGameState("clock_date", ""), "1999-11-10");
@@ -332,7 +338,7 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
 // over it); the reboot's output is seen, then the last words on the desktop
 // with the handover note, which opens and is read before the shutdown
 // screen; after Power On the desk is closed and its camera page logs the
-// reboot.
+// reboot, once: a second reboot after the ending is refused.
 TEST_F(PlaythroughSession, ThirdNightRebootEndsTheStoryToo)
 {
     const std::string log = play("reboot", 240);
@@ -371,7 +377,11 @@ TEST_F(PlaythroughSession, ThirdNightRebootEndsTheStoryToo)
     ASSERT_TRUE(db.open((data / "Vornhaven/saves/save_0.db").string()));
     EXPECT_EQ(db.getRegistry("Story", "ending", ""), "operator");
     EXPECT_EQ(db.getGameState("session", ""), "3");
-    EXPECT_NE(db.getRegistry("Story", "cam_log", "").find("CAM04 rebooted from the desk"), std::string::npos);
+    // Rebooted once: the second reboot was refused.
+    const std::string events = db.getRegistry("Story", "cam_log", "");
+    const std::size_t rebooted = events.find("CAM04 rebooted from the desk");
+    EXPECT_NE(rebooted, std::string::npos) << events;
+    EXPECT_EQ(events.find("CAM04 rebooted from the desk", rebooted + 1), std::string::npos) << events;
 }
 
 // The first night passes midnight: the status bar and the camera page show
@@ -438,7 +448,7 @@ TEST_F(PlaythroughSession, LaterDaysStartCleanly)
         EXPECT_LT(log.find("desk: saw_cam4"), log.find("muxview: input 3 to snow while input 4 is up")) << log;
         EXPECT_NE(shot("day2-2").pixels, shot("day2-1").pixels);
         const std::string events = db.getRegistry("Story", "cam_log", "");
-        EXPECT_NE(events.find("live view: input 3 to snow while input 4 is up; CAM03 recording"), std::string::npos)
+        EXPECT_NE(events.find("live view: input 3 to snow while 4 is up; CAM03 recording"), std::string::npos)
             << events;
         EXPECT_EQ(events.find("CAM03 signal lost", events.find("input 4 came up")), std::string::npos) << events;
     }

@@ -19,8 +19,10 @@
 #          the reply; the answer stays in view while the night winds down,
 #          its farewell over the taskbar, and the machine shuts itself down;
 #          Power On. Night 2 points at Marguerite's mail as the first did,
-#          and is shut down then from the start menu, too early; on Power On it starts again with the desk's mail of what
-#          is still open, which the session reads; the terminal's muxview
+#          and is shut down then from the start menu, too early; on Power On
+#          it starts again pointing the same way at the desk's mail of what
+#          is still open, which the session opens from MAIL's flashing
+#          button and reads; the terminal's muxview
 #          shows the fourth input and q leaves it; the private message from
 #          NIGHTWATCH links the thread, where the reply is posted and
 #          answered; the night ends as the first did. Night 3 opens MAIL
@@ -29,22 +31,25 @@
 #          on it, follows the letter's link to the blog and the article
 #          with the landing's feed, waits for input 4 to come up and, as the
 #          letter says, shuts the machine down: the story ends with the
-#          operator gone home, its last words over the windows. Power On
-#          shows the closed desk.
+#          operator gone home, its last words over the windows; during
+#          them the TERMINAL's `camctl reboot 4` is refused. Power On shows
+#          the closed desk.
 #          Shots: 1 the desktop after the boot, pointing at MAIL, 2 the
 #          camera page, 3 camera 3 lost, 4 the Earth page, 5 night 1's reply
 #          and its answer, 6 night 1 winding down, the answer still in view,
-#          7 night 2 started again, 8 muxview, 9 the terminal after muxview,
-#          10 night 2's reply and its answer, 11 night 2 winding down, the
-#          answer still in view, 12 the camera page of night 3, 13 the
-#          landing's article, 14 night 3 winding down, 15 the shutdown
-#          screen, 16 the closed desk.
+#          7 night 2 started again, pointing at MAIL, 8 the desk's mail
+#          read, 9 muxview, 10 the terminal after muxview, 11 night 2's
+#          reply and its answer, 12 night 2 winding down, the answer still
+#          in view, 13 the camera page of night 3, 14 the landing's
+#          article, 15 night 3 winding down, 16 the reboot refused, 17 the
+#          shutdown screen, 18 the closed desk.
 #   reboot `vornhaven --day 3`: the letter is read (MAIL opened from its
 #          flashing button, as the balloon says), input 4 comes up and the
-#          session reboots camera 4 instead, the story's other ending; the
-#          handover note left on the desktop is opened during the wind-down;
-#          then Power On and the camera page. Shots: 1 the letter as input 4
-#          comes up, 2 the reboot's output, 3 the wind-down, 4 the handover
+#          session reboots camera 4 instead, the story's other ending (a
+#          second reboot is refused); the handover note left on the desktop
+#          is opened during the wind-down; then Power On and the camera
+#          page. Shots: 1 the letter as input 4 comes up, 2 the reboot's
+#          output and the refusal, 3 the wind-down, 4 the handover
 #          note, 5 the shutdown screen, 6 the closed desk's camera page.
 #   day2, day3   `vornhaven --day N`: the day starts and points at its
 #          first mail; a screenshot of the desktop with the balloon. On
@@ -119,9 +124,9 @@ shown() { # text where (mail, forum, blog or page:<file below assets/www>)
 }
 # The start menu's rows are 32 high from y 339. A night's first start of
 # MAIL, with unread mail waiting, shows its window minimised: the taskbar's
-# only button, flashing, which a click brings up (a new night starts MAIL
-# itself as it points at its first mail, so the button is there already;
-# a night started again does not). Once it runs, the start
+# only button, flashing, which a click brings up (a night starts MAIL
+# itself as it points at its first mail, or at the desk's mail of what is
+# still open, so the button is there already). Once it runs, the start
 # menu brings its window forward. The window stands at the top, its newest
 # mail first (y 48).
 flashing_mail() { click 104 586; sleep 0.3; }
@@ -129,7 +134,6 @@ flashing_mail() { click 104 586; sleep 0.3; }
 pointed_at() { # subject
     need "Balloon: Marguerite Vance has mailed you: \"$1\"" 30 "nothing pointed at \"$1\"" 123
 }
-first_mail() { start_item 355; flashing_mail; }
 mail() { start_item 355; sleep 0.3; }
 terminal() { start_item 419; }
 run() { xdotool type --delay 20 "$1"; xdotool key Return; sleep 0.3; }
@@ -177,9 +181,10 @@ reboot)
     shown "camctl reboot" mail
     terminal
     run "camctl reboot 4"
-    need "night 3 is done" 10 "the last night did not end" 118
-    sleep 1
-    shot                               # 2: the reboot's output
+    need "the last night ends: operator" 10 "the last night did not end" 118
+    run "camctl reboot 4"              # once more: refused
+    sleep 0.5
+    shot                               # 2: the reboot's output, and the refusal
     need "night 3 winds down" 20 "no wind-down" 119
     sleep 1
     shot                               # 3: the last words, on the desktop
@@ -290,19 +295,21 @@ need "still open:" 20 "the desk did not say what is still open" 107
 # busy machine that second can outlast the pause below.
 wait_count "[steam] timeline mode: 1" 3 30 || stop "no desktop after the night started again" 106
 sleep 0.5
-shot                                   # 7: night 2 again, with the desk's word
-first_mail
+shot                                   # 7: night 2 again, pointing at the desk's word
+flashing_mail                          # as the balloon says
 click 300 48                           # "Shift not signed off", the newest
+sleep 0.5
+shot                                   # 8: the mail read, the balloon gone
 shown "muxview" mail
 terminal
 run "muxview"
 need "desk: saw_cam4" 20 "input 4 did not come up" 108
 sleep 0.5
-shot                                   # 8: the multiplexer's view
+shot                                   # 9: the multiplexer's view
 xdotool key q
 need "muxview closed" 10 "muxview did not close" 109
 sleep 0.5
-shot                                   # 9: the terminal as it was
+shot                                   # 10: the terminal as it was
 need "multiplex writes" 20 "no message from NIGHTWATCH" 110
 mail
 click 300 48                           # the private message, the newest
@@ -312,10 +319,10 @@ post_reply
 need "night 2 is done" 15 "the second night did not end" 112
 need "multiplex answered" 15 "no answer on the forum" 112
 sleep 1
-shot                                   # 10: the reply, answered
+shot                                   # 11: the reply, answered
 need "night 2 winds down" 20 "no wind-down" 112
 sleep 7
-shot                                   # 11: the end of night 2, the reply still in view
+shot                                   # 12: the end of night 2, the reply still in view
 wait_count "[shutdown] windingDown=1" 2 70 || stop "the machine did not shut down" 113
 power_on "day 3 begins"
 wait_count "[steam] timeline mode: 1" 4 30 || stop "no third desktop" 114
@@ -327,7 +334,7 @@ flashing_mail                          # as the balloon says
 click 300 48                           # "About L."
 need "the camera page is DAVAZED's home" 10 "the letter did not change the home page" 116
 start_item 387                         # DAVAZED, at the camera page
-watch_after "day 3 begins" parking_lot # 12: the camera page on the third night
+watch_after "day 3 begins" parking_lot # 13: the camera page on the third night
 click 104 586                          # MAIL, the first button on the taskbar
 shown "halogen" mail
 click 453 393                          # the letter's link to the blog
@@ -335,7 +342,7 @@ shown "Eighty-nine" blog
 click 86 195
 need "(landing) complete" 60 "the landing was not drawn" 117
 sleep 0.3
-shot                                   # 13: the landing
+shot                                   # 14: the landing
 need "motion on the landing" 30 "input 4 did not come up" 117
 shown "Shut the machine down and go home." mail
 start_item 553                         # SHUT DOWN, as the letter says
@@ -343,15 +350,19 @@ click 366 314
 need "the last night ends: home" 10 "shutting down did not end the story" 118
 need "night 3 winds down" 20 "no wind-down" 118
 sleep 1
-shot                                   # 14: the last words, over the windows
+shot                                   # 15: the last words, over the windows
+terminal                               # the other ending, too late
+run "camctl reboot 4"
+sleep 0.5
+shot                                   # 16: the reboot refused
 wait_count "[shutdown] windingDown=1" 3 70 || stop "the machine did not shut itself down" 119
 sleep 7
-shot                                   # 15: the shutdown screen
+shot                                   # 17: the shutdown screen
 click 400 333                          # Power On
 need "Balloon: The night desk is closed" 30 "the desk did not say it is closed" 121
 wait_count "[steam] timeline mode: 1" 5 30 || stop "no desktop after the end" 122
 sleep 1
-shot                                   # 16: the closed desk
+shot                                   # 18: the closed desk
 kill -TERM "$pid"
 wait "$pid"
 exit $?

@@ -919,6 +919,8 @@ TEST_F(GameFlowTest, ShippedNightsReleaseNothingBeforeTheyStart)
 // the mail; the balloon goes once the mail is read. Its words hold with
 // MAIL's window already in front. Once only: a continued night does not
 // say it again, and a player who has read the mail by then is not told.
+// A night shut down too early starts again pointing the same way at the
+// desk's mail of what is still open.
 TEST_F(GameFlowTest, ShippedNightsPointAtTheirFirstMail)
 {
     shippedScripts();
@@ -993,6 +995,27 @@ TEST_F(GameFlowTest, ShippedNightsPointAtTheirFirstMail)
         EXPECT_TRUE(taskbar().balloonVisible);
         EXPECT_EQ(taskbar().balloonText, pointer);
         shell.mailStore.markRead(night.id, 0.f);
+        frames(1);
+        EXPECT_FALSE(taskbar().balloonVisible) << taskbar().balloonText;
+
+        // Shut down before the night's work is done, then Power On: the
+        // night starts again and points the same way at the desk's mail of
+        // what is still open.
+        shell.shutdownHandler(Shell::ShutDown);
+        ASSERT_TRUE(shell.sessionEnded);
+        flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+        frames(4 * 6);
+        const std::string open = "night" + std::to_string(night.day) + "_open";
+        ASSERT_NE(shell.mailStore.findMessage(open), nullptr);
+        ASSERT_TRUE(mailRunning());
+        mail = MailApp::instance()->window;
+        ASSERT_NE(mail, nullptr);
+        EXPECT_TRUE(mail->minimized);
+        EXPECT_TRUE(mail->flashing);
+        EXPECT_TRUE(taskbar().balloonVisible);
+        EXPECT_EQ(taskbar().balloonText,
+                  "Your shift is not signed off yet. The Building Monitor has mailed you what is still open.");
+        shell.mailStore.markRead(open, 0.f);
         frames(1);
         EXPECT_FALSE(taskbar().balloonVisible) << taskbar().balloonText;
     }

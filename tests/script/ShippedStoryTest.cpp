@@ -94,6 +94,43 @@ void startNight(ScriptEngine& engine, SaveDatabase& db, int night)
     ASSERT_TRUE(engine.runFile("assets/scripts/days/day" + std::to_string(night) + ".wren")) << engine.errorText;
 }
 
+// One shipped night, as `--day N` starts it: the save brought to that
+// night (the first night with camera 3 lost, and back when `back`), then
+// the night's scripts.
+class ShippedNight : public ScriptTest {
+protected:
+    void startNight(int night, bool back = false)
+    {
+        std::filesystem::current_path(oldCwd_); // the shipped assets
+        newGame();
+        engine->resetVM();
+        ASSERT_TRUE(engine->runFile("assets/scripts/seed.wren")) << engine->errorText;
+        scheduler->loadSiteIds();
+        if (night > 1) {
+            shell->database->setGameState("current_day", std::to_string(night));
+            shell->database->setGameState("session", std::to_string(night));
+            ASSERT_TRUE(engine->runFile("assets/scripts/days/skip_to_day" + std::to_string(night) + ".wren"))
+                << engine->errorText;
+        } else {
+            shell->registry.set("Story", "cam3_lost", "22:58");
+            if (back) shell->registry.set("Story", "cam3_back", "23:12");
+        }
+        runNight(night);
+    }
+    // The night's scripts in a fresh VM, as a later start runs them.
+    void runNight(int night)
+    {
+        engine->resetVM();
+        ASSERT_TRUE(engine->runFile("assets/scripts/common.wren")) << engine->errorText;
+        ASSERT_TRUE(engine->runFile("assets/scripts/days/day" + std::to_string(night) + ".wren"))
+            << engine->errorText;
+    }
+    std::string command(std::vector<std::string> words)
+    {
+        return engine->runCommand(words[0], words).value_or("(none)");
+    }
+};
+
 } // namespace
 
 TEST_F(ScriptTest, EveryLinkOfTheShippedStoryOpensAPage)
@@ -315,10 +352,9 @@ TEST_F(ScriptTest, HelpDescribesEveryShippedCommand)
 // snow on input 3 that follows it is the view's own, and the view says so,
 // while the mux console and camctl have it locked and the camera page
 // recording; the console's log writes the snow down once a night.
-TEST_F(ScriptTest, MuxViewAgreesWithTheOtherToolsOnCameraThree)
+TEST_F(ShippedNight, MuxViewAgreesWithTheOtherToolsOnCameraThree)
 {
-    std::filesystem::current_path(oldCwd_); // the shipped assets
-    const std::string snowEvent = "live view: input 3 to snow while input 4 is up; CAM03 recording";
+    const std::string snowEvent = "live view: input 3 to snow while 4 is up; CAM03 recording";
     struct Case {
         int night;
         bool lost;
@@ -337,28 +373,13 @@ TEST_F(ScriptTest, MuxViewAgreesWithTheOtherToolsOnCameraThree)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("night " + std::to_string(c.night) + (c.lost ? ", camera 3 lost" : ", camera 3 back"));
-        newGame();
-        engine->resetVM();
         testing::internal::CaptureStderr();
-        ASSERT_TRUE(engine->runFile("assets/scripts/seed.wren")) << engine->errorText;
-        scheduler->loadSiteIds();
-        if (c.night > 1) {
-            shell->database->setGameState("current_day", std::to_string(c.night));
-            shell->database->setGameState("session", std::to_string(c.night));
-            ASSERT_TRUE(engine->runFile("assets/scripts/days/skip_to_day" + std::to_string(c.night) + ".wren"))
-                << engine->errorText;
-        } else {
-            shell->registry.set("Story", "cam3_lost", "22:58");
-            if (!c.lost) shell->registry.set("Story", "cam3_back", "23:12");
-        }
-        ASSERT_TRUE(engine->runFile("assets/scripts/common.wren")) << engine->errorText;
-        ASSERT_TRUE(engine->runFile("assets/scripts/days/day" + std::to_string(c.night) + ".wren"))
-            << engine->errorText;
+        startNight(c.night, !c.lost);
         const int snowBefore = occurrences(reg("Story", "cam_log"), snowEvent);
 
         // The view, watched a few seconds, twice. Every picture on the way
         // has input 4 from the moment the log says it came up, and the snow
-        // on input 3 only while input 4 is there.
+        // on input 3 exactly while input 4 is there (or camera 3 is lost).
         AnsiTextWidget grid(&font, 80, 25);
         engine->attachTerminal(&grid);
         std::vector<std::string> rows;
@@ -380,6 +401,9 @@ TEST_F(ScriptTest, MuxViewAgreesWithTheOtherToolsOnCameraThree)
                 EXPECT_EQ(four, reg("Story", "cam_log").find("input 4 came up") != std::string::npos)
                     << "look " << look << ", tick " << tick << "\n" << screen;
                 EXPECT_TRUE(four || screen.find("snow") == std::string::npos)
+                    << "look " << look << ", tick " << tick << "\n" << screen;
+                // Input 3 goes to snow as input 4 comes up, as the log has it.
+                EXPECT_EQ(input(3).find(":.:") != std::string::npos, c.lost || four)
                     << "look " << look << ", tick " << tick << "\n" << screen;
             }
             engine->handleTUIKey("q", "");
@@ -410,6 +434,142 @@ TEST_F(ScriptTest, MuxViewAgreesWithTheOtherToolsOnCameraThree)
                                : "camctl: showing CAM03 HALL B, 3RD FLOOR");
         EXPECT_EQ(engine->servePage("works.korvel/cams").find("SIGNAL LOST") != std::string::npos, c.lost);
         engine->attachTerminal(nullptr);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(engine->errorText, "");
+    }
+}
+
+// Every line the story's commands print stays on its own row of the
+// terminal: no wider than the grid leaves room for (a line as wide as the
+// grid already puts the cursor on the next row, which the line feed then
+// leaves empty), so no word is broken across two rows. The commands in
+// each state of each night, and the multiplexer's full-screen view, drawn
+// on a grid wider than the terminal's, stays within the terminal's columns.
+TEST_F(ShippedNight, StoryTerminalLinesFitTheTerminal)
+{
+    const int columns = TerminalApp::Columns;
+    const std::vector<std::vector<std::string>> commands = {
+        {"camctl"},           {"camctl", "status"},    {"camctl", "view", "1"}, {"camctl", "view", "3"},
+        {"camctl", "view", "4"}, {"camctl", "view", "9"}, {"camctl", "frob"},      {"camctl", "reboot"},
+        {"camctl", "reboot", "3"}, {"mux"}, {"help"}, {"inputs"}, {"log"}, {"exit"}, {"camctl", "reboot", "3"}};
+    std::string report, logs;
+    int lines = 0;
+    auto check = [&](const std::string& where, const std::string& text) {
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            std::size_t end = text.find("\r\n", start);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(start, end - start);
+            ++lines;
+            if (static_cast<int>(line.size()) >= columns || line.find('\n') != std::string::npos)
+                report += "  " + where + ": \"" + line + "\"\n";
+            start = end + 2;
+        }
+    };
+    // The last night's reboot of camera 4 is one of its endings: it is
+    // tried on the other nights and once that night has ended.
+    auto commandsAndView = [&](const std::string& state, bool rebootFour) {
+        AnsiTextWidget wide(&font, 2 * columns, 25);
+        engine->attachTerminal(&wide);
+        ASSERT_EQ(engine->runCommand("muxview", {"muxview"}), "");
+        for (int tick = 0; tick < 12; ++tick) {
+            engine->tickTUI(0.5f);
+            for (const std::string& row : gridRows(wide))
+                if (static_cast<int>(row.size()) > columns) report += "  " + state + ", muxview: \"" + row + "\"\n";
+        }
+        engine->handleTUIKey("q", "");
+        engine->attachTerminal(nullptr);
+        for (const auto& words : commands) {
+            const std::string out = command(words);
+            check(state + ", " + words[0] + " " + words.back(), out);
+            if (words[0] == "log") logs += out + "\n";
+        }
+        if (rebootFour) check(state + ", camctl reboot 4", command({"camctl", "reboot", "4"}));
+    };
+    testing::internal::CaptureStderr();
+    for (int night = 1; night <= 3; ++night) {
+        SCOPED_TRACE(night);
+        const std::string name = "night " + std::to_string(night);
+        startNight(night);
+        // A save from before the event was worded to fit holds it as it was.
+        const std::string older = "1999-11-09 22:16  live view: input 3 to snow while input 4 is up; CAM03 recording";
+        if (night == 2) shell->registry.set("Story", "cam_log", reg("Story", "cam_log") + "\n" + older);
+        commandsAndView(name, night < 3);
+        for (int step = 0; step < 400; ++step) frame(0.5f); // the night's later events
+        commandsAndView(name + ", later", night < 3);
+        if (night == 3) {
+            shell->registry.set("PlayerActions", "read_vance", "true");
+            for (int step = 0; step < 20; ++step) frame(0.5f);
+            ASSERT_TRUE(engine->holdShutdown()); // the ending that goes home
+            frame(0.5f);
+            commandsAndView(name + ", gone home", true);
+            runNight(3);
+            commandsAndView(name + ", closed", true);
+        }
+    }
+    testing::internal::GetCapturedStderr();
+    // The older event, on two lines of its own.
+    EXPECT_NE(logs.find("1999-11-09 22:16  live view: input 3 to snow while input 4 is up; CAM03\r\n"
+                        "                  recording"),
+              std::string::npos)
+        << logs;
+    EXPECT_GT(lines, 200);
+    EXPECT_TRUE(report.empty()) << "lines wider than the terminal:\n" << report;
+    EXPECT_EQ(engine->errorText, "");
+}
+
+// The last night's two endings exclude each other. Once one is chosen,
+// the terminal refuses a reboot with the reason, while the desk shuts down
+// and after it: the event log and the ending stay as they were, and the
+// closed desk says the ending the last words said. A shut down after the
+// reboot ending does not make it the other.
+TEST_F(ShippedNight, AnEndingOnceChosenStaysChosen)
+{
+    struct Case {
+        const char* ending;
+        bool byReboot; // the camera rebooted, else the machine shut down
+        const char* refusal;
+        const char* closedDesk; // in the closed desk's balloon
+    };
+    const Case cases[] = {
+        {"home", false, "camctl: the desk is shutting down. You are going home; CAM04 stays as it was.",
+         "you went home, and nobody rebooted CAM04."},
+        {"operator", true, "camctl: the desk is shutting down. CAM04 is back; the desk has a new operator.",
+         "you rebooted CAM04, and the desk has a new operator."},
+    };
+    const std::string closed = "camctl: the night desk is closed. Nothing is rebooted from it now.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ending);
+        testing::internal::CaptureStderr();
+        startNight(3);
+        shell->registry.set("PlayerActions", "read_vance", "true");
+        for (int step = 0; step < 20; ++step) frame(0.5f); // input 4 comes up
+        ASSERT_EQ(reg("Story", "day3_warned"), "true");
+        if (c.byReboot)
+            EXPECT_NE(command({"camctl", "reboot", "4"}).find("CAM04 power off ... ok"), std::string::npos);
+        else
+            EXPECT_TRUE(engine->holdShutdown());
+        frame(0.5f);
+        ASSERT_EQ(reg("Story", "ending"), c.ending);
+        const std::string events = reg("Story", "cam_log");
+        const std::string rebooted = reg("PlayerActions", "rebooted_cam4");
+
+        // During the last words: no reboot, and the shut down changes nothing.
+        for (const char* number : {"4", "3"}) EXPECT_EQ(command({"camctl", "reboot", number}), c.refusal);
+        for (int step = 0; step < 4; ++step) frame(0.5f);
+        EXPECT_FALSE(engine->holdShutdown());
+        EXPECT_EQ(reg("Story", "ending"), c.ending);
+        EXPECT_EQ(reg("Story", "cam_log"), events);
+        EXPECT_EQ(reg("PlayerActions", "rebooted_cam4"), rebooted);
+
+        // The closed desk after Power On.
+        runNight(3);
+        EXPECT_EQ(command({"camctl", "reboot", "4"}), closed);
+        for (int step = 0; step < 20; ++step) frame(0.5f);
+        EXPECT_EQ(reg("Story", "cam_log"), events);
+        EXPECT_EQ(reg("Story", "ending"), c.ending);
+        EXPECT_NE(shell->nightOwl.pendingMessage.find(c.closedDesk), std::string::npos)
+            << shell->nightOwl.pendingMessage;
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(engine->errorText, "");
     }

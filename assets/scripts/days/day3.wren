@@ -4,7 +4,7 @@
 // gets a new operator; or shut the machine down and go home. Either ends
 // the story; after it the desk only says that it is closed.
 import "game" for Blog, FS, Game, Mail, NightOwl, Registry, Web, Webcam
-import "common" for Desk, Night
+import "common" for Cameras, Desk, Night
 
 var again = Desk.story("day3_seeded") == "true"
 if (!again) {
@@ -61,7 +61,21 @@ class Ending {
     Desk.setStory("ended", "true")
     Desk.setStory("ending", how)
     Desk.logEvent(event)
+    refuseReboots(false)
     Game.log("the last night ends: " + how)
+  }
+  // Once the story has ended, the desk reboots no camera: CAM04 stays as
+  // the operator who went home left it, and nothing is rebooted once the
+  // desk has its new operator. The last words, the event log and the
+  // closed desk tell the one ending.
+  static refuseReboots(closed) {
+    if (closed) {
+      Cameras.refusal = "the night desk is closed. Nothing is rebooted from it now."
+    } else if (Desk.story("ending") == "home") {
+      Cameras.refusal = "the desk is shutting down. You are going home; CAM04 stays as it was."
+    } else {
+      Cameras.refusal = "the desk is shutting down. CAM04 is back; the desk has a new operator."
+    }
   }
 }
 
@@ -106,6 +120,7 @@ if (Ending.over) {
   // The story is over: the desk says so, and how it ended, on every start.
   NightOwl.windDown = true
   NightOwl.setTimes([])
+  Ending.refuseReboots(true)
   // The machine went off before the wind-down could leave the handover.
   if (Desk.story("ending") == "operator" && Desk.story("handover_written") != "true") Ending.writeHandover()
   Game.after(7) { // once the boot screen has gone

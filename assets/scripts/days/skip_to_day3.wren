@@ -9,7 +9,7 @@ Registry.set("Story", "cam_log", Registry.get("Story", "cam_log") +
   "\n1999-11-09 03:31  desk terminal: logon (no operator on shift)\n1999-11-09 03:52  desk terminal: logoff" +
   "\n1999-11-09 22:15  CAM01 every vehicle one bay along; no barrier events" +
   "\n1999-11-09 22:58  input 4 came up: STAIRWELL" +
-  "\n1999-11-09 22:58  live view: input 3 to snow while input 4 is up; CAM03 recording")
+  "\n1999-11-09 22:58  live view: input 3 to snow while 4 is up; CAM03 recording")
 Registry.set("PlayerActions", "saw_cam4", "true")
 Mail.add("day2_camera", "inbox", "Marguerite Vance <mvance@korvel-works.net>",
   "night desk <desk@korvel-works.net>", "About last night", "1999-11-09 22:10",
