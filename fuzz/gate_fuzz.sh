@@ -12,7 +12,7 @@ mkdir -p "$out"
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -Isrc fuzz/gate_fuzz.cpp \
     src/state/GateExpression.cpp src/state/GateContext.cpp \
-    src/state/Registry.cpp src/state/SaveDatabase.cpp \
+    src/state/Registry.cpp src/state/SaveDatabase.cpp src/state/SaveFileCheck.cpp \
     -lsqlite3 -o "$out/gate_fuzz"
 if [ "$#" -gt 0 ]; then
     mkdir -p "$out/gate_corpus"

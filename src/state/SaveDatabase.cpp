@@ -1,6 +1,7 @@
 #include "state/SaveDatabase.h"
 
-#include <fcntl.h>
+#include "state/SaveFileCheck.h"
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -136,21 +136,11 @@ const char* const kMailFolderSeed =
     "INSERT OR IGNORE INTO mail_folders (id, name, sort_order) VALUES "
     "('inbox', 'Inbox', 0), ('sent', 'Sent', 1), ('drafts', 'Drafts', 2), ('trash', 'Trash', 3)";
 
-// The tables the game reads or writes. The script's others (bookmarks,
-// browser_history, server_state) are made and never used.
-const char* const kTablesInUse[] = {
-    "game_state",  "registry",     "vfs",           "mail_folders", "mail_messages",
-    "blog_sites",  "blog_articles", "forum_sites",  "forum_boards", "forum_threads",
-    "forum_posts", "forum_users",  "forum_reply_prompts",
-};
-
-// The tables in use that the game writes by key (INSERT OR REPLACE, INSERT
-// OR IGNORE): a row goes in over the one with its key, so the save's table
-// must be keyed as the create script keys it.
-const char* const kTablesWrittenByKey[] = {
-    "game_state",  "registry",      "mail_folders", "mail_messages", "blog_sites",  "blog_articles",
-    "forum_sites", "forum_boards",  "forum_threads", "forum_posts",  "forum_users",
-};
+// The checks of a file as it opens, against the tables the create script makes.
+const SaveFileCheck& fileCheck() {
+    static const SaveFileCheck check(kCreateScript);
+    return check;
+}
 
 void reportSqlError(const char* msg) {
     std::fprintf(stderr, "[save] SQL error: %s\n", msg ? msg : "unknown");
@@ -169,12 +159,11 @@ constexpr int kNotPrepared = -1;
 // One prepared statement for the length of one call. A statement that does
 // not prepare leaves ok() false; every operation on it then does nothing. A
 // read says so in one "[save] SQL error" line the first time its text fails
-// on the connection; a write, or a check of the save as it opens, is quiet
-// here: its caller reports it (a write as refused), with SQLite's reason
-// still in sqlite3_errmsg().
+// on the connection; a write is quiet here: its caller reports it as
+// refused, with SQLite's reason still in sqlite3_errmsg().
 class Statement {
 public:
-    enum Use { Read, Write, Check };
+    enum Use { Read, Write };
 
     Statement(sqlite3* db, const char* sql, Use use = Read) {
         if (db && sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
@@ -328,208 +317,6 @@ void execQuiet(sqlite3* db, const char* sql) {
     sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
-// The first result row of "PRAGMA integrity_check" ("ok" for a sound file).
-// The full check, not the quick one: only it compares every index with its
-// table, and a damaged index loses rows to lookups and lets a key be written
-// twice.
-int checkDatabase(sqlite3* db, std::string& problem) {
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr);
-    if (rc != SQLITE_OK) {
-        problem = sqlite3_errmsg(db);
-        sqlite3_finalize(st);
-        return rc;
-    }
-    rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-        const unsigned char* t = sqlite3_column_text(st, 0);
-        if (t && std::strcmp(reinterpret_cast<const char*>(t), "ok") == 0) {
-            rc = SQLITE_OK;
-        } else {
-            problem = "database disk image is malformed";
-            rc = SQLITE_CORRUPT;
-        }
-    } else {
-        problem = sqlite3_errmsg(db);
-        if (rc == SQLITE_DONE) rc = SQLITE_OK;
-    }
-    sqlite3_finalize(st);
-    return rc;
-}
-
-// One column as "PRAGMA table_info" gives it.
-struct Column {
-    std::string name;  // lower case: SQLite compares names without case
-    bool notNull = false;
-    bool hasDefault = false;
-    bool key = false;  // part of the primary key
-};
-
-// The columns of `table` (none when there is no such table); false when
-// they cannot be read.
-bool readColumns(sqlite3* db, const std::string& table, std::vector<Column>& columns, std::string& problem) {
-    columns.clear();
-    Statement st(db, "SELECT lower(name), \"notnull\", dflt_value IS NOT NULL, pk FROM pragma_table_info(?)",
-                 Statement::Check);
-    st.text(1, table);
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW)
-        columns.push_back({st.colText(0), st.colFlag(1), st.colFlag(2), st.colFlag(3)});
-    if (rc == SQLITE_DONE) return true;
-    problem = sqlite3_errmsg(db);
-    return false;
-}
-
-// What the schema is named by `name` in the save: "table", "virtual table",
-// "view", ...; empty when nothing is.
-bool kindOf(sqlite3* db, const std::string& name, std::string& kind, std::string& problem) {
-    Statement st(db,
-                 "SELECT CASE WHEN type = 'table' AND sql LIKE 'CREATE VIRTUAL TABLE%' THEN 'virtual table' "
-                 "ELSE type END FROM sqlite_master WHERE name = ? COLLATE NOCASE AND type <> 'trigger'",
-                 Statement::Check);
-    st.text(1, name);
-    const int rc = st.step();
-    kind = rc == SQLITE_ROW ? st.colText(0) : std::string();
-    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
-    problem = sqlite3_errmsg(db);
-    return false;
-}
-
-// The sets of columns that `table` keeps unique: its primary key, then each
-// unique index (an expression in one is named "<expression>"); `whole` says
-// whether the set holds for every row (false for a partial index).
-struct UniqueKey {
-    std::vector<std::string> columns;
-    bool whole = true;
-};
-
-bool readKeys(sqlite3* db, const std::string& table, const std::vector<Column>& columns,
-              std::vector<UniqueKey>& keys, std::string& problem) {
-    keys.clear();
-    UniqueKey primary;
-    for (const Column& column : columns)
-        if (column.key) primary.columns.push_back(column.name);
-    if (!primary.columns.empty()) keys.push_back(primary);
-    // The primary key's own index is left out: its columns are taken above,
-    // also where it has no index (an INTEGER PRIMARY KEY).
-    Statement indexes(db, "SELECT name, partial FROM pragma_index_list(?) WHERE \"unique\" AND origin <> 'pk'",
-                      Statement::Check);
-    indexes.text(1, table);
-    int rc;
-    while ((rc = indexes.step()) == SQLITE_ROW) {
-        UniqueKey key;
-        key.whole = !indexes.colFlag(1);
-        Statement parts(db, "SELECT ifnull(lower(name), '<expression>') FROM pragma_index_info(?) ORDER BY seqno",
-                        Statement::Check);
-        parts.text(1, indexes.colText(0));
-        int partRc;
-        while ((partRc = parts.step()) == SQLITE_ROW) key.columns.push_back(parts.colText(0));
-        if (partRc != SQLITE_DONE) break;
-        keys.push_back(key);
-    }
-    if (rc == SQLITE_DONE) return true;
-    problem = sqlite3_errmsg(db);
-    return false;
-}
-
-std::string joined(const std::vector<std::string>& names) {
-    std::string text;
-    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-    return text;
-}
-
-// True when `table` is keyed as the game's writes by key need it: a unique
-// key over every row on exactly the game's key columns, and no unique key
-// that leaves one of them out (a row written by key would replace, or be
-// ignored for, a row of another key).
-bool keyedAsTheGameKeysIt(sqlite3* db, const std::string& table, const std::vector<Column>& wanted,
-                          const std::vector<Column>& present, std::string& problem) {
-    std::vector<std::string> gameKey;
-    for (const Column& column : wanted)
-        if (column.key) gameKey.push_back(column.name);
-    std::vector<UniqueKey> keys;
-    if (!readKeys(db, table, present, keys, problem)) return false;
-    auto holds = [](const std::vector<std::string>& columns, const std::string& name) {
-        return std::find(columns.begin(), columns.end(), name) != columns.end();
-    };
-    bool keyed = false;
-    for (const UniqueKey& key : keys) {
-        const bool coversGameKey = std::all_of(gameKey.begin(), gameKey.end(),
-                                               [&](const std::string& name) { return holds(key.columns, name); });
-        if (!coversGameKey) {
-            problem = "table " + table + " has a key that is not the game's: " + joined(key.columns);
-            return false;
-        }
-        if (key.whole && key.columns.size() == gameKey.size()) keyed = true;
-    }
-    if (!keyed) problem = "table " + table + " is not keyed by " + joined(gameKey);
-    return keyed;
-}
-
-// The columns of the tables in use as the create script makes them.
-const std::map<std::string, std::vector<Column>>& gameTables() {
-    static const std::map<std::string, std::vector<Column>> tables = [] {
-        std::map<std::string, std::vector<Column>> made;
-        sqlite3* db = nullptr;
-        std::string problem;
-        if (sqlite3_open(":memory:", &db) == SQLITE_OK &&
-            sqlite3_exec(db, kCreateScript, nullptr, nullptr, nullptr) == SQLITE_OK)
-            for (const char* table : kTablesInUse) readColumns(db, table, made[table], problem);
-        sqlite3_close(db);
-        return made;
-    }();
-    return tables;
-}
-
-// True when the save's tables take every write of the game: each table in
-// use is a table (or missing: the open makes it), not a virtual one, with
-// every column the game reads and writes, and every column of its own is one
-// the game's inserts can leave out (it may be NULL or has a default, and is
-// no part of the key); a table written by key is keyed as the game keys it.
-// Otherwise `problem` says what is wrong.
-bool tablesTakeTheGamesWrites(sqlite3* db, std::string& problem) {
-    for (const auto& [table, wanted] : gameTables()) {
-        std::string kind;
-        if (!kindOf(db, table, kind, problem)) return false;
-        if (kind.empty()) continue;
-        if (kind != "table") {
-            problem = "its " + table + " is a " + kind + ", not a table";
-            return false;
-        }
-        std::vector<Column> present;
-        if (!readColumns(db, table, present, problem)) return false;
-        auto named = [](const std::vector<Column>& columns, const std::string& name) {
-            return std::find_if(columns.begin(), columns.end(),
-                                [&name](const Column& c) { return c.name == name; }) != columns.end();
-        };
-        for (const Column& column : wanted) {
-            if (named(present, column.name)) continue;
-            problem = "table " + table + " has no column " + column.name;
-            return false;
-        }
-        for (const Column& column : present) {
-            if (named(wanted, column.name)) continue;
-            if (column.key || (column.notNull && !column.hasDefault)) {
-                problem = "table " + table + " has a column the game cannot fill: " + column.name;
-                return false;
-            }
-        }
-        const bool writtenByKey = std::find_if(std::begin(kTablesWrittenByKey), std::end(kTablesWrittenByKey),
-                                               [&table](const char* name) { return table == name; }) !=
-                                  std::end(kTablesWrittenByKey);
-        if (writtenByKey && !keyedAsTheGameKeysIt(db, table, wanted, present, problem)) return false;
-    }
-    return true;
-}
-
-// The whole check of a save at open: a sound database whose tables take the
-// game's writes.
-int checkSave(sqlite3* db, std::string& problem) {
-    const int rc = checkDatabase(db, problem);
-    if (rc != SQLITE_OK) return rc;
-    return tablesTakeTheGamesWrites(db, problem) ? SQLITE_OK : SQLITE_ERROR;
-}
-
 // Failures of the disk under the save rather than of the SQL: full, read-only,
 // unreadable, locked by another program.
 bool isStorageFailure(int rc) {
@@ -550,60 +337,6 @@ bool isStorageFailure(int rc) {
     }
 }
 
-// The two header fields that mark a save and its log (big-endian in the
-// file's first page): the save's own number and the log generation.
-struct SaveMarks {
-    bool valid = false;
-    std::uint32_t saveId = 0;      // application_id
-    std::uint32_t generation = 0;  // user_version
-};
-
-std::uint32_t bigEndian32(const unsigned char* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-// The marks held in a copy of the file's first page (at least 100 bytes).
-SaveMarks marksOfPage1(const unsigned char* page) {
-    SaveMarks marks;
-    marks.valid = true;
-    marks.generation = bigEndian32(page + 60);
-    marks.saveId = bigEndian32(page + 68);
-    return marks;
-}
-
-// The database header: the first 100 bytes of a save file.
-using Header = unsigned char[100];
-
-// Reads the header of the file at `path`: 0 when it was read whole, the
-// errno of a failed open or read, or -1 when the file is shorter.
-int readHeader(const std::string& path, Header& header) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    std::size_t got = 0;
-    int rc = 0;
-    while (got < sizeof header) {
-        const ssize_t n = ::read(fd, header + got, sizeof header - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) rc = errno;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (rc == 0 && got < sizeof header) rc = -1;
-    return rc;
-}
-
-bool isDatabaseHeader(const Header& header) {
-    return std::memcmp(header, "SQLite format 3", 16) == 0;
-}
-
-// The marks as the save file itself holds them, without its log.
-SaveMarks fileMarks(const std::string& path) {
-    Header header;
-    if (readHeader(path, header) != 0 || !isDatabaseHeader(header)) return {};
-    return marksOfPage1(header);
-}
-
 int pragmaInt(sqlite3* db, const char* sql, std::uint32_t& out) {
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
@@ -618,124 +351,9 @@ int pragmaInt(sqlite3* db, const char* sql, std::uint32_t& out) {
     return rc;
 }
 
-// What a log beside a save would give if SQLite replayed it.
-struct LogContent {
-    bool header = false;    // a log header SQLite accepts
-    bool committed = false; // at least one committed transaction
-    SaveMarks marks;        // of the last committed page 1; !valid when none
-};
-
-// The log's checksum over `bytes` (a multiple of 8), continued from `sum`:
-// 32-bit words in the byte order the log's magic number names.
-void logChecksum(const unsigned char* bytes, std::size_t size, bool bigEndianWords, std::uint32_t sum[2]) {
-    auto word = [bigEndianWords](const unsigned char* p) {
-        return bigEndianWords ? bigEndian32(p)
-                              : (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) |
-                                    (std::uint32_t(p[1]) << 8) | p[0];
-    };
-    for (std::size_t i = 0; i + 8 <= size; i += 8) {
-        sum[0] += word(bytes + i) + sum[1];
-        sum[1] += word(bytes + i + 4) + sum[0];
-    }
-}
-
-// Reads the log as SQLite's recovery does: a header with its checksum, then
-// frames that carry the header's salts and continue the running checksum; a
-// transaction counts once its commit frame is read. The marks are those of
-// the last page 1 in a committed transaction (the page SQLite would show).
-LogContent readLog(const std::string& wal) {
-    LogContent log;
-    std::ifstream in(wal, std::ios::binary);
-    unsigned char header[32];
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return log;
-    const std::uint32_t magic = bigEndian32(header);
-    const std::uint32_t pageSize = bigEndian32(header + 8);
-    if ((magic & 0xfffffffeu) != 0x377f0682u || bigEndian32(header + 4) != 3007000u) return log;
-    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return log;
-    const bool bigEndianWords = (magic & 1u) != 0;
-    std::uint32_t sum[2] = {0, 0};
-    logChecksum(header, 24, bigEndianWords, sum);
-    if (sum[0] != bigEndian32(header + 24) || sum[1] != bigEndian32(header + 28)) return log;
-    log.header = true;
-
-    std::vector<unsigned char> frame(24 + std::size_t(pageSize));
-    SaveMarks pending;  // page 1 of the transaction being read
-    while (in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()))) {
-        if (std::memcmp(frame.data() + 8, header + 16, 8) != 0) break;
-        logChecksum(frame.data(), 8, bigEndianWords, sum);
-        logChecksum(frame.data() + 24, pageSize, bigEndianWords, sum);
-        if (sum[0] != bigEndian32(frame.data() + 16) || sum[1] != bigEndian32(frame.data() + 20)) break;
-        if (bigEndian32(frame.data()) == 1) pending = marksOfPage1(frame.data() + 24);
-        if (bigEndian32(frame.data() + 4) != 0) {  // the commit frame
-            log.committed = true;
-            if (pending.valid) log.marks = pending;
-        }
-    }
-    return log;
-}
-
-// The generation after `n`, never 0 (0 is a save from before the marks).
-std::uint32_t nextGeneration(std::uint32_t n) {
-    return n == 0xffffffffu ? 1u : n + 1u;
-}
-
 bool pathExists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-// A log that holds more than its header has frames SQLite would replay.
-bool logHasFrames(const std::string& wal) {
-    struct stat st {};
-    return ::stat(wal.c_str(), &st) == 0 && st.st_size > 32;
-}
-
-// Why the file at `path` cannot be a save, from its header alone; empty when
-// it can (also when it is missing or empty: a new save is made there).
-std::string headerProblem(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? std::string() : std::strerror(errno);
-    if (S_ISREG(st.st_mode) && st.st_size == 0) return std::string();
-    Header header;
-    const int rc = readHeader(path, header);
-    if (rc > 0) return std::strerror(rc);
-    // Shorter than the header SQLite needs, or another header.
-    if (rc == 0 && isDatabaseHeader(header)) return std::string();
-    return "file is not a database";
-}
-
-// An SQLite URI naming `path`, for query parameters on it.
-std::string fileUri(const std::string& path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string uri = path.empty() || path[0] != '/' ? "file:" : "file://";
-    for (unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '/' || c == '.' || c == '-' || c == '_' || c == '~';
-        if (plain) {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        }
-    }
-    return uri;
-}
-
-// Checks the save file as it is without its log, and so without reading
-// the log or making anything beside the file.
-bool fileAloneIsSound(const std::string& path, std::string& problem) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) return true;
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2((fileUri(path) + "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                             nullptr);
-    if (rc != SQLITE_OK)
-        problem = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    else
-        rc = checkSave(db, problem);
-    sqlite3_close(db);
-    return rc == SQLITE_OK;
 }
 
 // Moves a log that does not belong to the save out of SQLite's way under a
@@ -853,7 +471,7 @@ bool SaveDatabase::checkpoint() {
         refusedWrite(sqlite3_errmsg(db_));
         return false;
     }
-    return write("PRAGMA user_version = " + std::to_string(nextGeneration(generation))) && copied;
+    return write("PRAGMA user_version = " + std::to_string(SaveFileCheck::nextGeneration(generation))) && copied;
 }
 
 bool SaveDatabase::copyLogIntoSave(bool& emptied) {
@@ -892,7 +510,7 @@ bool SaveDatabase::open(const std::string& path) {
 bool SaveDatabase::openClaimed(const std::string& path) {
     // Nothing about the log is decided or done before the save file itself
     // has passed its checks: a save that is refused leaves its log as it was.
-    std::string problem = headerProblem(path);
+    std::string problem = SaveFileCheck::headerProblem(path);
     if (!problem.empty()) {
         std::fprintf(stderr, "[save] Failed to open %s: %s\n", path.c_str(), problem.c_str());
         return false;
@@ -900,8 +518,8 @@ bool SaveDatabase::openClaimed(const std::string& path) {
     // Decided from the two files before SQLite reads either: a log that is
     // not this save's is moved away before it could be replayed, once the
     // file is a sound save without it.
-    if (logHasFrames(path + "-wal") && !logBelongsToSave(path)) {
-        if (!fileAloneIsSound(path, problem)) {
+    if (SaveFileCheck::logHasFrames(path + "-wal") && !SaveFileCheck::logBelongsToSave(path)) {
+        if (!fileCheck().fileAloneIsSound(path, problem)) {
             std::fprintf(stderr, "[save] Failed to open %s: %s\n", path.c_str(), problem.c_str());
             return false;
         }
@@ -931,7 +549,7 @@ bool SaveDatabase::openClaimed(const std::string& path) {
     // game's writes fails here and not as play that is never saved. The log
     // is part of what is read: a log replayed onto the wrong file fails here,
     // before any of it is copied into the save.
-    if (checkSave(handle, problem) != SQLITE_OK) {
+    if (fileCheck().checkSave(handle, problem) != SQLITE_OK) {
         std::fprintf(stderr, "[save] Failed to open %s: %s\n", path.c_str(), problem.c_str());
         sqlite3_close(handle);
         if (!hadLog) ::unlink((path + "-wal").c_str());
@@ -974,31 +592,6 @@ int SaveDatabase::openConnection(const std::string& path, sqlite3*& handle) {
     // into the file.
     if (rc == SQLITE_OK) sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     return rc;
-}
-
-bool SaveDatabase::logBelongsToSave(const std::string& path) {
-    const SaveMarks file = fileMarks(path);
-    // A log beside an empty or unreadable file holds nothing of a save.
-    if (!file.valid) return false;
-    const LogContent log = readLog(path + "-wal");
-    if (!log.header) return false;
-    // Nothing in it would be replayed: SQLite begins it afresh.
-    if (!log.committed) return true;
-    if (file.saveId == 0) {
-        // A save from before the marks has nothing to compare with, and the
-        // log of a game from before them may hold its last session: it is
-        // replayed as it always was, unless it carries a save's number and a
-        // generation. Only a marked save's log does: a generation is written
-        // only after a checkpoint that took the number into the file, so
-        // this save's own log cannot carry one while its file has none.
-        return !(log.marks.valid && log.marks.saveId != 0 && log.marks.generation != 0);
-    }
-    // Every log of a marked save begins with the save's next generation in
-    // page 1. A checkpoint copies page 1 first: killed inside one, the file
-    // already shows the log's generation while the rest is still only in
-    // the log.
-    return log.marks.valid && log.marks.saveId == file.saveId &&
-           (log.marks.generation == file.generation || log.marks.generation == nextGeneration(file.generation));
 }
 
 void SaveDatabase::close() {

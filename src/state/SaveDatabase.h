@@ -303,7 +303,6 @@ private:
 
     static int walHook(void* self, sqlite3* db, const char* name, int frames);
     static int openConnection(const std::string& path, sqlite3*& handle);
-    static bool logBelongsToSave(const std::string& path);
     // Takes the save's lock; false (one line) when another copy holds it.
     bool claim(const std::string& path);
     // open() once the save is claimed.
