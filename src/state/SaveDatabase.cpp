@@ -507,7 +507,7 @@ bool SaveDatabase::open(const std::string& path) {
     return false;
 }
 
-bool SaveDatabase::openClaimed(const std::string& path) {
+bool SaveDatabase::openClaimed(const std::string& path, bool fresh) {
     // Nothing about the log is decided or done before the save file itself
     // has passed its checks: a save that is refused leaves its log as it was.
     std::string problem = SaveFileCheck::headerProblem(path);
@@ -568,16 +568,19 @@ bool SaveDatabase::openClaimed(const std::string& path) {
         // close, never by SQLite on its own: every log then begins with the
         // generation mark.
         sqlite3_wal_hook(db_, &SaveDatabase::walHook, this);
+        // A fresh save is removed at its first refusal (openNew): nothing
+        // more is tried on it.
+        const auto goesOn = [this, fresh] { return !fresh || failedWrites_ == 0; };
         write("PRAGMA journal_mode=WAL");
-        createSchema();
+        if (goesOn()) createSchema();
         std::uint32_t saveId = 0;
-        if (pragmaInt(db_, "PRAGMA application_id", saveId) == SQLITE_OK && saveId == 0) {
+        if (goesOn() && pragmaInt(db_, "PRAGMA application_id", saveId) == SQLITE_OK && saveId == 0) {
             std::random_device random;
             std::uniform_int_distribution<std::uint32_t> ids(1, 0x7fffffffu);
             write("PRAGMA application_id = " + std::to_string(ids(random)));
         }
         // A save whose file cannot be written is treated as a read-only one.
-        if (!checkpoint() && sqlite3_db_readonly(db_, "main") == 1) readOnly_ = true;
+        if (goesOn() && !checkpoint() && sqlite3_db_readonly(db_, "main") == 1) readOnly_ = true;
     }
     if (readOnly_)
         std::fprintf(stderr, "[save] The save is read-only; nothing will be saved: %s\n", path.c_str());
@@ -630,7 +633,7 @@ bool SaveDatabase::openNew(const std::string& path) {
     // A lock on the deleted file does not hold the new one: the new file is
     // made and locked before SQLite writes into it.
     if ((!lock_.held() || lock_.onSaveFile()) && !claim(path)) return false;
-    if (!openClaimed(path)) {
+    if (!openClaimed(path, true)) {
         lock_.release();
         return false;
     }
@@ -654,8 +657,7 @@ void SaveDatabase::discard() {
 
 bool SaveDatabase::createSchema() {
     if (!db_) return false;
-    const bool tables = write(kCreateScript);
-    return write(kMailFolderSeed) && tables;
+    return write(kCreateScript) && write(kMailFolderSeed);
 }
 
 bool SaveDatabase::exec(const std::string& sql) {

@@ -207,7 +207,8 @@ public:
     // The open save's file.
     const std::string& path() const { return path_; }
 
-    // False when a part of it could not be written.
+    // False when a part of it could not be written. The mail folders go in
+    // only once the tables have.
     bool createSchema();
     // Runs SQL text (a script's seed file); a fault of the text itself is an
     // "SQL error" line, a refusal of the disk a failed write.
@@ -305,8 +306,10 @@ private:
     static int openConnection(const std::string& path, sqlite3*& handle);
     // Takes the save's lock; false (one line) when another copy holds it.
     bool claim(const std::string& path);
-    // open() once the save is claimed.
-    bool openClaimed(const std::string& path);
+    // open() once the save is claimed. A fresh save (openNew's) is written
+    // no further once one of its first writes is refused: it is removed
+    // again, and the refusal is said once.
+    bool openClaimed(const std::string& path, bool fresh = false);
     // A failed write: one line, counted and told (silent on a read-only save,
     // said once at open). With a part, what it wrote (`targets`) is out of
     // the save until a write of the same target goes in.

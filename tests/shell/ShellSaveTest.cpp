@@ -401,7 +401,11 @@ TEST_F(ShellTest, ANewGameThatCannotBeWrittenLeavesNoSave)
         testing::internal::CaptureStderr();
         EXPECT_FALSE(shell->initNewGame(0));
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find("[save] Could not save: "), std::string::npos) << log;
+        // The refusal is said once, and nothing after it reads or writes
+        // what the refused writes would have made.
+        EXPECT_EQ(count(log, "[save] Could not save: "), 1) << log;
+        EXPECT_EQ(count(log, "[save] Could not save: database or disk is full\n"), 1) << log;
+        EXPECT_EQ(count(log, "no such table"), 0) << log;
         EXPECT_EQ(log.find("New game created"), std::string::npos) << log;
         EXPECT_EQ(shell->database, nullptr);
         EXPECT_TRUE(noSaveFiles());
