@@ -1084,6 +1084,7 @@ void SaveDatabase::close() {
     lock_.release();
     walFrames_ = 0;
     readOnly_ = false;
+    unsaved_.clear();
 }
 
 bool SaveDatabase::removeSaveFiles(const std::string& path) {
@@ -1126,6 +1127,7 @@ void SaveDatabase::discard() {
     db_ = nullptr;
     walFrames_ = 0;
     readOnly_ = false;
+    unsaved_.clear();
     removeSaveFiles(path_);
     lock_.release();
 }
