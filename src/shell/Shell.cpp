@@ -171,7 +171,7 @@ void Shell::update(float dt)
         clock->save(*database);
         clockSaveTimer = 0.f;
         // Gone in with nothing left out: a later failure is a new one.
-        if (database->allSaved()) saveFailureTold_ = false;
+        if (database->allSaved()) failuresTold_.clear();
     }
 
     const std::uint32_t now = TickSource::now();
@@ -343,6 +343,9 @@ bool Shell::saveGame()
 {
     if (!saveOpen() || database->readOnly()) return false;
     const int failedBefore = database->failedWrites();
+    // What refused writes left out goes in first, at its latest value, so
+    // that the rest of the save is written over it.
+    database->writeUnsavedAgain();
     vfs.save();
     clock->save(*database);
     database->setGameStates({{"clock_rate", formatClockRate(clock->rate)},
@@ -361,35 +364,38 @@ bool Shell::saveGame()
     const bool saved = wentIn && missing.empty();
     if (saved) {
         std::fprintf(stderr, "[save] Game saved\n");
-        saveFailureTold_ = false;
+        failuresTold_.clear();
     }
     return saved;
 }
 
 void Shell::watchSaveWrites()
 {
-    saveFailureTold_ = false;
+    failuresTold_.clear();
     if (!database) return;
     database->onWriteFailed = weakCallback(anchor_.weak(), [](Shell& s, const std::string& reason) {
         // Every attempt has its line in the log; a box brought back at each
         // one of a failure that lasts would keep the player from the desktop.
-        if (s.saveFailureTold_) return;
-        s.saveFailureTold_ = true;
+        // A failure of another kind is news.
+        std::vector<std::string>& told = s.failuresTold_;
+        if (std::find(told.begin(), told.end(), reason) != told.end()) return;
         const std::string missing = s.database ? s.database->unsaved() : std::string();
-        s.tellSaveProblem(missing.empty() ? "The game could not be saved: " + reason + "."
-                                          : "The game could not be saved. Not saved: " + missing + ".");
+        if (s.tellSaveProblem(missing.empty() ? "The game could not be saved: " + reason + "."
+                                              : "The game could not be saved. Not saved: " + missing + "."))
+            told.push_back(reason);
     });
 }
 
-void Shell::tellSaveProblem(const std::string& text)
+bool Shell::tellSaveProblem(const std::string& text)
 {
     WindowManager* wm = apps_->windowManager;
-    if (!wm || !wm->font) return;
+    if (!wm || !wm->font) return false;
     // One box at a time.
     for (const auto& window : wm->windows)
-        if (saveMessageId_ != 0 && window->id == saveMessageId_) return;
+        if (saveMessageId_ != 0 && window->id == saveMessageId_) return false;
     Window* box = showErrorOverScreens(*wm, *wm->font, "Save", text);
     saveMessageId_ = box ? box->id : 0;
+    return box != nullptr;
 }
 
 void Shell::closeSave()

@@ -159,17 +159,18 @@ private:
     // Closes the visible windows with these ids.
     void closeWindows(const std::vector<std::int32_t>& ids);
 
-    // Tells the player of a save that failed (one message at a time).
-    void tellSaveProblem(const std::string& text);
+    // Tells the player of a save that failed (one message at a time): false
+    // when another one is still up.
+    bool tellSaveProblem(const std::string& text);
     // Removes a new save that could not be made whole and closes it.
     void discardNewSave();
-    // Refused writes of the open save are told to the player: a failure
-    // once, until a save goes in whole again.
+    // Refused writes of the open save are told to the player: each kind of
+    // failure (its reason) once, until a save goes in whole again.
     void watchSaveWrites();
 
     std::int32_t saveMessageId_ = 0;
     std::string balloonText_;                 // the text of the balloon shown last
-    bool saveFailureTold_ = false;
+    std::vector<std::string> failuresTold_;  // reasons a message has named
 
     std::unique_ptr<AppManager> apps_;
     std::unique_ptr<Desktop> desktop_;

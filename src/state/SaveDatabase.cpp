@@ -387,6 +387,23 @@ std::string rowTarget(const char* kind, const std::string& key) {
     return std::string(kind) + '\x1f' + key;
 }
 
+// unsaved_mark(kind, key): 1 while a refused write of that kind of mark
+// (a release, a delivery) of the row keyed `key` is out of the save, so
+// that the reads count it as made meanwhile.
+void unsavedMark(sqlite3_context* context, int, sqlite3_value** args) {
+    const auto* unsaved = static_cast<const UnsavedWrites*>(sqlite3_user_data(context));
+    int held = 0;
+    if (!unsaved->empty()) {
+        const unsigned char* kind = sqlite3_value_text(args[0]);
+        const unsigned char* key = sqlite3_value_text(args[1]);
+        if (kind && key)
+            held = unsaved->find(rowTarget(reinterpret_cast<const char*>(kind),
+                                           std::string(reinterpret_cast<const char*>(key),
+                                                       static_cast<size_t>(sqlite3_value_bytes(args[1]))))) != nullptr;
+    }
+    sqlite3_result_int(context, held);
+}
+
 }  // namespace
 
 SaveDatabase::~SaveDatabase() {
@@ -398,58 +415,110 @@ int SaveDatabase::walHook(void* self, sqlite3*, const char*, int frames) {
     return SQLITE_OK;
 }
 
-void SaveDatabase::refusedWrite(const char* message, const char* part, const std::string* first,
-                                const std::string* last) {
+void SaveDatabase::refusedWrite(const char* message, const char* part, const std::vector<Change>* changes) {
+    const std::string reason = message ? message : "unknown";
+    // The game plays on with what was refused, a read-only save's too.
+    if (part && changes)
+        for (const Change& change : *changes) hold(part, reason, change);
     // A read-only save was said to be one when it opened.
     if (readOnly_) return;
     ++failedWrites_;
-    const std::string reason = message ? message : "unknown";
     std::fprintf(stderr, "[save] Could not save: %s\n", reason.c_str());
-    // Refused again, a target keeps the place and reason of its first refusal.
-    if (part)
-        for (const std::string* target = first; target != last; ++target)
-            unsaved_.try_emplace(*target, Unsaved{failedWrites_, part, reason});
     if (onWriteFailed) onWriteFailed(reason);
 }
 
-bool SaveDatabase::finishWrite(int rc, const char* part, const std::string& target) {
-    return finishWrite(rc, part, &target, &target + 1);
+void SaveDatabase::hold(const char* part, const std::string& reason, const Change& change) {
+    UnsavedWrites::Entry entry;
+    entry.part = part;
+    entry.reason = reason;
+    entry.step = change.step;
+    if (change.value) entry.value = *change.value;
+    entry.after = change.after;
+    unsaved_.hold(change.target, std::move(entry));
 }
 
-bool SaveDatabase::finishWrite(int rc, const char* part, const std::vector<std::string>& targets) {
-    return finishWrite(rc, part, targets.data(), targets.data() + targets.size());
+bool SaveDatabase::store(const char* part, Change change) {
+    if (!change.after.empty()) {
+        if (const UnsavedWrites::Entry* insert = unsaved_.find(change.after)) {
+            hold(part, insert->reason, change);
+            return false;
+        }
+    }
+    const int rc = change.step ? change.step() : SQLITE_MISUSE;
+    return finishWrite(rc, part, {std::move(change)});
 }
 
-bool SaveDatabase::finishWrite(int rc, const char* part, const std::string* first, const std::string* last) {
+bool SaveDatabase::finishWrite(int rc, const char* part, const std::vector<Change>& changes) {
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
         if (!unsaved_.empty())
-            for (const std::string* target = first; target != last; ++target) unsaved_.erase(*target);
+            for (const Change& change : changes) unsaved_.forget(change.target);
         checkpointWhenLogIsLong();
         return true;
     }
     // Also a statement that did not prepare: its reason is still the
     // connection's last error.
-    if (db_) refusedWrite(sqlite3_errmsg(db_), part, first, last);
+    if (db_) refusedWrite(sqlite3_errmsg(db_), part, &changes);
     return false;
 }
 
 std::string SaveDatabase::newRowTarget(const char* kind) const {
     // Each refusal raises the count: no two refused writes share it.
-    return rowTarget(kind, "#" + std::to_string(failedWrites_));
+    return rowTarget(kind, "#" + std::to_string(unsaved_.count()));
 }
 
-std::string SaveDatabase::unsaved() const {
-    std::vector<const Unsaved*> out;
-    for (const auto& entry : unsaved_) out.push_back(&entry.second);
-    std::sort(out.begin(), out.end(), [](const Unsaved* a, const Unsaved* b) { return a->order < b->order; });
-    std::string text;
-    std::vector<std::string> said;
-    for (const Unsaved* u : out) {
-        if (std::find(said.begin(), said.end(), u->part) != said.end()) continue;
-        said.push_back(u->part);
-        text += (text.empty() ? "" : ", ") + u->part + " (" + u->reason + ")";
+const std::string* SaveDatabase::heldValue(const std::string& target) const {
+    const UnsavedWrites::Entry* entry = unsaved_.find(target);
+    return entry && entry->value ? &*entry->value : nullptr;
+}
+
+void SaveDatabase::forgetMail(const std::string& mailId) {
+    if (unsaved_.empty()) return;
+    for (const char* kind : {"mail_messages", "mail delivered", "mail read", "mail moved", "mail deleted"})
+        unsaved_.forget(rowTarget(kind, mailId));
+}
+
+bool SaveDatabase::writeUnsavedAgain() {
+    if (unsaved_.empty()) return true;
+    if (!db_ || readOnly_ || !sqlite3_get_autocommit(db_)) return false;
+    // One commit: on a disk that stays full it is one refusal, one line.
+    if (!write("BEGIN")) return false;
+    std::vector<std::pair<std::string, UnsavedWrites::Entry>> wrote;
+    bool open = true;
+    // Rows first, then the changes that wait for their rows.
+    const auto entries = unsaved_.inWritingOrder();
+    for (const bool changesOfRows : {false, true}) {
+        for (const auto& [target, entry] : entries) {
+            if (!open || entry.after.empty() != !changesOfRows) continue;
+            // Gone meanwhile (its row deleted), or still behind its row's insert.
+            if (!unsaved_.find(target) || (changesOfRows && unsaved_.find(entry.after))) continue;
+            const std::string value = entry.value.value_or(std::string());
+            const Change change{target, entry.step, entry.value ? &value : nullptr, entry.after};
+            const bool ok = finishWrite(entry.step(), entry.part.c_str(), {change});
+            // A failure that ends the whole transaction takes what went
+            // before with it.
+            if (sqlite3_get_autocommit(db_)) {
+                open = false;
+                if (ok) unsaved_.restore(target, entry);
+            } else if (ok) {
+                wrote.emplace_back(target, entry);
+            }
+        }
     }
-    return text;
+    std::string refused;
+    if (open) {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, &err) == SQLITE_OK) {
+            checkpointWhenLogIsLong();
+            return unsaved_.empty();
+        }
+        refused = err ? err : sqlite3_errmsg(db_);
+        sqlite3_free(err);
+    }
+    if (!sqlite3_get_autocommit(db_)) execQuiet(db_, "ROLLBACK");
+    for (auto& [target, entry] : wrote) unsaved_.restore(target, std::move(entry));
+    // Said once everything is back out, so that what is told names it all.
+    if (open) refusedWrite(refused.c_str());
+    return false;
 }
 
 void SaveDatabase::checkpointWhenLogIsLong() {
@@ -562,6 +631,8 @@ bool SaveDatabase::openClaimed(const std::string& path, bool fresh) {
     path_ = path;
     failedWrites_ = 0;
     unsaved_.clear();
+    sqlite3_create_function_v2(db_, "unsaved_mark", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, &unsaved_, &unsavedMark,
+                               nullptr, nullptr, nullptr);
     readOnly_ = sqlite3_db_readonly(db_, "main") == 1;
     if (!readOnly_) {
         // The log is copied into the file only here, at checkpoint() and at
@@ -609,6 +680,7 @@ void SaveDatabase::close() {
     lock_.release();
     walFrames_ = 0;
     readOnly_ = false;
+    unsaved_.clear();
 }
 
 bool SaveDatabase::removeSaveFiles(const std::string& path) {
@@ -651,6 +723,7 @@ void SaveDatabase::discard() {
     db_ = nullptr;
     walFrames_ = 0;
     readOnly_ = false;
+    unsaved_.clear();
     removeSaveFiles(path_);
     lock_.release();
 }
@@ -681,8 +754,8 @@ bool SaveDatabase::run(const std::string& sql, bool ownWrite) {
         if (ownWrite) {
             refusedWrite(err);
         } else if (isStorageFailure(rc)) {
-            const std::string target = newRowTarget("sql");
-            refusedWrite(err, kStory, &target, &target + 1);
+            const std::vector<Change> text{{newRowTarget("sql"), nullptr}};
+            refusedWrite(err, kStory, &text);
         } else {
             reportSqlError(err);
         }
@@ -726,6 +799,7 @@ bool SaveDatabase::fileExists(const std::string& path) {
 // ---- key-value tables ----------------------------------------------------------
 
 std::string SaveDatabase::getGameState(const std::string& key, const std::string& def) const {
+    if (const std::string* held = heldValue(rowTarget("game_state", key))) return *held;
     std::string result = def;
     Statement st(db_, "SELECT value FROM game_state WHERE key = ?");
     st.text(1, key);
@@ -734,6 +808,10 @@ std::string SaveDatabase::getGameState(const std::string& key, const std::string
 }
 
 SaveDatabase::Lookup SaveDatabase::findGameState(const std::string& key, std::string& value) const {
+    if (const std::string* held = heldValue(rowTarget("game_state", key))) {
+        value = *held;
+        return Lookup::Found;
+    }
     Statement st(db_, "SELECT value FROM game_state WHERE key = ? AND value IS NOT NULL");
     st.text(1, key);
     const int rc = st.step();
@@ -745,8 +823,7 @@ SaveDatabase::Lookup SaveDatabase::findGameState(const std::string& key, std::st
 }
 
 bool SaveDatabase::setGameState(const std::string& key, const std::string& value) {
-    Statement st(db_, "INSERT OR REPLACE INTO game_state (key, value) VALUES (?, ?)", Statement::Write);
-    return finishWrite(st.text(1, key).text(2, value).step(), kProgress, rowTarget("game_state", key));
+    return setGameStates({{key, value}});
 }
 
 bool SaveDatabase::setGameStates(const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -759,13 +836,22 @@ bool SaveDatabase::setGameStates(const std::vector<std::pair<std::string, std::s
         st.text(at++, key);
         st.text(at++, value);
     }
-    std::vector<std::string> targets;
-    for (const auto& entry : entries) targets.push_back(rowTarget("game_state", entry.first));
-    return finishWrite(st.step(), kProgress, targets);
+    // Each key is written again on its own, with the value it has then.
+    std::vector<Change> changes;
+    for (const auto& [key, value] : entries) {
+        changes.push_back({rowTarget("game_state", key), [this, key = key, value = value] {
+                               Statement one(db_, "INSERT OR REPLACE INTO game_state (key, value) VALUES (?, ?)",
+                                             Statement::Write);
+                               return one.text(1, key).text(2, value).step();
+                           },
+                           &value});
+    }
+    return finishWrite(st.step(), kProgress, changes);
 }
 
 std::string SaveDatabase::getRegistry(const std::string& section, const std::string& key,
                                       const std::string& def) const {
+    if (const std::string* held = heldValue(rowTarget("registry", section + '\x1f' + key))) return *held;
     std::string result = def;
     Statement st(db_, "SELECT value FROM registry WHERE section = ? AND key = ?");
     st.text(1, section).text(2, key);
@@ -775,9 +861,14 @@ std::string SaveDatabase::getRegistry(const std::string& section, const std::str
 
 bool SaveDatabase::setRegistry(const std::string& section, const std::string& key,
                                const std::string& value) {
-    Statement st(db_, "INSERT OR REPLACE INTO registry (section, key, value) VALUES (?, ?, ?)", Statement::Write);
-    return finishWrite(st.text(1, section).text(2, key).text(3, value).step(), kSettings,
-                       rowTarget("registry", section + '\x1f' + key));
+    return store(kSettings, {rowTarget("registry", section + '\x1f' + key),
+                             [this, section, key, value] {
+                                 Statement st(db_,
+                                              "INSERT OR REPLACE INTO registry (section, key, value) VALUES (?, ?, ?)",
+                                              Statement::Write);
+                                 return st.text(1, section).text(2, key).text(3, value).step();
+                             },
+                             &value});
 }
 
 // ---- file tree -------------------------------------------------------------------
@@ -787,13 +878,14 @@ bool SaveDatabase::saveVfs(const std::vector<VfsRow>& rows) {
     // A savepoint nests inside a transaction the caller may have open and
     // commits nothing of it; on its own it acts as one transaction.
     const bool outermost = sqlite3_get_autocommit(db_) != 0;
-    const std::string tree = "vfs";
+    // The whole tree is written again at every change and every save.
+    const std::vector<Change> tree{{"vfs", nullptr}};
     if (sqlite3_exec(db_, "SAVEPOINT vfs_store", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        refusedWrite(sqlite3_errmsg(db_), kFiles, &tree, &tree + 1);
+        refusedWrite(sqlite3_errmsg(db_), kFiles, &tree);
         return false;
     }
     auto fail = [this, outermost, &tree](const char* message) {
-        refusedWrite(message, kFiles, &tree, &tree + 1);
+        refusedWrite(message, kFiles, &tree);
         execQuiet(db_, "ROLLBACK TO vfs_store");
         execQuiet(db_, "RELEASE vfs_store");
         // Never leave behind a transaction that this store opened.
@@ -853,6 +945,12 @@ std::vector<SaveDatabase::VfsRow> SaveDatabase::loadVfs() const {
         return r;
     });
 }
+
+// A release or a delivery counts as made while its refused mark is out of
+// the save (unsaved_mark); `alias` is the table's alias with its dot.
+#define VH_POSTED(kind, alias) "(" alias "posted = 1 OR unsaved_mark('" kind "', " alias "id))"
+#define VH_WAITING(kind) "posted = 0 AND NOT unsaved_mark('" kind "', id)"
+#define VH_DELIVERED(alias) "(" alias "delivered = 1 OR unsaved_mark('mail delivered', " alias "id))"
 
 // ---- single records and questions ----------------------------------------------
 
@@ -935,7 +1033,7 @@ bool SaveDatabase::blogArticleExists(const std::string& articleId) const {
 #define VH_SITE_POSTS                                                              \
     " FROM forum_posts p JOIN forum_threads t ON t.id = p.thread_id"              \
     " JOIN forum_boards b ON b.id = t.board_id"                                    \
-    " WHERE p.posted = 1 AND t.posted = 1 AND b.site_id = ?1"
+    " WHERE " VH_POSTED("post posted", "p.") " AND " VH_POSTED("thread posted", "t.") " AND b.site_id = ?1"
 
 int SaveDatabase::countForumAuthorPosts(const std::string& siteId, const std::string& author) const {
     Statement st(db_, "SELECT COUNT(*)" VH_SITE_POSTS " AND COALESCE(p.author, '') = ?2");
@@ -948,7 +1046,7 @@ std::map<std::string, SaveDatabase::ForumAuthorCard> SaveDatabase::getForumThrea
     std::map<std::string, ForumAuthorCard> authors;
     Statement st(db_,
                  "WITH authors(name) AS (SELECT DISTINCT COALESCE(author, '') FROM forum_posts"
-                 " WHERE thread_id = ?2 AND posted = 1),"
+                 " WHERE thread_id = ?2 AND " VH_POSTED("post posted", "") "),"
                  " counts(name, n) AS (SELECT COALESCE(p.author, ''), COUNT(*)" VH_SITE_POSTS
                  " AND COALESCE(p.author, '') IN (SELECT name FROM authors) GROUP BY 1)"
                  " SELECT a.name, u.username, u.display_name, u.member_since, u.location, u.site_id,"
@@ -981,7 +1079,7 @@ std::vector<std::string> SaveDatabase::getBlogSiteIds() const {
 }
 
 std::vector<std::string> SaveDatabase::getPostedForumThreadIds() const {
-    return readIds(db_, "SELECT id FROM forum_threads WHERE posted = 1");
+    return readIds(db_, "SELECT id FROM forum_threads WHERE " VH_POSTED("thread posted", ""));
 }
 
 std::vector<std::string> SaveDatabase::getMailIds() const {
@@ -1008,7 +1106,7 @@ std::vector<SaveDatabase::ForumThreadRow> SaveDatabase::getForumThreadsForBoard(
     const std::string& boardId) const {
     Statement st(db_,
                  "SELECT id, board_id, title, author, created_at, pinned, gate FROM forum_threads "
-                 "WHERE board_id = ? AND posted = 1 ORDER BY pinned DESC, created_at DESC");
+                 "WHERE board_id = ? AND " VH_POSTED("thread posted", "") " ORDER BY pinned DESC, created_at DESC");
     st.text(1, boardId);
     return readList<ForumThreadRow>(st, readThread);
 }
@@ -1017,7 +1115,7 @@ std::vector<SaveDatabase::ForumPostRow> SaveDatabase::getForumPostsForThread(
     const std::string& threadId) const {
     Statement st(db_,
                  "SELECT id, thread_id, author, posted_at, body, gate FROM forum_posts "
-                 "WHERE thread_id = ? AND posted = 1 ORDER BY posted_at ASC");
+                 "WHERE thread_id = ? AND " VH_POSTED("post posted", "") " ORDER BY posted_at ASC");
     st.text(1, threadId);
     return readList<ForumPostRow>(st, readPost);
 }
@@ -1035,7 +1133,7 @@ std::vector<SaveDatabase::BlogArticleRow> SaveDatabase::getBlogArticlesForSite(
     const std::string& siteId) const {
     Statement st(db_,
                  "SELECT id, site_id, title, author, date, summary, body, gate FROM blog_articles "
-                 "WHERE site_id = ? AND posted = 1 ORDER BY date DESC");
+                 "WHERE site_id = ? AND " VH_POSTED("article posted", "") " ORDER BY date DESC");
     st.text(1, siteId);
     return readList<BlogArticleRow>(st, readArticle);
 }
@@ -1043,7 +1141,7 @@ std::vector<SaveDatabase::BlogArticleRow> SaveDatabase::getBlogArticlesForSite(
 std::vector<SaveDatabase::MailRow> SaveDatabase::getDeliveredMail() const {
     Statement st(db_,
                  "SELECT id, folder_id, from_addr, to_addr, subject, date, body, read, gate "
-                 "FROM mail_messages WHERE delivered = 1 ORDER BY folder_id, date ASC");
+                 "FROM mail_messages WHERE " VH_DELIVERED("") " ORDER BY folder_id, date ASC");
     return readList<MailRow>(st, readMail);
 }
 
@@ -1051,7 +1149,7 @@ std::vector<SaveDatabase::ForumThreadRow> SaveDatabase::getPendingForumThreads(i
     return readPending<ForumThreadRow>(
         db_,
         "SELECT id, board_id, title, author, created_at, pinned, gate FROM forum_threads "
-        "WHERE posted = 0 AND (min_day = 0 OR min_day <= ?) AND (max_day = 0 OR max_day >= ?)",
+        "WHERE " VH_WAITING("thread posted") " AND (min_day = 0 OR min_day <= ?) AND (max_day = 0 OR max_day >= ?)",
         day, readThread);
 }
 
@@ -1059,7 +1157,7 @@ std::vector<SaveDatabase::ForumPostRow> SaveDatabase::getPendingForumPosts(int d
     return readPending<ForumPostRow>(
         db_,
         "SELECT id, thread_id, author, posted_at, body, gate FROM forum_posts "
-        "WHERE posted = 0 AND (min_day = 0 OR min_day <= ?) AND (max_day = 0 OR max_day >= ?)",
+        "WHERE " VH_WAITING("post posted") " AND (min_day = 0 OR min_day <= ?) AND (max_day = 0 OR max_day >= ?)",
         day, readPost);
 }
 
@@ -1067,7 +1165,7 @@ std::vector<SaveDatabase::BlogArticleRow> SaveDatabase::getPendingBlogArticles(i
     return readPending<BlogArticleRow>(
         db_,
         "SELECT id, site_id, title, author, date, summary, body, gate FROM blog_articles "
-        "WHERE posted = 0 AND (min_day = 0 OR min_day <= ?) AND (max_day = 0 OR max_day >= ?)",
+        "WHERE " VH_WAITING("article posted") " AND (min_day = 0 OR min_day <= ?) AND (max_day = 0 OR max_day >= ?)",
         day, readArticle);
 }
 
@@ -1076,100 +1174,154 @@ std::vector<SaveDatabase::MailRow> SaveDatabase::getPendingMail(int day) const {
         db_,
         "SELECT id, folder_id, from_addr, to_addr, subject, date, body, read, gate "
         "FROM mail_messages "
-        "WHERE delivered = 0 AND (min_day = 0 OR min_day <= ?) AND (max_day = 0 OR max_day >= ?)",
+        "WHERE delivered = 0 AND NOT unsaved_mark('mail delivered', id) "
+        "AND (min_day = 0 OR min_day <= ?) AND (max_day = 0 OR max_day >= ?)",
         day, readMail);
 }
 
 // ---- writes ----------------------------------------------------------------------------
 
 bool SaveDatabase::insertForumThread(const ForumThreadRow& r) {
-    Statement st(db_,
-                 "INSERT OR REPLACE INTO forum_threads (id, board_id, title, author, created_at, "
-                 "pinned, gate, min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
-    return finishWrite(st.text(1, r.id).text(2, r.board_id).text(3, r.title).text(4, r.author).text(5, r.created_at)
-        .flag(6, r.pinned).optText(7, r.gate).integer(8, r.min_day).integer(9, r.max_day)
-        .flag(10, r.posted).step(), kForums, rowTarget("forum_threads", r.id));
+    return store(kForums, {rowTarget("forum_threads", r.id), [this, r] {
+        Statement st(db_,
+                     "INSERT OR REPLACE INTO forum_threads (id, board_id, title, author, created_at, "
+                     "pinned, gate, min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
+        return st.text(1, r.id).text(2, r.board_id).text(3, r.title).text(4, r.author).text(5, r.created_at)
+            .flag(6, r.pinned).optText(7, r.gate).integer(8, r.min_day).integer(9, r.max_day)
+            .flag(10, r.posted).step();
+    }});
 }
 
 bool SaveDatabase::insertForumPost(const ForumPostRow& r) {
-    Statement st(db_,
-                 "INSERT OR REPLACE INTO forum_posts (thread_id, author, posted_at, body, gate, "
-                 "min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
-    return finishWrite(st.text(1, r.thread_id).text(2, r.author).text(3, r.posted_at).text(4, r.body)
-        .optText(5, r.gate).integer(6, r.min_day).integer(7, r.max_day).flag(8, r.posted).step(), kForums,
-        newRowTarget("forum_posts"));
+    return store(kForums, {newRowTarget("forum_posts"), [this, r] {
+        Statement st(db_,
+                     "INSERT OR REPLACE INTO forum_posts (thread_id, author, posted_at, body, gate, "
+                     "min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
+        return st.text(1, r.thread_id).text(2, r.author).text(3, r.posted_at).text(4, r.body)
+            .optText(5, r.gate).integer(6, r.min_day).integer(7, r.max_day).flag(8, r.posted).step();
+    }});
 }
 
 bool SaveDatabase::insertForumReplyPrompt(const ForumReplyPromptRow& r) {
-    Statement st(db_,
-                 "INSERT INTO forum_reply_prompts (thread_id, gate, prompt, post_author, post_body, "
-                 "post_date, flag, min_day, max_day) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
-    return finishWrite(st.text(1, r.thread_id).optText(2, r.gate).text(3, r.prompt).text(4, r.post_author)
-        .text(5, r.post_body).text(6, r.post_date).optText(7, r.flag).integer(8, r.min_day)
-        .integer(9, r.max_day).step(), kForums, newRowTarget("forum_reply_prompts"));
+    return store(kForums, {newRowTarget("forum_reply_prompts"), [this, r] {
+        Statement st(db_,
+                     "INSERT INTO forum_reply_prompts (thread_id, gate, prompt, post_author, post_body, "
+                     "post_date, flag, min_day, max_day) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
+        return st.text(1, r.thread_id).optText(2, r.gate).text(3, r.prompt).text(4, r.post_author)
+            .text(5, r.post_body).text(6, r.post_date).optText(7, r.flag).integer(8, r.min_day)
+            .integer(9, r.max_day).step();
+    }});
 }
 
 bool SaveDatabase::insertBlogArticle(const BlogArticleRow& r) {
-    Statement st(db_,
-                 "INSERT OR REPLACE INTO blog_articles (id, site_id, title, author, date, summary, "
-                 "body, gate, min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
-    return finishWrite(st.text(1, r.id).text(2, r.site_id).text(3, r.title).text(4, r.author).text(5, r.date)
-        .text(6, r.summary).text(7, r.body).optText(8, r.gate).integer(9, r.min_day)
-        .integer(10, r.max_day).flag(11, r.posted).step(), kBlogs, rowTarget("blog_articles", r.id));
+    return store(kBlogs, {rowTarget("blog_articles", r.id), [this, r] {
+        Statement st(db_,
+                     "INSERT OR REPLACE INTO blog_articles (id, site_id, title, author, date, summary, "
+                     "body, gate, min_day, max_day, posted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
+        return st.text(1, r.id).text(2, r.site_id).text(3, r.title).text(4, r.author).text(5, r.date)
+            .text(6, r.summary).text(7, r.body).optText(8, r.gate).integer(9, r.min_day)
+            .integer(10, r.max_day).flag(11, r.posted).step();
+    }});
 }
 
 bool SaveDatabase::insertMail(const MailRow& r) {
-    Statement st(db_,
-                 "INSERT OR REPLACE INTO mail_messages (id, folder_id, from_addr, to_addr, subject, "
-                 "date, body, read, gate, delivered, min_day, max_day) "
-                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
-    return finishWrite(st.text(1, r.id).text(2, r.folder_id).text(3, r.from_addr).text(4, r.to_addr)
-        .text(5, r.subject).text(6, r.date).text(7, r.body).flag(8, r.read).optText(9, r.gate)
-        .flag(10, r.delivered).integer(11, r.min_day).integer(12, r.max_day).step(), kMail,
-        rowTarget("mail_messages", r.id));
+    return store(kMail, {rowTarget("mail_messages", r.id), [this, r] {
+        Statement st(db_,
+                     "INSERT OR REPLACE INTO mail_messages (id, folder_id, from_addr, to_addr, subject, "
+                     "date, body, read, gate, delivered, min_day, max_day) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", Statement::Write);
+        return st.text(1, r.id).text(2, r.folder_id).text(3, r.from_addr).text(4, r.to_addr)
+            .text(5, r.subject).text(6, r.date).text(7, r.body).flag(8, r.read).optText(9, r.gate)
+            .flag(10, r.delivered).integer(11, r.min_day).integer(12, r.max_day).step();
+    }});
 }
 
 bool SaveDatabase::setForumPlayerUsername(const std::string& siteId, const std::string& username) {
-    Statement st(db_, "UPDATE forum_sites SET player_username = ? WHERE id = ?", Statement::Write);
-    return finishWrite(st.text(1, username).text(2, siteId).step(), kForums, rowTarget("player_username", siteId));
+    return store(kForums, {rowTarget("player_username", siteId), [this, siteId, username] {
+        Statement st(db_, "UPDATE forum_sites SET player_username = ? WHERE id = ?", Statement::Write);
+        return st.text(1, username).text(2, siteId).step();
+    }});
 }
 
+namespace {
+
+// A statement with one key to bind, as text or as a whole number.
+UnsavedWrites::Step keyedStep(sqlite3* const& db, const char* sql, const std::string& key) {
+    return [&db, sql, key] {
+        Statement st(db, sql, Statement::Write);
+        return st.text(1, key).step();
+    };
+}
+
+UnsavedWrites::Step keyedStep(sqlite3* const& db, const char* sql, int key) {
+    return [&db, sql, key] {
+        Statement st(db, sql, Statement::Write);
+        return st.integer(1, key).step();
+    };
+}
+
+}  // namespace
+
 bool SaveDatabase::markForumThreadPosted(const std::string& threadId) {
-    Statement st(db_, "UPDATE forum_threads SET posted = 1 WHERE id = ?", Statement::Write);
-    return finishWrite(st.text(1, threadId).step(), kForums, rowTarget("thread posted", threadId));
+    return store(kForums, {rowTarget("thread posted", threadId),
+                           keyedStep(db_, "UPDATE forum_threads SET posted = 1 WHERE id = ?", threadId), nullptr,
+                           rowTarget("forum_threads", threadId)});
 }
 
 bool SaveDatabase::markForumPostPosted(int postId) {
-    Statement st(db_, "UPDATE forum_posts SET posted = 1 WHERE id = ?", Statement::Write);
-    return finishWrite(st.integer(1, postId).step(), kForums, rowTarget("post posted", std::to_string(postId)));
+    return store(kForums, {rowTarget("post posted", std::to_string(postId)),
+                           keyedStep(db_, "UPDATE forum_posts SET posted = 1 WHERE id = ?", postId)});
 }
 
 bool SaveDatabase::markBlogArticlePosted(const std::string& articleId) {
-    Statement st(db_, "UPDATE blog_articles SET posted = 1 WHERE id = ?", Statement::Write);
-    return finishWrite(st.text(1, articleId).step(), kBlogs, rowTarget("article posted", articleId));
+    return store(kBlogs, {rowTarget("article posted", articleId),
+                          keyedStep(db_, "UPDATE blog_articles SET posted = 1 WHERE id = ?", articleId), nullptr,
+                          rowTarget("blog_articles", articleId)});
 }
 
 bool SaveDatabase::markMailDelivered(const std::string& mailId) {
-    Statement st(db_, "UPDATE mail_messages SET delivered = 1 WHERE id = ?", Statement::Write);
-    return finishWrite(st.text(1, mailId).step(), kMail, rowTarget("mail delivered", mailId));
+    return store(kMail, {rowTarget("mail delivered", mailId),
+                         keyedStep(db_, "UPDATE mail_messages SET delivered = 1 WHERE id = ?", mailId), nullptr,
+                         rowTarget("mail_messages", mailId)});
 }
 
 bool SaveDatabase::markMailRead(const std::string& mailId) {
-    Statement st(db_, "UPDATE mail_messages SET read = 1 WHERE id = ?", Statement::Write);
-    return finishWrite(st.text(1, mailId).step(), kMail, rowTarget("mail read", mailId));
+    return store(kMail, {rowTarget("mail read", mailId),
+                         keyedStep(db_, "UPDATE mail_messages SET read = 1 WHERE id = ?", mailId), nullptr,
+                         rowTarget("mail_messages", mailId)});
 }
 
 bool SaveDatabase::moveMail(const std::string& mailId, const std::string& folderId) {
-    Statement st(db_, "UPDATE mail_messages SET folder_id = ? WHERE id = ?", Statement::Write);
-    return finishWrite(st.text(1, folderId).text(2, mailId).step(), kMail, rowTarget("mail moved", mailId));
+    return store(kMail, {rowTarget("mail moved", mailId),
+                         [this, mailId, folderId] {
+                             Statement st(db_, "UPDATE mail_messages SET folder_id = ? WHERE id = ?", Statement::Write);
+                             return st.text(1, folderId).text(2, mailId).step();
+                         },
+                         nullptr, rowTarget("mail_messages", mailId)});
 }
 
 bool SaveDatabase::deleteMail(const std::string& mailId) {
-    Statement st(db_, "DELETE FROM mail_messages WHERE id = ?", Statement::Write);
-    return finishWrite(st.text(1, mailId).step(), kMail, rowTarget("mail deleted", mailId));
+    if (!store(kMail, {rowTarget("mail deleted", mailId),
+                       keyedStep(db_, "DELETE FROM mail_messages WHERE id = ?", mailId)}))
+        return false;
+    forgetMail(mailId);
+    return true;
 }
 
 bool SaveDatabase::clearMailFolder(const std::string& folderId) {
-    Statement st(db_, "DELETE FROM mail_messages WHERE folder_id = ? AND delivered = 1", Statement::Write);
-    return finishWrite(st.text(1, folderId).step(), kMail, rowTarget("folder emptied", folderId));
+    // What is refused is held as the deletion of each mail it held, so that
+    // mail filed there later is not deleted with them when it is written again.
+    std::vector<std::string> ids;
+    {
+        Statement st(db_, "SELECT id FROM mail_messages WHERE folder_id = ? AND " VH_DELIVERED(""));
+        st.text(1, folderId);
+        while (st.row()) ids.push_back(st.colText(0));
+    }
+    std::vector<Change> changes;
+    for (const std::string& id : ids)
+        changes.push_back({rowTarget("mail deleted", id), keyedStep(db_, "DELETE FROM mail_messages WHERE id = ?", id)});
+    Statement st(db_, "DELETE FROM mail_messages WHERE folder_id = ? AND " VH_DELIVERED(""), Statement::Write);
+    if (!finishWrite(st.text(1, folderId).step(), kMail, changes)) return false;
+    for (const std::string& id : ids) forgetMail(id);
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "state/SaveLock.h"
+#include "state/UnsavedWrites.h"
 
 struct sqlite3;
 
@@ -22,10 +23,13 @@ struct sqlite3;
 // disk refused it, a constraint of the table, a statement that does not
 // prepare), is one "[save] Could not save: <reason>" line, counted in
 // failedWrites() and told to onWriteFailed. What it would have written stays
-// out of the save (unsaved()) until the same write goes in: the same key of
-// a key-value table, the same mark or move of the same row, the whole file
-// tree again. Only exec() tells a fault of the SQL text it was given apart,
-// as one "[save] SQL error: ..." line.
+// out of the save (unsaved()) until a write of the same target goes in: the
+// same key of a key-value table, the same mark or move of the same row, the
+// same new row, the whole file tree again. Meanwhile the game plays on with
+// it: reads give the latest value refused, a refused release or delivery
+// counts as made. writeUnsavedAgain() writes the latest of each again. Only
+// exec() tells a fault of the SQL text it was given apart, as one "[save]
+// SQL error: ..." line; what a script's text would have written stays out.
 //
 // The log (the -wal file) is copied into the save file only by checkpoint(),
 // at open and at close, so a closed save is one file. Every log begins by
@@ -182,8 +186,12 @@ public:
     // of the game in the order first refused, each with the reason of its
     // first refusal: "the mail (mail refused), the files (database or disk
     // is full)". Empty when everything written since the open went in.
-    std::string unsaved() const;
+    std::string unsaved() const { return unsaved_.describe(); }
     bool allSaved() const { return unsaved_.empty(); }
+    // Writes again, in one commit, the latest value of everything refused
+    // writes have left out (the file tree is the file system's to write).
+    // True when nothing is left out afterwards.
+    bool writeUnsavedAgain();
     // Told of each write that failed, with SQLite's reason.
     std::function<void(const std::string& reason)> onWriteFailed;
     // Copies the log into the save file and empties it. False (reported as a
@@ -310,23 +318,39 @@ private:
     // no further once one of its first writes is refused: it is removed
     // again, and the refusal is said once.
     bool openClaimed(const std::string& path, bool fresh = false);
+    // One target of a write: the statement that writes it again, a key's
+    // value and, for a change of a row, the target of that row's insert.
+    struct Change {
+        Change(std::string target_, UnsavedWrites::Step step_, const std::string* value_ = nullptr,
+               std::string after_ = std::string())
+            : target(std::move(target_)), step(std::move(step_)), value(value_), after(std::move(after_)) {}
+        std::string target;
+        UnsavedWrites::Step step;
+        const std::string* value = nullptr;
+        std::string after;
+    };
     // A failed write: one line, counted and told (silent on a read-only save,
-    // said once at open). With a part, what it wrote (`targets`) is out of
-    // the save until a write of the same target goes in.
-    void refusedWrite(const char* message, const char* part = nullptr, const std::string* first = nullptr,
-                      const std::string* last = nullptr);
+    // said once at open). With a part, what it wrote (`changes`) is held
+    // out of the save until a write of the same target goes in.
+    void refusedWrite(const char* message, const char* part = nullptr, const std::vector<Change>* changes = nullptr);
+    void hold(const char* part, const std::string& reason, const Change& change);
     // The game's own SQL text: any failure is a failed write, and leaves
     // nothing out of the save (its own bookkeeping, the schema).
     bool write(const std::string& sql);
     bool run(const std::string& sql, bool ownWrite);
-    // The step result of a write of `target`, a thing of `part` (the
-    // key-value tables: one target per key): true when it was written.
-    bool finishWrite(int rc, const char* part, const std::string& target);
-    bool finishWrite(int rc, const char* part, const std::vector<std::string>& targets);
-    bool finishWrite(int rc, const char* part, const std::string* first, const std::string* last);
+    // Runs a change and finishes it. A change of a row whose own insert is
+    // still out of the save waits behind it, held without a write.
+    bool store(const char* part, Change change);
+    // The step result of a write of `changes`, things of `part`: true when
+    // it was written.
+    bool finishWrite(int rc, const char* part, const std::vector<Change>& changes);
     // The target of a write whose row has no key of its own (a new row, a
     // script's text): no later write is the same one.
     std::string newRowTarget(const char* kind) const;
+    // The value a refused write left for a key, while it is out of the save.
+    const std::string* heldValue(const std::string& target) const;
+    // A mail row is gone: nothing of it is out of the save any more.
+    void forgetMail(const std::string& mailId);
     void checkpointWhenLogIsLong();
     // TRUNCATE checkpoint; `emptied`: every frame reached the file.
     bool copyLogIntoSave(bool& emptied);
@@ -336,12 +360,7 @@ private:
     int walFrames_ = 0;
     int failedWrites_ = 0;
     // Refused writes not yet written again, by target.
-    struct Unsaved {
-        int order = 0;
-        std::string part;
-        std::string reason;
-    };
-    std::map<std::string, Unsaved> unsaved_;
+    UnsavedWrites unsaved_;
     bool readOnly_ = false;
     bool heldElsewhere_ = false;
     SaveLock lock_;

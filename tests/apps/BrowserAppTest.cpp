@@ -285,6 +285,32 @@ TEST_F(BrowserFixture, AHandlerThatChangesASettingReloadsAFewTimesASecondNotEver
     EXPECT_EQ(b->addressBar->caret, 6);
 }
 
+// A visit the save refuses to record is recorded in play all the same: the
+// page is loaded again once, for that change, not at every chance, and each
+// refused write has one line, not one per frame.
+TEST_F(BrowserFixture, AVisitTheSaveRefusesIsRecordedOnceAndThePageIsNotLoadedAgainAndAgain)
+{
+    pages["site/index.html"] = page("Home", "");
+    pages["other/page"] = page("Other", "");
+    auto b = open();
+    step();
+    ASSERT_TRUE(shell->database->exec(
+        "CREATE TRIGGER no_setting BEFORE INSERT ON registry BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+        "CREATE TRIGGER no_state BEFORE INSERT ON game_state BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    testing::internal::CaptureStderr();
+    b->queueNavigation("other/page", true);
+    for (int i = 0; i < 125; ++i) step(); // two seconds
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fetches["other/page"], 2) << "the load and the reload for its visit record";
+    // The flag, its stamp and the last visit, then the last visit of the reload.
+    int lines = 0;
+    for (std::size_t at = log.find("[save] Could not save: refused\n"); at != std::string::npos;
+         at = log.find("[save] Could not save: refused\n", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 4) << log;
+    EXPECT_EQ(shell->registry.get("PlayerActions", "browsed_other", ""), "true");
+}
+
 TEST_F(BrowserFixture, ASubmitButtonPostsAfterItsClickHasReturned)
 {
     pages["site/index.html"] =

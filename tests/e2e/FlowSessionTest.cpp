@@ -219,6 +219,36 @@ TEST_F(FlowSession, ShutDownIsReachedOnADiskThatStaysFull)
     EXPECT_GE(marks()["failed-before-shutdown"], 3) << log;
 }
 
+// A page opened on a disk that stays full, on a site not visited before:
+// its visit is recorded in play though the save refuses it, so the page is
+// loaded again once for it, not at every frame, and the log grows by the
+// periodic saves' lines alone.
+TEST_F(FlowSession, APageOpenedOnAFullDiskIsNotLoadedAgainAndAgain)
+{
+    FullDisk disk((data / "Vornhaven" / "saves").string(), 16 << 20);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+    const fs::path game = e2e::installWithScripts(
+        data / "install", {{"seed.wren", source("seed.wren")},
+                           {"common.wren", source("common.wren")},
+                           {"days/day1.wren", "import \"game\" for Game, Web, Registry\n"
+                                              "Game.setClock(22, 0)\n"
+                                              "Game.setClockRate(60)\n"
+                                              "Web.serve(\"fresh.test\") {|url|\n"
+                                              "  System.print(\"fresh.test served\")\n"
+                                              "  Registry.set(\"Forum\", \"seen_fresh\", \"1\")\n"
+                                              "  return \"<html><body><p>Served on a full disk.</p></body></html>\"\n"
+                                              "}\n"}});
+    ASSERT_NO_FATAL_FAILURE(play("fullpage", game));
+    std::map<std::string, int> counts = marks();
+    const std::string log = e2e::readFile(data / "game-fullpage.log");
+    EXPECT_EQ(counts["served-after-2s"], 2) << "the load and the reload for its visit record\n" << log;
+    EXPECT_EQ(counts["served-after-12s"], counts["served-after-2s"]) << log;
+    // Ten seconds hold two periodic saves of the clock's three keys.
+    EXPECT_LE(counts["failed-after-12s"] - counts["failed-after-2s"], 8) << log;
+    const Image page = shot("fullpage-3");
+    EXPECT_EQ(page.w, 800);
+}
+
 TEST_F(FlowSession, AFailingDayScriptShowsTheErrorScreenThenTheTitle)
 {
     const fs::path game = e2e::installWithScripts(

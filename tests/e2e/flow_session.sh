@@ -15,6 +15,11 @@
 #          box of the first failed save, its OK, two more failed periodic
 #          saves, then the start menu's SHUT DOWN and the question's "Shut
 #          Down", and the shutdown screen's message and choice.
+#   fullpage `vornhaven` with its saves on a small disk of their own, filled
+#          once the first day's desktop is up: the box's OK, then DAVAZED on
+#          its home page and a typed address on a site not visited before;
+#          the page's loads and the failed saves are counted 2 and 12
+#          seconds after it was first served.
 # Screenshots are kept as <data>/<phase>-<n>.png; counts taken while the
 # session runs go to <data>/marks as "name count" lines; the game's standard
 # error goes to <data>/game-<phase>.log and it is ended with SIGTERM, which
@@ -119,6 +124,27 @@ full)
     shot                              # 6: the shutdown screen's message
     sleep 7
     shot                              # 7: and its choice
+    ;;
+fullpage)
+    wait_log "[steam] timeline mode: 1" 20 || stop "the boot screen did not end" 96
+    move 799 599
+    cat /dev/zero >"$data/Vornhaven/saves/filler" 2>/dev/null
+    wait_log "[save] Could not save: " 20 || stop "the save did not fail" 101
+    sleep 0.5
+    click 177 119                     # the box's OK
+    start_item 387                    # DAVAZED on its home page
+    click 150 58                      # the address field
+    xdotool key ctrl+a
+    xdotool type --delay 20 "fresh.test"
+    xdotool key Return
+    wait_log "fresh.test served" 10 || stop "the page was not served" 103
+    sleep 2
+    mark served-after-2s "fresh.test served"
+    mark failed-after-2s "[save] Could not save: "
+    sleep 10
+    mark served-after-12s "fresh.test served"
+    mark failed-after-12s "[save] Could not save: "
+    shot                              # 3: the page
     ;;
 error)
     click 475 557                     # the error screen's OK

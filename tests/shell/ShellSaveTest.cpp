@@ -453,17 +453,29 @@ TEST_F(ShellTest, AFullDiskInPlayIsToldAndNotCalledSaved)
     EXPECT_EQ(log.find("Game saved"), std::string::npos) << log;
     EXPECT_EQ(windowsTitled(*wm, "Save"), 1) << "one message at a time";
 
-    // Room again: the file tree goes in with the save, the flag only when
-    // it is set again.
+    // The game plays on with the flag; set again while the disk is full,
+    // its latest value is the one the next save with room writes.
+    EXPECT_EQ(shell->registry.get("Story", "flag", ""), std::string(50000, 'y'));
+    testing::internal::CaptureStderr();
+    shell->registry.set("Story", "flag", "z");
+    EXPECT_FALSE(shell->saveGame());
+    const std::string full = testing::internal::GetCapturedStderr();
+    EXPECT_NE(full.find("[save] Not saved: the files (database or disk is full), "), std::string::npos) << full;
+    EXPECT_NE(full.find(", the settings and story flags (database or disk is full)"), std::string::npos) << full;
+
     disk.unfill();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(shell->saveGame());
-    shell->registry.set("Story", "flag", "z");
     EXPECT_TRUE(shell->saveGame());
     const std::string again = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(count(again, "[save] Not saved: the settings and story flags (database or disk is full)\n"), 1)
-        << again;
+    EXPECT_EQ(again.find("Not saved"), std::string::npos) << again;
     EXPECT_EQ(count(again, "[save] Game saved\n"), 1) << again;
+    const std::string path = shell->database->path();
+    shell->database.reset();
+    SaveDatabase stored;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(stored.open(path));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stored.getRegistry("Story", "flag", ""), "z");
 }
 
 TEST_F(ShellTest, AnyWriteOfTheSaveThatFailsIsToldAndNotCalledSaved)
@@ -487,9 +499,9 @@ TEST_F(ShellTest, AnyWriteOfTheSaveThatFailsIsToldAndNotCalledSaved)
     EXPECT_EQ(count(testing::internal::GetCapturedStderr(), "[save] Game saved\n"), 1);
 }
 
-// A write refused in play is not forgotten by the saves after it: the game
-// is not called saved while it is out of the save, and the box and the line
-// of each save say what is missing.
+// A write refused in play is not forgotten by the saves after it: each save
+// writes it again, the game is not called saved while it is out of the
+// save, and the box and the line of each save say what is missing.
 TEST_F(ShellTest, AWriteRefusedInPlayKeepsTheGameFromBeingCalledSaved)
 {
     const std::string saves = fs::path(Shell::savePath(0)).parent_path().string();
@@ -499,7 +511,7 @@ TEST_F(ShellTest, AWriteRefusedInPlayKeepsTheGameFromBeingCalledSaved)
         const char* reason;
     } cases[] = {
         {"the save's table refuses the read mark", false, "mail refused"},
-        {"a full disk that clears before the exit", true, "database or disk is full"},
+        {"a full disk that clears before the save", true, "database or disk is full"},
     };
     for (const auto& c : cases) {
         auto disk = c.fullDisk ? std::make_unique<FullDisk>(saves, 4 << 20) : nullptr;
@@ -519,17 +531,25 @@ TEST_F(ShellTest, AWriteRefusedInPlayKeepsTheGameFromBeingCalledSaved)
         const std::string missing = std::string("the mail (") + c.reason + ")";
         EXPECT_EQ(saveBoxText(*wm), "The game could not be saved. Not saved: " + missing + ".") << c.what;
         pressSaveBoxOk(*wm);
+        if (disk) {
+            // The next save with room writes it.
+            EXPECT_TRUE(shell->saveGame()) << c.what;
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(count(log, "[save] Game saved\n"), 1) << c.what << ": " << log;
+            EXPECT_EQ(shell->database->unsaved(), "") << c.what;
+            continue;
+        }
         for (int save = 0; save < 2; ++save) {
             EXPECT_FALSE(shell->saveGame()) << c.what;
             EXPECT_EQ(saveBoxText(*wm), "") << c.what << ": said once";
         }
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find(std::string("[save] Could not save: ") + c.reason + "\n"), std::string::npos)
-            << c.what << ": " << log;
+        EXPECT_EQ(count(log, std::string("[save] Could not save: ") + c.reason + "\n"), 3)
+            << c.what << ": refused in play, then once at each save: " << log;
         EXPECT_EQ(count(log, "[save] Not saved: " + missing), 2) << c.what << ": " << log;
         EXPECT_EQ(log.find("Game saved"), std::string::npos) << c.what << ": " << log;
-        // What the save holds is what the log says.
-        EXPECT_TRUE(shell->database->getDeliveredMail().at(0).read == false) << c.what;
+        // The game plays on with the mail read.
+        EXPECT_TRUE(shell->mailStore.findMessage("handover")->read) << c.what;
     }
 }
 
@@ -582,6 +602,59 @@ TEST_F(ShellTest, AFailureThatLastsIsToldOnceUntilASaveGoesInAgain)
         EXPECT_EQ(windowsTitled(*wm, "Save"), 1) << c.what << ": a new failure";
         pressSaveBoxOk(*wm);
         mend();
+    }
+}
+
+// While a refused read mark is still out of the save, a failure of another
+// kind is told all the same; and once the mail is deleted, its mark is no
+// longer missing from the save.
+TEST_F(ShellTest, AFailureOfAnotherKindIsToldAndADeletedMailLeavesTheList)
+{
+    const std::string saves = fs::path(Shell::savePath(0)).parent_path().string();
+    const struct {
+        const char* what;
+        bool fullDisk;  // otherwise the save's own table refuses the flag
+        const char* reason;
+    } cases[] = {{"the table refuses a flag", false, "flag refused"},
+                 {"the disk fills", true, "database or disk is full"}};
+    for (const auto& c : cases) {
+        auto disk = c.fullDisk ? std::make_unique<FullDisk>(saves, 4 << 20) : nullptr;
+        if (disk) GTEST_SKIP_WITHOUT_FULL_DISK(*disk);
+        ASSERT_TRUE(shell->initNewGame(0) && shell->keepNewGame()) << c.what;
+        shelltest::addMail(*shell->database, "handover");
+        shell->mailStore.deliver("handover");
+        ASSERT_TRUE(shell->database->exec("CREATE TRIGGER no_read BEFORE UPDATE OF \"read\" ON mail_messages "
+                                          "BEGIN SELECT RAISE(ABORT, 'mail refused'); END"));
+        if (!disk) {
+            ASSERT_TRUE(shell->database->exec("CREATE TRIGGER no_flag BEFORE INSERT ON registry WHEN NEW.key = 'flag' "
+                                              "BEGIN SELECT RAISE(ABORT, 'flag refused'); END"));
+        }
+        testing::internal::CaptureStderr();
+        shell->mailStore.markRead("handover", 10.f);
+        EXPECT_EQ(windowsTitled(*wm, "Save"), 1) << c.what;
+        pressSaveBoxOk(*wm);
+        shell->mailStore.markRead("handover", 10.f);
+        EXPECT_FALSE(shell->saveGame()) << c.what;
+        EXPECT_EQ(windowsTitled(*wm, "Save"), 0) << c.what << ": the same failure again";
+
+        if (disk) disk->fill();
+        shell->registry.set("Story", "flag", std::string(50000, 'y'));
+        EXPECT_NE(saveBoxText(*wm).find(std::string("the settings and story flags (") + c.reason + ")"),
+                  std::string::npos)
+            << c.what << ": " << saveBoxText(*wm);
+        pressSaveBoxOk(*wm);
+        if (disk) {
+            disk->unfill();
+        } else {
+            ASSERT_TRUE(shell->database->exec("DROP TRIGGER no_flag"));
+        }
+
+        shell->mailStore.remove("handover");
+        EXPECT_TRUE(shell->saveGame()) << c.what;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count(log, "[save] Game saved\n"), 1) << c.what << ": " << log;
+        EXPECT_EQ(shell->database->unsaved(), "") << c.what;
+        ASSERT_TRUE(shell->database->exec("DROP TRIGGER no_read"));
     }
 }
 

@@ -58,6 +58,24 @@ TEST_F(RegistryTest, ValuesLiveOnlyInTheSave) {
     EXPECT_EQ(db.getRegistry("Desktop", "Missing", "no row"), "no row");
 }
 
+// A flag the save refuses is played on: set again, it is no change, so its
+// watchers (a story event) run once, and its stamp is not taken again.
+TEST_F(RegistryTest, AFlagTheSaveRefusesIsAnnouncedOnce) {
+    ASSERT_TRUE(db.exec("CREATE TRIGGER no_flag BEFORE INSERT ON registry BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    record("PlayerActions", "cam3_lost");
+    testing::internal::CaptureStderr();
+    reg.set("PlayerActions", "cam3_lost", "true");
+    const int counted = reg.changeCounter;
+    now = 6000;
+    reg.set("PlayerActions", "cam3_lost", "true");
+    reg.flushPending();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, std::vector<std::string>{"cam3_lost=true"});
+    EXPECT_EQ(reg.changeCounter, counted);
+    EXPECT_EQ(reg.get("PlayerActions", "cam3_lost_at", ""), "5012");
+    EXPECT_EQ(db.unsaved(), "the settings and story flags (refused)");
+}
+
 TEST_F(RegistryTest, GetInt) {
     const std::vector<std::pair<std::string, int>> cases = {
         {"", -1}, {"abc", -1}, {"99999999999", -1}, {"-99999999999", -1},

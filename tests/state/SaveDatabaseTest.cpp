@@ -1495,6 +1495,117 @@ TEST_F(SaveDatabaseTest, ARefusedWriteStaysOutUntilTheSameWriteGoesIn) {
     EXPECT_EQ(db.unsaved(), "");
 }
 
+// A refused write is played on: reads give its latest value and a refused
+// release or delivery counts as made; writeUnsavedAgain() writes the latest
+// of each, and a change of a row whose own insert is still out goes in
+// after that insert.
+TEST_F(SaveDatabaseTest, ARefusedWriteIsPlayedOnAndWrittenAgainAtItsLatestValue) {
+    SaveDatabase::ForumThreadRow thread;
+    thread.id = "t1";
+    thread.board_id = "b1";
+    ASSERT_TRUE(db.insertForumThread(thread));
+    SaveDatabase::MailRow waiting{"m1", "inbox", "a@b", "c@d", "Hi", "1999-11-08", "text", false, "", false, 0, 0};
+    ASSERT_TRUE(db.insertMail(waiting));
+    const char* const refusals[] = {"INSERT ON registry", "INSERT ON game_state", "UPDATE ON forum_threads",
+                                    "UPDATE ON mail_messages", "INSERT ON mail_messages"};
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(db.exec("CREATE TRIGGER no_" + std::to_string(i) + " BEFORE " + refusals[i] +
+                            " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    CaptureStderr();
+    EXPECT_FALSE(db.setRegistry("Story", "flag", "1"));
+    EXPECT_FALSE(db.setRegistry("Story", "flag", "2"));
+    EXPECT_FALSE(db.setGameStates({{"clock_hour", "3"}, {"clock_minute", "4"}}));
+    EXPECT_FALSE(db.markForumThreadPosted("t1"));
+    EXPECT_FALSE(db.markMailDelivered("m1"));
+    SaveDatabase::MailRow sent{"m2", "sent", "c@d", "a@b", "Re: Hi", "1999-11-08", "reply", false, "", true, 0, 0};
+    EXPECT_FALSE(db.insertMail(sent));
+    // Behind the mail's own insert, without a write of their own.
+    EXPECT_FALSE(db.markMailRead("m2"));
+    EXPECT_FALSE(db.moveMail("m2", "trash"));
+    EXPECT_EQ(lineCount(GetCapturedStderr()), 6);
+
+    EXPECT_EQ(db.getRegistry("Story", "flag", ""), "2");
+    EXPECT_EQ(db.getGameState("clock_minute", ""), "4");
+    EXPECT_TRUE(db.getPendingForumThreads(1).empty());
+    ASSERT_EQ(db.getForumThreadsForBoard("b1").size(), 1u);
+    EXPECT_EQ(db.getPostedForumThreadIds(), std::vector<std::string>{"t1"});
+    EXPECT_TRUE(db.getPendingMail(1).empty());
+    ASSERT_EQ(db.getDeliveredMail().size(), 1u);
+    EXPECT_EQ(db.getDeliveredMail()[0].id, "m1");
+
+    // Refused again: still out, and still played on.
+    CaptureStderr();
+    EXPECT_FALSE(db.writeUnsavedAgain());
+    GetCapturedStderr();
+    EXPECT_EQ(db.unsaved(), "the settings and story flags (refused), the game's progress (refused), "
+                            "the forums (refused), the mail (refused)");
+    EXPECT_EQ(db.getRegistry("Story", "flag", ""), "2");
+
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(db.exec("DROP TRIGGER no_" + std::to_string(i)));
+    EXPECT_TRUE(db.writeUnsavedAgain());
+    EXPECT_EQ(db.unsaved(), "");
+    db.close();
+    EXPECT_EQ(query(path, "SELECT value FROM registry WHERE key = 'flag'"), std::vector<std::string>{"2"});
+    EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key LIKE 'clock_%' ORDER BY key"),
+              (std::vector<std::string>{"3", "4"}));
+    EXPECT_EQ(query(path, "SELECT posted FROM forum_threads"), std::vector<std::string>{"1"});
+    EXPECT_EQ(query(path, "SELECT id || ' ' || folder_id || ' ' || read || ' ' || delivered FROM mail_messages "
+                          "ORDER BY id"),
+              (std::vector<std::string>{"m1 inbox 0 1", "m2 trash 1 1"}));
+}
+
+// An entry whose row is gone (a deleted mail, an emptied folder) leaves
+// what is out of the save.
+TEST_F(SaveDatabaseTest, AMailThatIsGoneIsNoLongerOutOfTheSave) {
+    const struct {
+        const char* what;
+        std::function<bool(SaveDatabase&)> remove;
+    } cases[] = {
+        {"deleted", [](SaveDatabase& d) { return d.deleteMail("m1"); }},
+        {"its folder emptied", [](SaveDatabase& d) { return d.clearMailFolder("inbox"); }},
+    };
+    for (const auto& c : cases) {
+        SaveDatabase::MailRow mail{"m1", "inbox", "a@b", "c@d", "Hi", "1999-11-08", "text", false, "", true, 0, 0};
+        ASSERT_TRUE(db.insertMail(mail)) << c.what;
+        ASSERT_TRUE(db.exec("CREATE TRIGGER no_read BEFORE UPDATE OF \"read\" ON mail_messages "
+                            "BEGIN SELECT RAISE(ABORT, 'mail refused'); END"));
+        CaptureStderr();
+        EXPECT_FALSE(db.markMailRead("m1")) << c.what;
+        GetCapturedStderr();
+        EXPECT_EQ(db.unsaved(), "the mail (mail refused)") << c.what;
+        EXPECT_TRUE(c.remove(db)) << c.what;
+        EXPECT_EQ(db.unsaved(), "") << c.what;
+        EXPECT_TRUE(db.writeUnsavedAgain()) << c.what;
+        ASSERT_TRUE(db.exec("DROP TRIGGER no_read"));
+    }
+}
+
+// On a disk that stays full, writing again what is out of the save is one
+// commit: one line, however much is out.
+TEST(SaveDatabaseWrites, WritingAgainOnAFullDiskIsOneLine) {
+    TempFolder dir;
+    FullDisk disk(dir.file("disk"), 2 << 20);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+    const std::string path = disk.folder() + "/save_0.db";
+    SaveDatabase db;
+    CaptureStderr();
+    ASSERT_TRUE(db.open(path));
+    disk.fill();
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(db.setRegistry("S", "k" + std::to_string(i), std::string(20000, 'r')));
+    GetCapturedStderr();
+    CaptureStderr();
+    EXPECT_FALSE(db.writeUnsavedAgain());
+    const std::string err = GetCapturedStderr();
+    EXPECT_EQ(err, "[save] Could not save: database or disk is full\n");
+    EXPECT_EQ(db.getRegistry("S", "k4", ""), std::string(20000, 'r'));
+
+    disk.unfill();
+    EXPECT_TRUE(db.writeUnsavedAgain());
+    db.close();
+    EXPECT_EQ(query(path, "SELECT COUNT(*) FROM registry WHERE length(value) = 20000"),
+              std::vector<std::string>{"5"});
+}
+
 TEST(SaveDatabaseWrites, WritesOnAFullDiskSaySoAndTheSaveStaysSound) {
     TempFolder dir;
     FullDisk disk(dir.file("disk"), 2 << 20);

@@ -137,6 +137,20 @@ TEST_F(ContentSchedulerTest, PostsAndArticlesReleaseOnTheirOwnGates) {
     EXPECT_EQ(articleIds(), (std::vector<std::string>{"a_shown", "a_open"}));
 }
 
+// A release the save refuses is made once: the thread shows and is not
+// released again at the next run.
+TEST_F(ContentSchedulerTest, AReleaseTheSaveRefusesIsMadeOnce) {
+    thread("t1", "", 0, 0);
+    ASSERT_TRUE(save.db.exec(
+        "CREATE TRIGGER no_post BEFORE UPDATE ON forum_threads BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    testing::internal::CaptureStderr();
+    scheduler.publishDueContent();
+    scheduler.publishDueContent();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "[save] Could not save: refused\n[forum] Gate passed, posted thread: t1\n");
+    EXPECT_TRUE(posted("t1"));
+}
+
 TEST_F(ContentSchedulerTest, DayAndSessionAreReadLikeAtoi) {
     thread("day3", "", 3, 3);
     struct Case {

@@ -1,0 +1,53 @@
+#include "state/UnsavedWrites.h"
+
+#include <algorithm>
+
+void UnsavedWrites::hold(const std::string& target, Entry latest) {
+    latest.sequence = ++counter_;
+    auto [it, added] = entries_.try_emplace(target);
+    if (added) {
+        latest.order = latest.sequence;
+    } else {
+        latest.order = it->second.order;
+        latest.part = std::move(it->second.part);
+        latest.reason = std::move(it->second.reason);
+    }
+    it->second = std::move(latest);
+}
+
+void UnsavedWrites::forget(const std::string& target) {
+    entries_.erase(target);
+}
+
+const UnsavedWrites::Entry* UnsavedWrites::find(const std::string& target) const {
+    if (entries_.empty()) return nullptr;
+    const auto it = entries_.find(target);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::pair<std::string, UnsavedWrites::Entry>> UnsavedWrites::inWritingOrder() const {
+    std::vector<std::pair<std::string, Entry>> out;
+    for (const auto& entry : entries_)
+        if (entry.second.step) out.push_back(entry);
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return a.second.sequence < b.second.sequence; });
+    return out;
+}
+
+void UnsavedWrites::restore(const std::string& target, Entry entry) {
+    entries_.try_emplace(target, std::move(entry));
+}
+
+std::string UnsavedWrites::describe() const {
+    std::vector<const Entry*> out;
+    for (const auto& entry : entries_) out.push_back(&entry.second);
+    std::sort(out.begin(), out.end(), [](const Entry* a, const Entry* b) { return a->order < b->order; });
+    std::string text;
+    std::vector<std::string> said;
+    for (const Entry* e : out) {
+        if (std::find(said.begin(), said.end(), e->part) != said.end()) continue;
+        said.push_back(e->part);
+        text += (text.empty() ? "" : ", ") + e->part + " (" + e->reason + ")";
+    }
+    return text;
+}
