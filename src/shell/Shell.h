@@ -91,11 +91,10 @@ public:
     // false comes back.
     bool keepNewGame();
     // Writes the file tree and the clock state (see saveClock) and copies
-    // the log into the save file; "[save] Game
-    // saved" and true only when all of that was written and no write refused
-    // earlier in this game is still out of the save ("[save] Not saved: ..."
-    // names what is). Nothing (false) without an open save or with a
-    // read-only one.
+    // the log into the save file; "[save] Game saved" and true only when
+    // all of that was written and no write refused earlier in this game is
+    // still out of the save ("[save] Not saved: ..." names what is).
+    // Nothing (false) without an open save or with a read-only one.
     bool saveGame();
     // The day is left for the title screen: the save is closed without a
     // write and the stores let go of it, until a new game or a load opens one.
