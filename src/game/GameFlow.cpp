@@ -61,8 +61,8 @@ std::string GameFlow::runDayScripts(bool continuing)
 {
     SaveDatabase* db = shell_.database.get();
     const bool shutDown = db && shell_.dayShutDown;
+    // Cleared in the save with the day's clock, once its scripts have run.
     shell_.dayShutDown = false;
-    if (shutDown && !db->readOnly()) db->setGameState("day_shut_down", "false");
     shell_.dayResumed = continuing && db && !shutDown;
     const std::string fired = db ? db->getGameState("nightowl_fired", "") : "";
     shell_.nightOwl.reset();
@@ -75,10 +75,15 @@ std::string GameFlow::runDayScripts(bool continuing)
     // The scripts have set the reminders again; those shown before the
     // player left stay shown.
     if (shell_.dayResumed) shell_.nightOwl.loadFired(fired);
+    // The day's clock, date and marks go in together now: a night killed
+    // from here on goes on from this clock, one killed before starts again.
+    const std::string nightStart = shell_.dayStarted();
     // A day that starts again sets the clock back: what it had delivered
-    // later is dated now.
+    // later is dated now. Never before the night's start: a night continued
+    // past midnight before its date turned moves nothing.
     const GameClock& clock = *shell_.clock;
-    if (!clock.date.empty()) shell_.mailStore.dateNoLaterThan(clock.date + " " + clock.timeText());
+    const std::string now = clock.date + " " + clock.timeText();
+    if (!clock.date.empty() && !nightStart.empty() && now >= nightStart) shell_.mailStore.dateNoLaterThan(now);
     return errors;
 }
 
@@ -101,8 +106,13 @@ bool GameFlow::newGame(std::string& errors, int skipToDay)
         const std::string path = "assets/scripts/days/skip_to_day" + day + ".wren";
         runScript(path, path, errors);
     }
-    // A seed that could not be written whole leaves no save behind.
+    // The first day starts on a seed written whole. The new game is a game
+    // only once that day's start and its first save are in too; otherwise
+    // it leaves no save behind.
+    if (shell_.database && shell_.database->failedWrites() == 0) errors += runDayScripts();
     if (!shell_.keepNewGame()) {
+        apps_.closeAll();
+        shell_.hideBalloon();
         attachScheduler();
         return false;
     }
@@ -160,10 +170,7 @@ void GameFlow::developerStart()
         errors = runDayScripts(true);
     } else if (resume) {
         tellSaveNotLoaded();
-    } else if (newGame(errors, options_.day)) {
-        errors += runDayScripts();
-        shell_.saveGame();
-    } else {
+    } else if (!newGame(errors, options_.day)) {
         tellNewGameNotSaved();
     }
     shell_.applyWallpaper();
@@ -216,9 +223,7 @@ void GameFlow::onTitleChoice(TitleScreen::Choice choice)
             tellNewGameNotSaved();
             return;
         }
-        errors += runDayScripts();
         shell_.applyWallpaper();
-        shell_.saveGame();
         break;
     case TitleScreen::Continue:
         scripts_.resetVM();
@@ -257,12 +262,12 @@ void GameFlow::onShutdownChoice(Shell::ShutdownChoice choice)
     if (choice == Shell::Cancel || shell_.sessionEnded) return;
     // The story may keep the machine on a little, to say its last words.
     if (scripts_.holdShutdown()) return;
-    // A day that has come to its end leads to the next one from here.
+    // A day that has come to its end leads to the next one from here, and
+    // whatever comes next (Power On, or Continue in a later run) starts the
+    // day the save holds rather than going on with it. The mark goes in
+    // with the next day, and with the save: a save that fails here and goes
+    // in at the exit holds it.
     shell_.enterNextSession();
-    // Whatever comes next (Power On, or Continue in a later run) starts
-    // this day again rather than going on with it. The mark goes in with
-    // the save: a save that fails here and goes in at the exit holds it.
-    shell_.dayShutDown = true;
     // The box that tells of a failed save ends up under the shutdown
     // screen, which says it instead. A save that can only be read was never
     // to be written, and said so when it was opened.

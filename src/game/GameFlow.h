@@ -43,7 +43,10 @@ public:
     // was opened to go on with it (Continue, a developer start); its day
     // then goes on where it was left unless the machine was shut down in
     // it (`Shell::dayResumed`), and keeps the reminders already shown.
-    // Afterwards no delivered mail is dated after the clock.
+    // Afterwards the day's clock state is in the save, and no delivered
+    // mail is dated after the clock, unless the clock is behind the night's
+    // start (continued past midnight before the date turned): then no date
+    // is moved.
     std::string runDayScripts(bool continuing = false);
 
     // The current day from game_state "current_day" read like strtol (12abc
@@ -54,9 +57,10 @@ public:
     bool keepRunning = true;
 
 private:
-    // Makes a new game in slot 0 and runs the seed (and, at a developer
-    // start, the day skip); false (and no save) when the save could not be
-    // created or its seed not written.
+    // Makes a new game in slot 0: the seed (and, at a developer start, the
+    // day skip), the first day's start (its errors appended) and the first
+    // save; false (and no save) when the save could not be created or any
+    // of that not written.
     bool newGame(std::string& errors, int skipToDay);
     // Runs one script, appending "--- name ---" + its error to `errors`
     // (with a line naming the file when it could not be opened).

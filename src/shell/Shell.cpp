@@ -49,6 +49,10 @@ constexpr std::int32_t ReminderBalloonMs = 10000;
 // went in, then "true". Saves from before it was written have none.
 constexpr const char* NewGameWholeKey = "new_game_whole";
 
+// The date and time at which the current night started ("YYYY-MM-DD
+// HH:MM"), or started again; empty when not known.
+constexpr const char* NightStartKey = "night_start";
+
 // The save holds a new game cut short (the program ended while it was
 // made): it has no day yet, or its new game was never marked whole. A save
 // that cannot be read is not taken for one.
@@ -168,7 +172,7 @@ void Shell::update(float dt)
 
     clockSaveTimer += dt;
     if (clockSaveTimer >= ClockSaveInterval) {
-        clock->save(*database);
+        saveClock();
         clockSaveTimer = 0.f;
         // Gone in with nothing left out: a later failure is a new one.
         if (database->allSaved()) failuresTold_.clear();
@@ -276,6 +280,7 @@ bool Shell::initNewGame(int slot)
     nightOwl.reset();
     windingDown = false;
     dayShutDown = false;
+    nightStart_.clear();
     std::fprintf(stderr, "[save] New game created: %s\n", path.c_str());
     return true;
 }
@@ -312,15 +317,17 @@ bool Shell::loadSave(int slot)
     nightOwl.enabled = database->getGameState("nightowl_enabled", "true") != "false";
     windingDown = database->getGameState("winding_down", "false") == "true";
     dayShutDown = database->getGameState("day_shut_down", "false") == "true";
+    nightStart_ = database->getGameState(NightStartKey, "");
     std::fprintf(stderr, "[save] Loaded save: %s (elapsed: %.0fs)\n", path.c_str(), clock->elapsedSeconds);
     return true;
 }
 
 bool Shell::keepNewGame()
 {
-    // The mark goes in only after everything else of the new game.
-    if (database && database->failedWrites() == 0 && database->setGameState(NewGameWholeKey, "true") &&
-        database->checkpoint()) {
+    // Everything a loaded game needs goes in first: every write of the new
+    // game and its first save, the clock with its date among it. The mark
+    // goes in last.
+    if (database && database->failedWrites() == 0 && writeSave(true)) {
         watchSaveWrites();
         return true;
     }
@@ -341,20 +348,21 @@ void Shell::discardNewSave()
 
 bool Shell::saveGame()
 {
+    return writeSave(false);
+}
+
+bool Shell::writeSave(bool markNewGameWhole)
+{
     if (!saveOpen() || database->readOnly()) return false;
     const int failedBefore = database->failedWrites();
     // What refused writes left out goes in first, at its latest value, so
     // that the rest of the save is written over it.
     database->writeUnsavedAgain();
     vfs.save();
-    clock->save(*database);
-    database->setGameStates({{"clock_rate", formatClockRate(clock->rate)},
-                             {"clock_date", clock->date},
-                             {"nightowl_fired", nightOwl.firedList()},
-                             {"nightowl_enabled", nightOwl.enabled ? "true" : "false"},
-                             {"winding_down", windingDown ? "true" : "false"},
-                             {"day_shut_down", dayShutDown ? "true" : "false"}});
-    const bool wentIn = database->checkpoint() && database->failedWrites() == failedBefore;
+    saveClock();
+    bool wentIn = database->failedWrites() == failedBefore;
+    if (wentIn && markNewGameWhole) wentIn = database->setGameState(NewGameWholeKey, "true");
+    wentIn = database->checkpoint() && wentIn;
     flushPersistentStorage();
     // A refused write has said so already, with its reason; what refused
     // writes of this game, this save's or earlier ones, still keep out of
@@ -367,6 +375,31 @@ bool Shell::saveGame()
         failuresTold_.clear();
     }
     return saved;
+}
+
+void Shell::saveClock()
+{
+    // One statement: a save never holds the clock of one night with the
+    // date, the reminders or the marks of another.
+    std::vector<std::pair<std::string, std::string>> state = clock->savedState();
+    state.insert(state.end(), {{"clock_rate", formatClockRate(clock->rate)},
+                               {"clock_date", clock->date},
+                               {"nightowl_fired", nightOwl.firedList()},
+                               {"nightowl_enabled", nightOwl.enabled ? "true" : "false"},
+                               {"winding_down", windingDown ? "true" : "false"},
+                               {"day_shut_down", dayShutDown ? "true" : "false"},
+                               {NightStartKey, nightStart_}});
+    database->setGameStates(state);
+}
+
+std::string Shell::dayStarted()
+{
+    if (!dayResumed) nightStart_ = clock->date.empty() ? "" : clock->date + " " + clock->timeText();
+    if (saveOpen()) {
+        saveClock();
+        clockSaveTimer = 0.f;
+    }
+    return nightStart_;
 }
 
 void Shell::watchSaveWrites()
@@ -451,6 +484,7 @@ void Shell::advanceSession(const std::string& nextDate, int bootHour, int bootMi
 
 void Shell::enterNextSession()
 {
+    dayShutDown = true;
     if (!saveOpen() || database->getGameState("next_session", "") != "pending") return;
     // Counters at the top of the range wrap as unreadable ones do.
     auto next = [this](const char* key) {
@@ -462,11 +496,14 @@ void Shell::enterNextSession()
     };
     const int session = next("session");
     // One statement, so one commit: a day is never raised without its
-    // note cleared, which would raise it again at the next shutdown.
+    // note cleared, which would raise it again at the next shutdown, nor
+    // without the mark that the day before was shut down, without which
+    // the next day would be taken for that day left running.
     database->setGameStates({{"session", std::to_string(session)},
                              {"current_day", std::to_string(next("current_day"))},
                              {"winding_down", "false"},
-                             {"next_session", ""}});
+                             {"next_session", ""},
+                             {"day_shut_down", "true"}});
     int hour = 0, minute = 0;
     parseStoredInt(database->getGameState("next_boot_hour", "0"), hour);
     parseStoredInt(database->getGameState("next_boot_minute", "0"), minute);

@@ -84,16 +84,17 @@ public:
     // holds no whole game (saveUnfinished: one line; a new game is to be
     // made in its place).
     bool loadSave(int slot);
-    // Ends the making of a new game once its seed has run: true when every
-    // write of it went in, and the save is then marked whole. Otherwise the
-    // new save is removed (no save is open) and false comes back.
+    // Ends the making of a new game once its seed and its first day's start
+    // have run: its first save is taken, and only when that and every write
+    // before it went in is the save marked whole (the mark last) and true
+    // returned. Otherwise the new save is removed (no save is open) and
+    // false comes back.
     bool keepNewGame();
-    // Writes the file tree, the clock, the NightOwl state and the
-    // winding-down flag and copies the log into the save file; "[save] Game
-    // saved" and true only when all of that was written and no write refused
-    // earlier in this game is still out of the save ("[save] Not saved: ..."
-    // names what is). Nothing (false) without an open save or with a
-    // read-only one.
+    // Writes the file tree and the clock state (see saveClock) and copies
+    // the log into the save file; "[save] Game saved" and true only when
+    // all of that was written and no write refused earlier in this game is
+    // still out of the save ("[save] Not saved: ..." names what is).
+    // Nothing (false) without an open save or with a read-only one.
     bool saveGame();
     // The day is left for the title screen: the save is closed without a
     // write and the stores let go of it, until a new game or a load opens one.
@@ -109,9 +110,15 @@ public:
     // the machine goes down (enterNextSession), so that nothing of the next
     // day is released while this one is still on the screen.
     void advanceSession(const std::string& nextDate, int bootHour, int bootMinute);
-    // The machine goes down: a next day noted by advanceSession becomes the
-    // save's day, "session" and "current_day" raised once.
+    // The machine goes down: the day is marked shut down (dayShutDown), and
+    // a next day noted by advanceSession becomes the save's day, "session"
+    // and "current_day" raised once in one statement with the mark.
     void enterNextSession();
+    // The day's scripts have run: the night's start is noted when the night
+    // starts (or starts again) rather than goes on (dayResumed), and the
+    // clock state goes in at once. Returns the night's start ("YYYY-MM-DD
+    // HH:MM"); empty when not known (a save from before it was kept).
+    std::string dayStarted();
     // Opens the "Shut Down" question.
     void requestShutdown();
     // The day has ended: every open "Shut Down" question closes, and an
@@ -167,6 +174,15 @@ private:
     // Refused writes of the open save are told to the player: each kind of
     // failure (its reason) once, until a save goes in whole again.
     void watchSaveWrites();
+    // saveGame, and for a new game's first save the mark that it is whole,
+    // written only when everything before it went in.
+    bool writeSave(bool markNewGameWhole);
+    // The clock with its date and rate, the reminders shown, and the
+    // winding-down and shut-down marks and the night's start: everything a
+    // load needs to go on with the same night, in one statement. Written
+    // every 5 seconds of play and by every save.
+    void saveClock();
+    std::string nightStart_;                  // see dayStarted
 
     std::int32_t saveMessageId_ = 0;
     std::string balloonText_;                 // the text of the balloon shown last

@@ -165,6 +165,11 @@ std::string GameClock::dateAfterDays(int days) const {
 }
 
 void GameClock::save(SaveDatabase& db) const {
+    // One statement: one commit, and one line when the disk refuses it.
+    db.setGameStates(savedState());
+}
+
+std::vector<std::pair<std::string, std::string>> GameClock::savedState() const {
     double whole = std::trunc(elapsedSeconds);
     long long seconds = 0;
     if (std::isfinite(whole)) {
@@ -172,10 +177,9 @@ void GameClock::save(SaveDatabase& db) const {
         else if (whole < -9e18) seconds = -INT64_C(9000000000000000000);
         else seconds = static_cast<long long>(whole);
     }
-    // One statement: one commit, and one line when the disk refuses it.
-    db.setGameStates({{"elapsed_seconds", std::to_string(seconds)},
-                      {"clock_hour", std::to_string(hour)},
-                      {"clock_minute", std::to_string(minute)}});
+    return {{"elapsed_seconds", std::to_string(seconds)},
+            {"clock_hour", std::to_string(hour)},
+            {"clock_minute", std::to_string(minute)}};
 }
 
 void GameClock::load(SaveDatabase& db) {

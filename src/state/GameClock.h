@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class SaveDatabase;
 
@@ -35,5 +37,8 @@ public:
 
     // game_state "elapsed_seconds" (whole seconds), "clock_hour", "clock_minute".
     void save(SaveDatabase& db) const;
+    // The same keys and values, for a save that writes them in one
+    // statement with others of its own.
+    std::vector<std::pair<std::string, std::string>> savedState() const;
     void load(SaveDatabase& db);
 };

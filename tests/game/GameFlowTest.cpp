@@ -1124,6 +1124,44 @@ TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
     EXPECT_EQ(scripts.errorText, "");
 }
 
+// A night left just past midnight, before the story turned its date (the
+// clock reads 00:01 of the day the night began on), goes on without its
+// mail dated back before the night began; a night that starts again still
+// dates what its lost part delivered at its start.
+TEST_F(GameFlowTest, ADayStartNeverDatesMailBeforeTheNightsStart)
+{
+    newShippedGame();
+    const std::string nightStart = clock.date + " " + clock.timeText();
+    frames(4 * 100);  // the coffee note (90 s)
+    const Email* handover = shell.mailStore.findMessage("day1_handover");
+    ASSERT_NE(handover, nullptr);
+    const std::string handoverDate = handover->date;
+    clock.setTime(0, 1);
+    shell.saveGame();
+    flow.showTitleScreen();
+    scripts.resetVM();
+    flow.onTitleChoice(TitleScreen::Continue);
+    EXPECT_TRUE(shell.dayResumed);
+    auto storedDate = [&](const std::string& id) {
+        for (const SaveDatabase::MailRow& row : shell.database->getDeliveredMail())
+            if (row.id == id) return row.date;
+        return std::string("(missing)");
+    };
+    EXPECT_EQ(storedDate("day1_handover"), handoverDate);
+    frames(4 * 3);
+    EXPECT_EQ(clock.date, "1999-11-09");  // the story turns it
+
+    // Shut down before the work is done: the night starts again at its
+    // start, and what came later is dated there, no earlier.
+    shell.shutdownHandler(Shell::ShutDown);
+    flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+    EXPECT_FALSE(shell.dayResumed);
+    for (const SaveDatabase::MailRow& row : shell.database->getDeliveredMail())
+        if (!row.date.empty()) EXPECT_LE(row.date, nightStart) << row.id;
+    EXPECT_EQ(storedDate("day1_handover"), handoverDate);
+    EXPECT_EQ(scripts.errorText, "");
+}
+
 } // namespace
 
 namespace {

@@ -108,6 +108,10 @@ TEST_F(ShellTest, SessionCountersAdvance)
     EXPECT_EQ(db.getGameState("current_day", ""), "5");
     EXPECT_EQ(db.getGameState("winding_down", ""), "false");
     EXPECT_TRUE(shell->windingDown);  // only the stored flag changes
+    // With the mark that the day before was shut down: a kill before the
+    // save that follows starts the next day rather than going on with it.
+    EXPECT_TRUE(shell->dayShutDown);
+    EXPECT_EQ(db.getGameState("day_shut_down", ""), "true");
     EXPECT_EQ(shell->session(), 5);
 
     const struct {

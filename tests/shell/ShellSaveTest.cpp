@@ -125,7 +125,10 @@ TEST_F(ShellTest, LoadReadsEveryKeyByItsRule)
         ASSERT_TRUE(shell->initNewGame(0));
         ASSERT_TRUE(shell->keepNewGame());
         for (const Case& c : keys)
-            if (c.value) shell->database->setGameState(c.key, c.value);
+            if (c.value)
+                shell->database->setGameState(c.key, c.value);
+            else
+                ASSERT_TRUE(shell->database->exec(std::string("DELETE FROM game_state WHERE key = '") + c.key + "'"));
         ASSERT_TRUE(shell->loadSave(0));
     };
 
@@ -139,7 +142,7 @@ TEST_F(ShellTest, LoadReadsEveryKeyByItsRule)
         EXPECT_EQ(clock.rate, r.rate) << (r.text ? r.text : "(missing)");
     }
 
-    loadWith({});
+    loadWith({{"clock_date", nullptr}, {"nightowl_enabled", nullptr}, {"winding_down", nullptr}});
     EXPECT_EQ(clock.date, "1999-11-08");
     EXPECT_TRUE(shell->nightOwl.enabled);
     EXPECT_FALSE(shell->windingDown);
@@ -437,9 +440,9 @@ TEST_F(ShellTest, AFullDiskInPlayIsToldAndNotCalledSaved)
 {
     FullDisk disk(fs::path(Shell::savePath(0)).parent_path().string(), 4 << 20);
     GTEST_SKIP_WITHOUT_FULL_DISK(disk);
-    testing::internal::CaptureStderr();
     ASSERT_TRUE(shell->initNewGame(0));
     ASSERT_TRUE(shell->keepNewGame());
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(shell->saveGame());
     EXPECT_EQ(count(testing::internal::GetCapturedStderr(), "[save] Game saved\n"), 1);
 

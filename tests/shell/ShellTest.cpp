@@ -72,6 +72,34 @@ TEST_F(ShellTest, ClockIsSavedEveryFiveSecondsWithoutCarry)
     EXPECT_EQ(shell->clockSaveTimer, 0.f);
 }
 
+// A game killed between two saves is loaded as the 5-second clock save left
+// it: the clock with its own date, the reminders already shown and the
+// night's marks, as one night.
+TEST_F(ShellTest, TheClockSaveHoldsTheNightItsClockIsIn)
+{
+    ASSERT_TRUE(shell->initNewGame(0));
+    ASSERT_TRUE(shell->keepNewGame());
+    clock.setDate("1999-11-09");
+    clock.setTime(22, 18);
+    clock.setRate(10.f);
+    shell->nightOwl.setTimes({"23:30", "00:00", "00:30"});
+    shell->nightOwl.loadFired("23:30,00:00");
+    shell->windingDown = true;
+    shell->update(5.f);
+    // Nothing else is saved before the program ends.
+    shell->closeSave();
+    clock.setDate("");
+    clock.setRate(0.f);
+    shell->nightOwl.reset();
+    shell->windingDown = false;
+    ASSERT_TRUE(shell->loadSave(0));
+    EXPECT_EQ(clock.date, "1999-11-09");
+    EXPECT_EQ(clock.timeText(), "22:18");
+    EXPECT_EQ(clock.rate, 10.f);
+    EXPECT_EQ(shell->nightOwl.firedList(), "23:30,00:00");
+    EXPECT_TRUE(shell->windingDown);
+}
+
 TEST_F(ShellTest, MailGatesAreCheckedOncePerSecondAndNotWhileWindingDown)
 {
     ASSERT_TRUE(shell->initNewGame(0));
