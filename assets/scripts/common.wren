@@ -77,9 +77,14 @@ class Night {
     __next = next
     __farewell = farewell
     watchMidnight()
-    // The play time of the night's first start, kept in the save: what
-    // comes a while into the night (Night.after) still comes when the night
-    // is continued.
+    // The play time of the night's start, kept in the save: what comes a
+    // while into the night (Night.after) still comes when the night is
+    // continued. A night that starts again after an early shut down has had
+    // what it did taken back, and counts again from its new start.
+    if (again && !Game.resumed && !ended) {
+      Registry.set("PlayerActions", begunFlag, "")
+      Registry.set("PlayerActions", begunFlag + "_at", "")
+    }
     Desk.noteRead(begunFlag)
     if (ended) {
       // The work was done but the machine went off before it shut down: the

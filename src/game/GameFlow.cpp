@@ -61,6 +61,16 @@ std::string GameFlow::runDayScripts(bool continuing)
 {
     SaveDatabase* db = shell_.database.get();
     const bool shutDown = db && shell_.dayShutDown;
+    const int day = db ? parseCurrentDay(db->getGameState("current_day", "1")) : 1;
+    // A night shut down before its work was done starts from where it first
+    // started: what the story did in the abandoned try (mail, marks, event
+    // log, posts) is taken back and comes again at its own time. What the
+    // player made (files, desktop settings) stays. A night that was winding
+    // down when the machine went off had its work done and is not replayed.
+    if (shutDown && !shell_.windingDown && db->nightStartDay() == day && db->restoreNightStart()) {
+        shell_.mailStore.loadFromDatabase();
+        std::fprintf(stderr, "[save] Night %d starts again from its start\n", day);
+    }
     shell_.dayShutDown = false;
     if (shutDown && !db->readOnly()) db->setGameState("day_shut_down", "false");
     shell_.dayResumed = continuing && db && !shutDown;
@@ -69,9 +79,10 @@ std::string GameFlow::runDayScripts(bool continuing)
     shell_.windingDown = false;
     std::string errors;
     runScript("assets/scripts/common.wren", "common.wren", errors);
-    const int day = db ? parseCurrentDay(db->getGameState("current_day", "1")) : 1;
     const std::string path = "assets/scripts/days/day" + std::to_string(day) + ".wren";
     runScript(path, path, errors);
+    // The night as it first starts is kept, for a start after an early shut down.
+    if (db && !shell_.dayResumed && db->nightStartDay() != day) db->keepNightStart(day);
     // The scripts have set the reminders again; those shown before the
     // player left stay shown.
     if (shell_.dayResumed) shell_.nightOwl.loadFired(fired);
