@@ -482,3 +482,7 @@ Registry.onChange("PlayerActions", "browsed_works.korvel") {|value|
 // read, the camera page.
 Web.addBookmark("The Late Shift", "lateshift")
 Mail.onRead("day1_handover") { Web.addBookmark("Building cameras", "works.korvel/cams") }
+
+// DAVAZED's home page is the home network's, unless the night's story has
+// made it another (a night that starts again has had that taken back).
+Web.homeUrl = "home.korvel"

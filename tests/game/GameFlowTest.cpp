@@ -1216,6 +1216,8 @@ TEST_F(GameFlowTest, ShippedNightsShutDownEarlyStartAgainFromTheirStart)
         EXPECT_EQ(shell.vfs.readFile("My Documents/mine.txt"), "mine");
         EXPECT_EQ(shell.registry.get("DesktopIcons", "pos_readme.txt", ""), "300,200");
         EXPECT_EQ(shell.registry.get("Desktop", "BgColor", ""), "255");
+        frames(1);
+        EXPECT_EQ(WebResolver::instance().homeUrl, "home.korvel"); // as the letter left it, unread
         frames(4 * 5); // the desk's mail of what is open
         EXPECT_NE(shell.mailStore.findMessage("night" + std::to_string(night.day) + "_open"), nullptr);
     }
