@@ -132,62 +132,7 @@ const char* const kCreateScript =
     " post_date TEXT,"
     " flag TEXT,"
     " min_day INTEGER DEFAULT 0,"
-    " max_day INTEGER DEFAULT 0);"
-    // The story's part of the save as the current night first started (see
-    // the night-start copy below), one table for each table it comes from.
-    "CREATE TABLE IF NOT EXISTS night_start_registry ("
-    " section TEXT,"
-    " key TEXT,"
-    " value TEXT);"
-    "CREATE TABLE IF NOT EXISTS night_start_game_state ("
-    " key TEXT,"
-    " value TEXT);"
-    "CREATE TABLE IF NOT EXISTS night_start_mail_messages ("
-    " id TEXT,"
-    " folder_id TEXT,"
-    " from_addr TEXT,"
-    " to_addr TEXT,"
-    " subject TEXT,"
-    " date TEXT,"
-    " body TEXT,"
-    " read INTEGER,"
-    " gate TEXT,"
-    " delivered INTEGER,"
-    " min_day INTEGER,"
-    " max_day INTEGER);"
-    "CREATE TABLE IF NOT EXISTS night_start_forum_threads ("
-    " id TEXT,"
-    " board_id TEXT,"
-    " title TEXT,"
-    " author TEXT,"
-    " created_at TEXT,"
-    " pinned INTEGER,"
-    " gate TEXT,"
-    " min_day INTEGER,"
-    " max_day INTEGER,"
-    " posted INTEGER);"
-    "CREATE TABLE IF NOT EXISTS night_start_forum_posts ("
-    " id INTEGER,"
-    " thread_id TEXT,"
-    " author TEXT,"
-    " posted_at TEXT,"
-    " body TEXT,"
-    " gate TEXT,"
-    " min_day INTEGER,"
-    " max_day INTEGER,"
-    " posted INTEGER);"
-    "CREATE TABLE IF NOT EXISTS night_start_blog_articles ("
-    " id TEXT,"
-    " site_id TEXT,"
-    " title TEXT,"
-    " author TEXT,"
-    " date TEXT,"
-    " summary TEXT,"
-    " body TEXT,"
-    " gate TEXT,"
-    " min_day INTEGER,"
-    " max_day INTEGER,"
-    " posted INTEGER);";
+    " max_day INTEGER DEFAULT 0);";
 
 const char* const kMailFolderSeed =
     "INSERT OR IGNORE INTO mail_folders (id, name, sort_order) VALUES "
@@ -251,6 +196,22 @@ std::string joinedNames(const std::vector<const char*>& names, const char* prefi
 // The SQL that copies each part into its copy table (keep) or back (restore).
 // Back, rows of the part that the copy does not hold go, and the others are
 // written over in place, so that columns of the save's own keep their values.
+// The create script with the copy tables, each made with the columns of
+// the part it copies.
+const std::string& createScript() {
+    static const std::string script = [] {
+        std::string sql = kCreateScript;
+        for (const NightStartPart& part : nightStartParts()) {
+            std::vector<const char*> all = part.key;
+            all.insert(all.end(), part.columns.begin(), part.columns.end());
+            sql += std::string("CREATE TABLE IF NOT EXISTS ") + part.copy + " AS SELECT " + joinedNames(all) +
+                   " FROM " + part.table + " WHERE 0;";
+        }
+        return sql;
+    }();
+    return script;
+}
+
 std::string nightStartSql(bool keep) {
     std::string sql;
     for (const NightStartPart& part : nightStartParts()) {
@@ -607,7 +568,7 @@ const std::map<std::string, std::vector<Column>>& gameTables() {
         sqlite3* db = nullptr;
         std::string problem;
         if (sqlite3_open(":memory:", &db) == SQLITE_OK &&
-            sqlite3_exec(db, kCreateScript, nullptr, nullptr, nullptr) == SQLITE_OK)
+            sqlite3_exec(db, createScript().c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
             for (const char* table : kTablesInUse) readColumns(db, table, made[table], problem);
         sqlite3_close(db);
         return made;
@@ -1195,7 +1156,7 @@ void SaveDatabase::discard() {
 
 bool SaveDatabase::createSchema() {
     if (!db_) return false;
-    const bool tables = write(kCreateScript);
+    const bool tables = write(createScript());
     return write(kMailFolderSeed) && tables;
 }
 

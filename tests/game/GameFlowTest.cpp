@@ -132,6 +132,42 @@ protected:
             if (auto* text = dynamic_cast<StaticTextWidget*>(widget.get())) return text->text;
         return "";
     }
+    // How many mails in the mailbox have that subject.
+    int mailCount(const std::string& subject)
+    {
+        int n = 0;
+        for (const auto& folder : shell.mailStore.folders)
+            for (const Email& m : folder.messages) n += m.subject == subject;
+        return n;
+    }
+    // No mail in the mailbox is dated after the clock.
+    void expectNoMailAfterTheClock()
+    {
+        const std::string now = clock.date + " " + clock.timeText();
+        for (const auto& folder : shell.mailStore.folders)
+            for (const Email& m : folder.messages) EXPECT_LE(m.date, now) << m.subject;
+    }
+    // The rows of a query on the save, through a connection of its own,
+    // each as its columns' texts (empty for NULL).
+    static std::vector<std::vector<std::string>> saveRows(const char* sql)
+    {
+        std::vector<std::vector<std::string>> rows;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(Shell::savePath(0).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+            while (st && sqlite3_step(st) == SQLITE_ROW) {
+                std::vector<std::string>& row = rows.emplace_back();
+                for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                    const unsigned char* text = sqlite3_column_text(st, c);
+                    row.push_back(text ? reinterpret_cast<const char*>(text) : "");
+                }
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return rows;
+    }
     std::string saveBytes() { return readAll(Shell::savePath(0)); }
     Taskbar& taskbar() { return *dynamic_cast<Taskbar*>(shell.panel); }
     static std::string readAll(const fs::path& p)
@@ -841,23 +877,13 @@ TEST_F(GameFlowTest, ShippedNightsReleaseNothingBeforeTheyStart)
     };
     auto released = [] {
         std::vector<Released> out;
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(Shell::savePath(0).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(
-                db,
-                "SELECT 'thread ' || id, created_at, min_day FROM forum_threads WHERE posted = 1 UNION ALL "
-                "SELECT 'post by ' || author || ' in ' || thread_id, posted_at, min_day FROM forum_posts "
-                "WHERE posted = 1 UNION ALL "
-                "SELECT 'article ' || id, date, min_day FROM blog_articles WHERE posted = 1 UNION ALL "
-                "SELECT 'mail ' || id, date, min_day FROM mail_messages WHERE delivered = 1",
-                -1, &st, nullptr);
-            while (st && sqlite3_step(st) == SQLITE_ROW)
-                out.push_back({reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                               reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_int(st, 2)});
-            sqlite3_finalize(st);
-        }
-        sqlite3_close(db);
+        for (const auto& row : saveRows(
+                 "SELECT 'thread ' || id, created_at, min_day FROM forum_threads WHERE posted = 1 UNION ALL "
+                 "SELECT 'post by ' || author || ' in ' || thread_id, posted_at, min_day FROM forum_posts "
+                 "WHERE posted = 1 UNION ALL "
+                 "SELECT 'article ' || id, date, min_day FROM blog_articles WHERE posted = 1 UNION ALL "
+                 "SELECT 'mail ' || id, date, min_day FROM mail_messages WHERE delivered = 1"))
+            out.push_back({row[0], row[1], std::atoi(row[2].c_str())});
         return out;
     };
     // Seconds of play as the main loop runs them, the content released once
@@ -1011,17 +1037,8 @@ TEST_F(GameFlowTest, ShippedNightsPointAtTheirFirstMail)
 TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
 {
     newShippedGame();
-    auto count = [&](const std::string& subject) {
-        int n = 0;
-        for (const auto& folder : shell.mailStore.folders)
-            for (const Email& m : folder.messages) n += m.subject == subject;
-        return n;
-    };
-    auto noMailAfterTheClock = [&] {
-        const std::string now = clock.date + " " + clock.timeText();
-        for (const auto& folder : shell.mailStore.folders)
-            for (const Email& m : folder.messages) EXPECT_LE(m.date, now) << m.subject;
-    };
+    auto count = [&](const std::string& subject) { return mailCount(subject); };
+    auto noMailAfterTheClock = [&] { expectNoMailAfterTheClock(); };
     // A fresh night names what is still open in its reminders.
     EXPECT_NE(shell.nightOwl.messageFor("23:30").find("camctl reboot 3"), std::string::npos)
         << shell.nightOwl.messageFor("23:30");
@@ -1120,26 +1137,17 @@ TEST_F(GameFlowTest, ShippedNightsShutDownEarlyStartAgainFromTheirStart)
     // is left out: a night that starts again counts from its new start.
     auto story = [] {
         std::vector<std::string> rows;
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(Shell::savePath(0).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(
-                db,
-                "SELECT 'registry ' || section || '/' || key || '=' || value FROM registry "
-                "WHERE section IN ('PlayerActions', 'Story', 'Forum') AND key NOT GLOB 'night*_begun_at' UNION ALL "
-                "SELECT 'state ' || key || '=' || value FROM game_state WHERE key GLOB '*:*' UNION ALL "
-                "SELECT 'mail ' || id || ' ' || folder_id || ' ' || date || ' read=' || read FROM mail_messages "
-                "WHERE delivered = 1 UNION ALL "
-                "SELECT 'thread ' || id FROM forum_threads WHERE posted = 1 UNION ALL "
-                "SELECT 'post ' || thread_id || ' by ' || author || ' ' || posted_at FROM forum_posts "
-                "WHERE posted = 1 UNION ALL "
-                "SELECT 'article ' || id FROM blog_articles WHERE posted = 1 ORDER BY 1",
-                -1, &st, nullptr);
-            while (st && sqlite3_step(st) == SQLITE_ROW)
-                rows.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            sqlite3_finalize(st);
-        }
-        sqlite3_close(db);
+        for (const auto& row : saveRows(
+                 "SELECT 'registry ' || section || '/' || key || '=' || value FROM registry "
+                 "WHERE section IN ('PlayerActions', 'Story', 'Forum') AND key NOT GLOB 'night*_begun_at' UNION ALL "
+                 "SELECT 'state ' || key || '=' || value FROM game_state WHERE key GLOB '*:*' UNION ALL "
+                 "SELECT 'mail ' || id || ' ' || folder_id || ' ' || date || ' read=' || read FROM mail_messages "
+                 "WHERE delivered = 1 UNION ALL "
+                 "SELECT 'thread ' || id FROM forum_threads WHERE posted = 1 UNION ALL "
+                 "SELECT 'post ' || thread_id || ' by ' || author || ' ' || posted_at FROM forum_posts "
+                 "WHERE posted = 1 UNION ALL "
+                 "SELECT 'article ' || id FROM blog_articles WHERE posted = 1 ORDER BY 1"))
+            rows.push_back(row[0]);
         return rows;
     };
     auto lines = [](const std::vector<std::string>& rows) {
@@ -1230,12 +1238,7 @@ TEST_F(GameFlowTest, ShippedNightsShutDownEarlyStartAgainFromTheirStart)
 TEST_F(GameFlowTest, ShippedFirstNightStartedAgainTellsTheNewTryAlone)
 {
     newShippedGame();
-    auto count = [&](const std::string& subject) {
-        int n = 0;
-        for (const auto& folder : shell.mailStore.folders)
-            for (const Email& m : folder.messages) n += m.subject == subject;
-        return n;
-    };
+    auto count = [&](const std::string& subject) { return mailCount(subject); };
     // Camera 3 drops late in the first try and is not rebooted.
     clock.setTime(23, 20);
     frames(4 * 150);
@@ -1274,9 +1277,7 @@ TEST_F(GameFlowTest, ShippedFirstNightStartedAgainTellsTheNewTryAlone)
         EXPECT_LE(previous, line.substr(0, 16)) << log;
         previous = line.substr(0, 16);
     }
-    const std::string now = clock.date + " " + clock.timeText();
-    for (const auto& folder : shell.mailStore.folders)
-        for (const Email& m : folder.messages) EXPECT_LE(m.date, now) << m.subject;
+    expectNoMailAfterTheClock();
     EXPECT_EQ(scripts.errorText, "");
 }
 
