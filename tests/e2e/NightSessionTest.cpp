@@ -4,6 +4,7 @@
 // every half hour; quit from the pause screen and continued, it goes on
 // where it was left, with no delivered mail dated after the clock. Played
 // from the balloons alone, no mail opened, it says what is left and ends.
+// Shut down early and powered on, it starts again from its start.
 #include <gtest/gtest.h>
 
 #include <cstdint>

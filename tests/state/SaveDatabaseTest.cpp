@@ -141,7 +141,7 @@ protected:
 
 // ---- connection, schema and raw SQL ---------------------------------------------------
 
-TEST(SaveDatabaseOpen, NewFileHasSixteenTablesAndFourMailFolders) {
+TEST(SaveDatabaseOpen, NewFileHasTheGamesTablesAndFourMailFolders) {
     TempFolder dir;
     const std::string path = dir.file("fresh.db");
     SaveDatabase db;
