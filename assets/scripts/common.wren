@@ -202,6 +202,8 @@ class Night {
   static atWindDown(fn) { __atWindDown = fn }
   static markEnded() {
     Desk.setStory("day%(__number)_end", "true")
+    // A shut down from here on does not start the night again.
+    Game.nightDone()
     Game.log("night %(__number) is done")
   }
   // The wind-down: the save notes the next night (a shut down from here on

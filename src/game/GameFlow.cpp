@@ -65,9 +65,10 @@ std::string GameFlow::runDayScripts(bool continuing)
     // A night shut down before its work was done starts from where it first
     // started: what the story did in the abandoned try (mail, marks, event
     // log, posts) is taken back and comes again at its own time. What the
-    // player made (files, desktop settings) stays. A night that was winding
-    // down when the machine went off had its work done and is not replayed.
-    if (shutDown && !shell_.windingDown && db->nightStartDay() == day && db->restoreNightStart()) {
+    // player made (files, desktop settings) stays. A night whose work was
+    // done (the story says so) is not replayed.
+    if (shutDown && !shell_.windingDown && !db->nightDone() && db->nightStartDay() == day &&
+        db->restoreNightStart()) {
         shell_.mailStore.loadFromDatabase();
         std::fprintf(stderr, "[save] Night %d starts again from its start\n", day);
     }

@@ -186,6 +186,8 @@ const std::vector<NightStartPart>& nightStartParts() {
 
 // game_state key of the night whose start the copy holds.
 constexpr const char* kNightStartDayKey = "night_start_day";
+// game_state key of the night whose work is done.
+constexpr const char* kNightDoneKey = "night_done";
 
 std::string joinedNames(const std::vector<const char*>& names, const char* prefix = "") {
     std::string out;
@@ -1715,6 +1717,14 @@ int SaveDatabase::nightStartDay() const {
     const long day = std::strtol(text.c_str(), &end, 10);
     if (end == text.c_str() || errno == ERANGE || day < 1 || day > INT_MAX) return 0;
     return static_cast<int>(day);
+}
+
+bool SaveDatabase::markNightDone() {
+    return setGameState(kNightDoneKey, getGameState("current_day", "1"));
+}
+
+bool SaveDatabase::nightDone() const {
+    return getGameState(kNightDoneKey, "") == getGameState("current_day", "1");
 }
 
 bool SaveDatabase::restoreNightStart() {

@@ -315,6 +315,10 @@ public:
     // back. False, with the save as it was, when there is no copy or the
     // write was refused.
     bool restoreNightStart();
+    // The current night's work is done (game_state "current_day" noted as
+    // done): a start after a shut down goes on with it, never back to its start.
+    bool markNightDone();
+    bool nightDone() const;
 
 private:
     // A log this long (in frames) is copied into the file after the write.

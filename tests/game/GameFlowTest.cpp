@@ -1232,6 +1232,40 @@ TEST_F(GameFlowTest, ShippedNightsShutDownEarlyStartAgainFromTheirStart)
     EXPECT_EQ(scripts.errorText, "");
 }
 
+// A night whose work is done, shut down before it has wound down (while
+// the last action's result is in view), is not started again: its work and
+// its ending stay, and the night winds down, or the desk says how the
+// story ended.
+TEST_F(GameFlowTest, ShippedNightsShutDownWithTheirWorkDoneAreNotStartedAgain)
+{
+    shippedScripts();
+    const struct {
+        int day;
+        std::vector<const char*> flags;
+        const char* after; // the night's word after Power On
+    } nights[] = {{1, {"rebooted_cam3", "posted_camera3"}, "night 1 winds down"},
+                  {3, {"rebooted_cam4"}, "[nightowl] Balloon: The night desk is closed: you rebooted CAM04"}};
+    for (const auto& night : nights) {
+        SCOPED_TRACE(night.day);
+        scripts.resetVM();
+        options.dev = options.fresh = true;
+        options.day = night.day;
+        flow.developerStart();
+        for (const char* flag : night.flags) shell.registry.set("PlayerActions", flag, "true");
+        frames(4);
+        ASSERT_FALSE(shell.windingDown);
+        shell.shutdownHandler(Shell::ShutDown);
+        testing::internal::CaptureStderr();
+        flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+        frames(4 * 10);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find("starts again"), std::string::npos) << log;
+        EXPECT_NE(log.find(night.after), std::string::npos) << log;
+        for (const char* flag : night.flags) EXPECT_EQ(shell.registry.get("PlayerActions", flag, ""), "true");
+    }
+    EXPECT_EQ(scripts.errorText, "");
+}
+
 // The first night started again: what the abandoned try did comes again at
 // the new try's own time, and the event log and the mail tell the new try
 // alone, in the order of the clock.
