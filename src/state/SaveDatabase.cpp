@@ -144,8 +144,6 @@ const char* const kTablesInUse[] = {
     "game_state",  "registry",     "vfs",           "mail_folders", "mail_messages",
     "blog_sites",  "blog_articles", "forum_sites",  "forum_boards", "forum_threads",
     "forum_posts", "forum_users",  "forum_reply_prompts",
-    "night_start_registry", "night_start_game_state", "night_start_mail_messages",
-    "night_start_forum_threads", "night_start_forum_posts", "night_start_blog_articles",
 };
 
 // What the story does in a night, as the save holds it: the tables (and of
@@ -198,22 +196,6 @@ std::string joinedNames(const std::vector<const char*>& names, const char* prefi
 // The SQL that copies each part into its copy table (keep) or back (restore).
 // Back, rows of the part that the copy does not hold go, and the others are
 // written over in place, so that columns of the save's own keep their values.
-// The create script with the copy tables, each made with the columns of
-// the part it copies.
-const std::string& createScript() {
-    static const std::string script = [] {
-        std::string sql = kCreateScript;
-        for (const NightStartPart& part : nightStartParts()) {
-            std::vector<const char*> all = part.key;
-            all.insert(all.end(), part.columns.begin(), part.columns.end());
-            sql += std::string("CREATE TABLE IF NOT EXISTS ") + part.copy + " AS SELECT " + joinedNames(all) +
-                   " FROM " + part.table + " WHERE 0;";
-        }
-        return sql;
-    }();
-    return script;
-}
-
 std::string nightStartSql(bool keep) {
     std::string sql;
     for (const NightStartPart& part : nightStartParts()) {
@@ -222,6 +204,10 @@ std::string nightStartSql(bool keep) {
         const std::string names = joinedNames(all);
         const std::string rows = part.rows ? std::string(" WHERE ") + part.rows : std::string();
         if (keep) {
+            // The copy tables are made with the first copy, with the columns
+            // of the part each copies.
+            sql += std::string("CREATE TABLE IF NOT EXISTS ") + part.copy + " AS SELECT " + names + " FROM " +
+                   part.table + " WHERE 0;";
             sql += std::string("DELETE FROM ") + part.copy + ";";
             sql += std::string("INSERT INTO ") + part.copy + " (" + names + ") SELECT " + names + " FROM " +
                    part.table + rows + ";";
@@ -570,7 +556,7 @@ const std::map<std::string, std::vector<Column>>& gameTables() {
         sqlite3* db = nullptr;
         std::string problem;
         if (sqlite3_open(":memory:", &db) == SQLITE_OK &&
-            sqlite3_exec(db, createScript().c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+            sqlite3_exec(db, kCreateScript, nullptr, nullptr, nullptr) == SQLITE_OK)
             for (const char* table : kTablesInUse) readColumns(db, table, made[table], problem);
         sqlite3_close(db);
         return made;
@@ -1158,7 +1144,7 @@ void SaveDatabase::discard() {
 
 bool SaveDatabase::createSchema() {
     if (!db_) return false;
-    const bool tables = write(createScript());
+    const bool tables = write(kCreateScript);
     return write(kMailFolderSeed) && tables;
 }
 

@@ -11,8 +11,9 @@
 struct sqlite3;
 
 // The one connection to a save file: an SQLite database with sixteen tables
-// (game progress, registry, file tree, mail, forum and blog content) and the
-// six that hold a copy of the story's part of them as the night started.
+// (game progress, registry, file tree, mail, forum and blog content), and
+// from the first night's start six more that hold a copy of the story's
+// part of them as the current night started.
 //
 // Every typed operation prepares, binds, steps and finalizes its own statement;
 // nothing is cached between calls. Values are always bound, never pasted into
@@ -349,10 +350,10 @@ private:
     // script's text): no later write is the same one.
     std::string newRowTarget(const char* kind) const;
     void checkpointWhenLogIsLong();
-    // keepNightStart (keep) or restoreNightStart.
-    bool copyNightStart(bool keep, int day);
     // TRUNCATE checkpoint; `emptied`: every frame reached the file.
     bool copyLogIntoSave(bool& emptied);
+    // keepNightStart (keep) or restoreNightStart.
+    bool copyNightStart(bool keep, int day);
 
     sqlite3* db_ = nullptr;
     std::string path_;

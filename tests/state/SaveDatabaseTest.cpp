@@ -141,7 +141,7 @@ protected:
 
 // ---- connection, schema and raw SQL ---------------------------------------------------
 
-TEST(SaveDatabaseOpen, NewFileHasTheGamesTablesAndFourMailFolders) {
+TEST(SaveDatabaseOpen, NewFileHasSixteenTablesAndFourMailFolders) {
     TempFolder dir;
     const std::string path = dir.file("fresh.db");
     SaveDatabase db;
@@ -154,10 +154,8 @@ TEST(SaveDatabaseOpen, NewFileHasTheGamesTablesAndFourMailFolders) {
     EXPECT_EQ(tables, (std::vector<std::string>{
                           "blog_articles", "blog_sites", "bookmarks", "browser_history", "forum_boards",
                           "forum_posts", "forum_reply_prompts", "forum_sites", "forum_threads",
-                          "forum_users", "game_state", "mail_folders", "mail_messages",
-                          "night_start_blog_articles", "night_start_forum_posts", "night_start_forum_threads",
-                          "night_start_game_state", "night_start_mail_messages", "night_start_registry",
-                          "registry", "server_state", "vfs"}));
+                          "forum_users", "game_state", "mail_folders", "mail_messages", "registry",
+                          "server_state", "vfs"}));
     const char* folders = "SELECT id || '|' || name || '|' || sort_order FROM mail_folders ORDER BY sort_order";
     const std::vector<std::string> expected{"inbox|Inbox|0", "sent|Sent|1", "drafts|Drafts|2", "trash|Trash|3"};
     EXPECT_EQ(query(path, folders), expected);
