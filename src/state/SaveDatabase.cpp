@@ -146,87 +146,6 @@ const char* const kTablesInUse[] = {
     "forum_posts", "forum_users",  "forum_reply_prompts",
 };
 
-// What the story does in a night, as the save holds it: the tables (and of
-// the key-value tables, the rows) that a night which starts again takes
-// back to where they stood when it first started. The registry's story
-// sections (player actions with their first-set time stamps, the story's
-// own marks and event log, the forum visits), the read and visit marks that
-// gates read, and the mail, forum and blog rows with their release state.
-// The file tree and the desktop's settings are the player's and stay.
-struct NightStartPart {
-    const char* table;
-    const char* copy;
-    std::vector<const char*> key;
-    std::vector<const char*> columns;  // the others
-    const char* rows;                  // which rows belong to it; null: all
-};
-
-const std::vector<NightStartPart>& nightStartParts() {
-    static const std::vector<NightStartPart> parts{
-        {"registry", "night_start_registry", {"section", "key"}, {"value"},
-         "section IN ('PlayerActions', 'Story', 'Forum')"},
-        {"game_state", "night_start_game_state", {"key"}, {"value"},
-         "key GLOB 'email_read_at:*' OR key GLOB 'thread_read:*' OR key GLOB 'thread_read_at:*' OR "
-         "key GLOB 'thread_seen:*' OR key GLOB 'browsed_last:*'"},
-        {"mail_messages", "night_start_mail_messages", {"id"},
-         {"folder_id", "from_addr", "to_addr", "subject", "date", "body", "read", "gate", "delivered", "min_day",
-          "max_day"},
-         nullptr},
-        {"forum_threads", "night_start_forum_threads", {"id"},
-         {"board_id", "title", "author", "created_at", "pinned", "gate", "min_day", "max_day", "posted"}, nullptr},
-        {"forum_posts", "night_start_forum_posts", {"id"},
-         {"thread_id", "author", "posted_at", "body", "gate", "min_day", "max_day", "posted"}, nullptr},
-        {"blog_articles", "night_start_blog_articles", {"id"},
-         {"site_id", "title", "author", "date", "summary", "body", "gate", "min_day", "max_day", "posted"}, nullptr},
-    };
-    return parts;
-}
-
-// game_state key of the night whose start the copy holds.
-constexpr const char* kNightStartDayKey = "night_start_day";
-// game_state key of the night whose work is done.
-constexpr const char* kNightDoneKey = "night_done";
-
-std::string joinedNames(const std::vector<const char*>& names, const char* prefix = "") {
-    std::string out;
-    for (const char* name : names) out += (out.empty() ? "" : ", ") + std::string(prefix) + name;
-    return out;
-}
-
-// The SQL that copies each part into its copy table (keep) or back (restore).
-// Back, rows of the part that the copy does not hold go, and the others are
-// written over in place, so that columns of the save's own keep their values.
-std::string nightStartSql(bool keep) {
-    std::string sql;
-    for (const NightStartPart& part : nightStartParts()) {
-        std::vector<const char*> all = part.key;
-        all.insert(all.end(), part.columns.begin(), part.columns.end());
-        const std::string names = joinedNames(all);
-        const std::string rows = part.rows ? std::string(" WHERE ") + part.rows : std::string();
-        if (keep) {
-            // The copy tables are made with the first copy, with the columns
-            // of the part each copies.
-            sql += std::string("CREATE TABLE IF NOT EXISTS ") + part.copy + " AS SELECT " + names + " FROM " +
-                   part.table + " WHERE 0;";
-            sql += std::string("DELETE FROM ") + part.copy + ";";
-            sql += std::string("INSERT INTO ") + part.copy + " (" + names + ") SELECT " + names + " FROM " +
-                   part.table + rows + ";";
-            continue;
-        }
-        std::string same;
-        for (const char* k : part.key)
-            same += (same.empty() ? "" : " AND ") + std::string("c.") + k + " IS " + part.table + "." + k;
-        const std::string among = part.rows ? std::string(" WHERE (") + part.rows + ") AND" : " WHERE";
-        sql += std::string("DELETE FROM ") + part.table + among + " NOT EXISTS (SELECT 1 FROM " + part.copy +
-               " c WHERE " + same + ");";
-        std::string set;
-        for (const char* c : part.columns) set += (set.empty() ? "" : ", ") + std::string(c) + " = excluded." + c;
-        sql += std::string("INSERT INTO ") + part.table + " (" + names + ") SELECT " + names + " FROM " + part.copy +
-               " WHERE true ON CONFLICT (" + joinedNames(part.key) + ") DO UPDATE SET " + set + ";";
-    }
-    return sql;
-}
-
 // The tables in use that the game writes by key (INSERT OR REPLACE, INSERT
 // OR IGNORE): a row goes in over the one with its key, so the save's table
 // must be keyed as the create script keys it.
@@ -1663,6 +1582,91 @@ bool SaveDatabase::clearMailFolder(const std::string& folderId) {
 }
 
 // ---- the night's start -----------------------------------------------------------
+
+namespace {
+
+// What the story does in a night, as the save holds it: the tables (and of
+// the key-value tables, the rows) that a night which starts again takes
+// back to where they stood when it first started. The registry's story
+// sections (player actions with their first-set time stamps, the story's
+// own marks and event log, the forum visits), the read and visit marks that
+// gates read, and the mail, forum and blog rows with their release state.
+// The file tree and the desktop's settings are the player's and stay.
+struct NightStartPart {
+    const char* table;
+    const char* copy;
+    std::vector<const char*> key;
+    std::vector<const char*> columns;  // the others
+    const char* rows;                  // which rows belong to it; null: all
+};
+
+const std::vector<NightStartPart>& nightStartParts() {
+    static const std::vector<NightStartPart> parts{
+        {"registry", "night_start_registry", {"section", "key"}, {"value"},
+         "section IN ('PlayerActions', 'Story', 'Forum')"},
+        {"game_state", "night_start_game_state", {"key"}, {"value"},
+         "key GLOB 'email_read_at:*' OR key GLOB 'thread_read:*' OR key GLOB 'thread_read_at:*' OR "
+         "key GLOB 'thread_seen:*' OR key GLOB 'browsed_last:*'"},
+        {"mail_messages", "night_start_mail_messages", {"id"},
+         {"folder_id", "from_addr", "to_addr", "subject", "date", "body", "read", "gate", "delivered", "min_day",
+          "max_day"},
+         nullptr},
+        {"forum_threads", "night_start_forum_threads", {"id"},
+         {"board_id", "title", "author", "created_at", "pinned", "gate", "min_day", "max_day", "posted"}, nullptr},
+        {"forum_posts", "night_start_forum_posts", {"id"},
+         {"thread_id", "author", "posted_at", "body", "gate", "min_day", "max_day", "posted"}, nullptr},
+        {"blog_articles", "night_start_blog_articles", {"id"},
+         {"site_id", "title", "author", "date", "summary", "body", "gate", "min_day", "max_day", "posted"}, nullptr},
+    };
+    return parts;
+}
+
+// game_state key of the night whose start the copy holds.
+constexpr const char* kNightStartDayKey = "night_start_day";
+// game_state key of the night whose work is done.
+constexpr const char* kNightDoneKey = "night_done";
+
+std::string joinedNames(const std::vector<const char*>& names, const char* prefix = "") {
+    std::string out;
+    for (const char* name : names) out += (out.empty() ? "" : ", ") + std::string(prefix) + name;
+    return out;
+}
+
+// The SQL that copies each part into its copy table (keep) or back (restore).
+// Back, rows of the part that the copy does not hold go, and the others are
+// written over in place, so that columns of the save's own keep their values.
+std::string nightStartSql(bool keep) {
+    std::string sql;
+    for (const NightStartPart& part : nightStartParts()) {
+        std::vector<const char*> all = part.key;
+        all.insert(all.end(), part.columns.begin(), part.columns.end());
+        const std::string names = joinedNames(all);
+        const std::string rows = part.rows ? std::string(" WHERE ") + part.rows : std::string();
+        if (keep) {
+            // The copy tables are made with the first copy, with the columns
+            // of the part each copies.
+            sql += std::string("CREATE TABLE IF NOT EXISTS ") + part.copy + " AS SELECT " + names + " FROM " +
+                   part.table + " WHERE 0;";
+            sql += std::string("DELETE FROM ") + part.copy + ";";
+            sql += std::string("INSERT INTO ") + part.copy + " (" + names + ") SELECT " + names + " FROM " +
+                   part.table + rows + ";";
+            continue;
+        }
+        std::string same;
+        for (const char* k : part.key)
+            same += (same.empty() ? "" : " AND ") + std::string("c.") + k + " IS " + part.table + "." + k;
+        const std::string among = part.rows ? std::string(" WHERE (") + part.rows + ") AND" : " WHERE";
+        sql += std::string("DELETE FROM ") + part.table + among + " NOT EXISTS (SELECT 1 FROM " + part.copy +
+               " c WHERE " + same + ");";
+        std::string set;
+        for (const char* c : part.columns) set += (set.empty() ? "" : ", ") + std::string(c) + " = excluded." + c;
+        sql += std::string("INSERT INTO ") + part.table + " (" + names + ") SELECT " + names + " FROM " + part.copy +
+               " WHERE true ON CONFLICT (" + joinedNames(part.key) + ") DO UPDATE SET " + set + ";";
+    }
+    return sql;
+}
+
+}  // namespace
 
 bool SaveDatabase::copyNightStart(bool keep, int day) {
     if (!db_) return false;
