@@ -61,25 +61,26 @@ std::string GameFlow::runDayScripts(bool continuing)
 {
     SaveDatabase* db = shell_.database.get();
     const bool shutDown = db && shell_.dayShutDown;
-    const int day = db ? parseCurrentDay(db->getGameState("current_day", "1")) : 1;
+    shell_.dayShutDown = false;
+    if (shutDown && !db->readOnly()) db->setGameState("day_shut_down", "false");
+    shell_.dayResumed = continuing && db && !shutDown;
+    const std::string fired = db ? db->getGameState("nightowl_fired", "") : "";
     // A night shut down before its work was done starts from where it first
     // started: what the story did in the abandoned try (mail, marks, event
     // log, posts) is taken back and comes again at its own time. What the
     // player made (files, desktop settings) stays. A night whose work was
     // done (the story says so) is not replayed.
-    if (shutDown && !shell_.windingDown && !db->nightDone() && db->nightStartDay() == day &&
+    const int night = db ? parseCurrentDay(db->getGameState("current_day", "1")) : 1;
+    if (shutDown && !shell_.windingDown && !db->nightDone() && db->nightStartDay() == night &&
         db->restoreNightStart()) {
         shell_.mailStore.loadFromDatabase();
-        std::fprintf(stderr, "[save] Night %d starts again from its start\n", day);
+        std::fprintf(stderr, "[save] Night %d starts again from its start\n", night);
     }
-    shell_.dayShutDown = false;
-    if (shutDown && !db->readOnly()) db->setGameState("day_shut_down", "false");
-    shell_.dayResumed = continuing && db && !shutDown;
-    const std::string fired = db ? db->getGameState("nightowl_fired", "") : "";
     shell_.nightOwl.reset();
     shell_.windingDown = false;
     std::string errors;
     runScript("assets/scripts/common.wren", "common.wren", errors);
+    const int day = db ? parseCurrentDay(db->getGameState("current_day", "1")) : 1;
     const std::string path = "assets/scripts/days/day" + std::to_string(day) + ".wren";
     runScript(path, path, errors);
     // The night as it first starts is kept, for a start after an early shut down.
