@@ -1626,9 +1626,9 @@ constexpr const char* kNightStartDayKey = "night_start_day";
 // game_state key of the night whose work is done.
 constexpr const char* kNightDoneKey = "night_done";
 
-std::string joinedNames(const std::vector<const char*>& names, const char* prefix = "") {
+std::string joinedNames(const std::vector<const char*>& names) {
     std::string out;
-    for (const char* name : names) out += (out.empty() ? "" : ", ") + std::string(prefix) + name;
+    for (const char* name : names) out += (out.empty() ? "" : ", ") + std::string(name);
     return out;
 }
 
