@@ -94,9 +94,14 @@ class Night {
     __next = next
     __farewell = farewell
     watchMidnight()
-    // The play time of the night's first start, kept in the save: what
-    // comes a while into the night (Night.after) still comes when the night
-    // is continued.
+    // The play time of the night's start, kept in the save: what comes a
+    // while into the night (Night.after) still comes when the night is
+    // continued. A night that starts again after an early shut down has had
+    // what it did taken back, and counts again from its new start.
+    if (again && !Game.resumed && !ended) {
+      Registry.set("PlayerActions", begunFlag, "")
+      Registry.set("PlayerActions", begunFlag + "_at", "")
+    }
     Desk.noteRead(begunFlag)
     if (ended) {
       // The work was done but the machine went off before it shut down: the
@@ -219,6 +224,8 @@ class Night {
   static atWindDown(fn) { __atWindDown = fn }
   static markEnded() {
     Desk.setStory("day%(__number)_end", "true")
+    // A shut down from here on does not start the night again.
+    Game.nightDone()
     Game.log("night %(__number) is done")
   }
   // The wind-down: the save notes the next night (a shut down from here on
@@ -516,3 +523,7 @@ Registry.onChange("PlayerActions", "browsed_works.korvel") {|value|
 // read, the camera page.
 Web.addBookmark("The Late Shift", "lateshift")
 Mail.onRead("day1_handover") { Web.addBookmark("Building cameras", "works.korvel/cams") }
+
+// DAVAZED's home page is the home network's, unless the night's story has
+// made it another (a night that starts again has had that taken back).
+Web.homeUrl = "home.korvel"

@@ -65,6 +65,17 @@ std::string GameFlow::runDayScripts(bool continuing)
     shell_.dayShutDown = false;
     shell_.dayResumed = continuing && db && !shutDown;
     const std::string fired = db ? db->getGameState("nightowl_fired", "") : "";
+    // A night shut down before its work was done starts from where it first
+    // started: what the story did in the abandoned try (mail, marks, event
+    // log, posts) is taken back and comes again at its own time. What the
+    // player made (files, desktop settings) stays. A night whose work was
+    // done (the story says so) is not replayed.
+    const int night = db ? parseCurrentDay(db->getGameState("current_day", "1")) : 1;
+    if (shutDown && !shell_.windingDown && !db->nightDone() && db->nightStartDay() == night &&
+        db->restoreNightStart()) {
+        shell_.mailStore.loadFromDatabase();
+        std::fprintf(stderr, "[save] Night %d starts again from its start\n", night);
+    }
     shell_.nightOwl.reset();
     shell_.windingDown = false;
     std::string errors;
@@ -72,6 +83,8 @@ std::string GameFlow::runDayScripts(bool continuing)
     const int day = db ? parseCurrentDay(db->getGameState("current_day", "1")) : 1;
     const std::string path = "assets/scripts/days/day" + std::to_string(day) + ".wren";
     runScript(path, path, errors);
+    // The night as it first starts is kept, for a start after an early shut down.
+    if (db && !shell_.dayResumed && db->nightStartDay() != day) db->keepNightStart(day);
     // The scripts have set the reminders again; those shown before the
     // player left stay shown.
     if (shell_.dayResumed) shell_.nightOwl.loadFired(fired);

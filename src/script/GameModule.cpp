@@ -153,6 +153,9 @@ class Game {
   foreign static advanceSession(nextDate, bootHour, bootMinute)
   // As if the player chose Shut Down (on the next frame).
   foreign static shutdown()
+  // The night's work is done: a shut down from now on does not start the
+  // night again from its start.
+  foreign static nightDone()
   // fn runs (with no argument) whenever the machine is about to shut down,
   // by the player's Shut Down or by Game.shutdown(). When it returns true
   // the machine stays on: the story then shuts it down itself. A later call

@@ -366,6 +366,13 @@ void gameShutdown(WrenVM* vm)
     c.engine().requestShutdown();
 }
 
+// The night's work is done: a shut down from now on does not start it again.
+void gameNightDone(WrenVM* vm)
+{
+    ForeignCall c(vm, "Game.nightDone");
+    if (SaveDatabase* db = c.shell().database.get()) db->markNightDone();
+}
+
 void gameOnShutdown(WrenVM* vm)
 {
     ForeignCall c(vm, "Game.onShutdown");
@@ -603,6 +610,7 @@ const ForeignMethodRow kRows[] = {
     {"Game", "session()", gameSession},
     {"Game", "advanceSession(_,_,_)", gameAdvanceSession},
     {"Game", "shutdown()", gameShutdown},
+    {"Game", "nightDone()", gameNightDone},
     {"Game", "onShutdown(_)", gameOnShutdown},
     {"Game", "flashStart()", gameFlashStart},
     {"Game", "stopFlashStart()", gameStopFlashStart},

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -1324,4 +1326,144 @@ bool SaveDatabase::clearMailFolder(const std::string& folderId) {
     if (!finishWrite(st.text(1, folderId).step(), kMail, changes)) return false;
     for (const std::string& id : ids) forgetMail(id);
     return true;
+}
+
+// ---- the night's start -----------------------------------------------------------
+
+namespace {
+
+// What the story does in a night, as the save holds it: the tables (and of
+// the key-value tables, the rows) that a night which starts again takes
+// back to where they stood when it first started. The registry's story
+// sections (player actions with their first-set time stamps, the story's
+// own marks and event log, the forum visits), the read and visit marks that
+// gates read, and the mail, forum and blog rows with their release state.
+// The file tree and the desktop's settings are the player's and stay.
+struct NightStartPart {
+    const char* table;
+    const char* copy;
+    std::vector<const char*> key;
+    std::vector<const char*> columns;  // the others
+    const char* rows;                  // which rows belong to it; null: all
+};
+
+const std::vector<NightStartPart>& nightStartParts() {
+    static const std::vector<NightStartPart> parts{
+        {"registry", "night_start_registry", {"section", "key"}, {"value"},
+         "section IN ('PlayerActions', 'Story', 'Forum')"},
+        {"game_state", "night_start_game_state", {"key"}, {"value"},
+         "key GLOB 'email_read_at:*' OR key GLOB 'thread_read:*' OR key GLOB 'thread_read_at:*' OR "
+         "key GLOB 'thread_seen:*' OR key GLOB 'browsed_last:*'"},
+        {"mail_messages", "night_start_mail_messages", {"id"},
+         {"folder_id", "from_addr", "to_addr", "subject", "date", "body", "read", "gate", "delivered", "min_day",
+          "max_day"},
+         nullptr},
+        {"forum_threads", "night_start_forum_threads", {"id"},
+         {"board_id", "title", "author", "created_at", "pinned", "gate", "min_day", "max_day", "posted"}, nullptr},
+        {"forum_posts", "night_start_forum_posts", {"id"},
+         {"thread_id", "author", "posted_at", "body", "gate", "min_day", "max_day", "posted"}, nullptr},
+        {"blog_articles", "night_start_blog_articles", {"id"},
+         {"site_id", "title", "author", "date", "summary", "body", "gate", "min_day", "max_day", "posted"}, nullptr},
+    };
+    return parts;
+}
+
+// game_state key of the night whose start the copy holds.
+constexpr const char* kNightStartDayKey = "night_start_day";
+// game_state key of the night whose work is done.
+constexpr const char* kNightDoneKey = "night_done";
+
+std::string joinedNames(const std::vector<const char*>& names) {
+    std::string out;
+    for (const char* name : names) out += (out.empty() ? "" : ", ") + std::string(name);
+    return out;
+}
+
+// The SQL that copies each part into its copy table (keep) or back (restore).
+// Back, rows of the part that the copy does not hold go, and the others are
+// written over in place, so that columns of the save's own keep their values.
+std::string nightStartSql(bool keep) {
+    std::string sql;
+    for (const NightStartPart& part : nightStartParts()) {
+        std::vector<const char*> all = part.key;
+        all.insert(all.end(), part.columns.begin(), part.columns.end());
+        const std::string names = joinedNames(all);
+        const std::string rows = part.rows ? std::string(" WHERE ") + part.rows : std::string();
+        if (keep) {
+            // The copy tables are made with the first copy, with the columns
+            // of the part each copies.
+            sql += std::string("CREATE TABLE IF NOT EXISTS ") + part.copy + " AS SELECT " + names + " FROM " +
+                   part.table + " WHERE 0;";
+            sql += std::string("DELETE FROM ") + part.copy + ";";
+            sql += std::string("INSERT INTO ") + part.copy + " (" + names + ") SELECT " + names + " FROM " +
+                   part.table + rows + ";";
+            continue;
+        }
+        std::string same;
+        for (const char* k : part.key)
+            same += (same.empty() ? "" : " AND ") + std::string("c.") + k + " IS " + part.table + "." + k;
+        const std::string among = part.rows ? std::string(" WHERE (") + part.rows + ") AND" : " WHERE";
+        sql += std::string("DELETE FROM ") + part.table + among + " NOT EXISTS (SELECT 1 FROM " + part.copy +
+               " c WHERE " + same + ");";
+        std::string set;
+        for (const char* c : part.columns) set += (set.empty() ? "" : ", ") + std::string(c) + " = excluded." + c;
+        sql += std::string("INSERT INTO ") + part.table + " (" + names + ") SELECT " + names + " FROM " + part.copy +
+               " WHERE true ON CONFLICT (" + joinedNames(part.key) + ") DO UPDATE SET " + set + ";";
+    }
+    return sql;
+}
+
+}  // namespace
+
+bool SaveDatabase::copyNightStart(bool keep, int day) {
+    if (!db_) return false;
+    // One savepoint: a kill, or a refusal part-way, leaves the save as it was.
+    const bool outermost = sqlite3_get_autocommit(db_) != 0;
+    if (sqlite3_exec(db_, "SAVEPOINT night_start", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        refusedWrite(sqlite3_errmsg(db_));
+        return false;
+    }
+    int rc = sqlite3_exec(db_, nightStartSql(keep).c_str(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && keep) {
+        Statement st(db_, "INSERT OR REPLACE INTO game_state (key, value) VALUES (?, ?)", Statement::Write);
+        rc = st.text(1, kNightStartDayKey).text(2, std::to_string(day)).step();
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "RELEASE night_start", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(db_);
+        execQuiet(db_, "ROLLBACK TO night_start");
+        execQuiet(db_, "RELEASE night_start");
+        if (outermost && sqlite3_get_autocommit(db_) == 0) execQuiet(db_, "ROLLBACK");
+        refusedWrite(message.c_str());
+        return false;
+    }
+    checkpointWhenLogIsLong();
+    return true;
+}
+
+bool SaveDatabase::keepNightStart(int day) {
+    return copyNightStart(true, day);
+}
+
+int SaveDatabase::nightStartDay() const {
+    std::string text;
+    if (findGameState(kNightStartDayKey, text) != Lookup::Found) return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long day = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || errno == ERANGE || day < 1 || day > INT_MAX) return 0;
+    return static_cast<int>(day);
+}
+
+bool SaveDatabase::markNightDone() {
+    return setGameState(kNightDoneKey, getGameState("current_day", "1"));
+}
+
+bool SaveDatabase::nightDone() const {
+    return getGameState(kNightDoneKey, "") == getGameState("current_day", "1");
+}
+
+bool SaveDatabase::restoreNightStart() {
+    return nightStartDay() > 0 && copyNightStart(false, 0);
 }

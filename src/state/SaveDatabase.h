@@ -12,7 +12,9 @@
 struct sqlite3;
 
 // The one connection to a save file: an SQLite database with sixteen tables
-// (game progress, registry, file tree, mail, forum and blog content).
+// (game progress, registry, file tree, mail, forum and blog content), and
+// from the first night's start six more that hold a copy of the story's
+// part of them as the current night started.
 //
 // Every typed operation prepares, binds, steps and finalizes its own statement;
 // nothing is cached between calls. Values are always bound, never pasted into
@@ -306,6 +308,28 @@ public:
     // Deletes the delivered mail of a folder; mail still waiting for release stays.
     bool clearMailFolder(const std::string& folderId);
 
+    // ---- the night's start -------------------------------------------------------
+
+    // A copy of what the story does in a night, as the night first starts:
+    // the registry's story sections (player actions with their time stamps,
+    // the story's marks, the forum visits), the mail, forum and blog rows
+    // with their delivery, release and read marks, and the read and visit
+    // marks that gates read. The file tree and the desktop's settings are
+    // not in it. Written in one transaction with the night's number, over
+    // the copy of an earlier night; a refusal leaves the earlier copy whole.
+    bool keepNightStart(int day);
+    // The night whose start the copy holds; 0 when there is none.
+    int nightStartDay() const;
+    // Puts the story's part of the save back as the copy holds it, in one
+    // transaction: what came later is taken back, what went since comes
+    // back. False, with the save as it was, when there is no copy or the
+    // write was refused.
+    bool restoreNightStart();
+    // The current night's work is done (game_state "current_day" noted as
+    // done): a start after a shut down goes on with it, never back to its start.
+    bool markNightDone();
+    bool nightDone() const;
+
 private:
     // A log this long (in frames) is copied into the file after the write.
     static constexpr int kCheckpointFrames = 1000;
@@ -354,6 +378,8 @@ private:
     void checkpointWhenLogIsLong();
     // TRUNCATE checkpoint; `emptied`: every frame reached the file.
     bool copyLogIntoSave(bool& emptied);
+    // keepNightStart (keep) or restoreNightStart.
+    bool copyNightStart(bool keep, int day);
 
     sqlite3* db_ = nullptr;
     std::string path_;

@@ -4,6 +4,7 @@
 // every half hour; quit from the pause screen and continued, it goes on
 // where it was left, with no delivered mail dated after the clock. Played
 // from the balloons alone, no mail opened, it says what is left and ends.
+// Shut down early and powered on, it starts again from its start.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -126,6 +127,54 @@ TEST_F(NightSession, ANightPlayedFromTheBalloonsAloneEnds)
         ASSERT_EQ(shot.w, 800) << name;
         EXPECT_GT(e2e::colourCount(shot, 540, 510, 795, 560, Face), 6000) << name;
     }
+}
+
+// Camera 3 lost and not rebooted, the machine shut down and powered on:
+// the night starts again from its start, and nothing of the first try is
+// left in MAIL, on the camera page or in the save.
+TEST_F(NightSession, ANightShutDownEarlyStartsAgainWithNothingOfTheFirstTry)
+{
+    game = e2e::installShippedScripts(data / "install-again", [](const std::string& name, std::string text) {
+        return name == "days/day1.wren" ? text + "\nGame.setClockRate(60)\n" : text;
+    });
+    const std::string log = play("again", 180);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_NE(log.find("[save] Night 1 starts again from its start"), std::string::npos) << log;
+    const std::size_t again = log.find("night 1 starts again");
+    ASSERT_NE(again, std::string::npos);
+    EXPECT_EQ(log.find("camera 3 goes quiet", again), std::string::npos) << log;
+
+    SaveDatabase db;
+    ASSERT_TRUE(db.open((data / "Vornhaven/saves/save_0.db").string()));
+    EXPECT_EQ(db.getRegistry("Story", "cam_log", ""), "");
+    EXPECT_EQ(db.getRegistry("Story", "cam3_lost", ""), "");
+    EXPECT_EQ(db.getRegistry("PlayerActions", "read_handover", ""), "");
+    const std::string now = clockOf(db);
+    for (const auto& m : db.getDeliveredMail()) {
+        EXPECT_NE(m.id, "day1_report");
+        EXPECT_LE(m.date, now) << m.subject;
+        if (m.id == "day1_handover") {
+            EXPECT_FALSE(m.read);
+        }
+    }
+
+    // The camera page says camera 3 is lost (in red) in the first try, and
+    // nothing red in the new one; MAIL shows its window.
+    auto reds = [](const e2e::Image& shot) {
+        int n = 0;
+        for (int y = 0; y < 560; ++y)
+            for (int x = 0; x < shot.w; ++x) {
+                const std::uint32_t p = e2e::pixelAt(shot, x, y);
+                n += (p & 0xff) > 150 && ((p >> 8) & 0xff) < 60 && ((p >> 16) & 0xff) < 60; // 0xAABBGGRR
+            }
+        return n;
+    };
+    const e2e::Image lost = e2e::load(data / "again-1.png"), mail = e2e::load(data / "again-2.png"),
+                     page = e2e::load(data / "again-3.png");
+    ASSERT_EQ(page.w, 800);
+    EXPECT_GT(reds(lost), 50);
+    EXPECT_EQ(reds(page), 0);
+    EXPECT_EQ(mail.w, 800);
 }
 
 TEST_F(NightSession, QuitFromThePauseScreenAndContinueGoesOnWhereItWasLeft)

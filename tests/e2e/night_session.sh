@@ -17,6 +17,12 @@
 #          01:00 reminder; Escape and the pause screen's Quit end the
 #          program (the save is kept as <data>/quit.db). Started again:
 #          Continue; the night goes on; a screenshot; SIGTERM.
+#   again  `vornhaven --fresh`, with the clock a minute a second: the
+#          handover read in MAIL and its link to the camera page, where
+#          camera 3 goes quiet (a screenshot); not rebooted, the machine is
+#          shut down from the start menu and powered on: the night starts
+#          again. MAIL (a screenshot) and the camera page, opened by its
+#          address (a screenshot), show nothing of the first try.
 # Screenshots are kept as <data>/<phase>-<n>.png; the game's standard error
 # goes to <data>/game-<phase>.log (the second run's to
 # <data>/game-continue.log). Exit status: the game's own, or 90 and above
@@ -72,6 +78,42 @@ balloons)
     shot                               # 2: the farewell on the desktop
     need "[shutdown] windingDown=1" 70 "the machine did not shut down" 99
     sleep 1
+    ;;
+again)
+    "$game" --fresh 2>"$log" &
+    pid=$!
+    await_dev_start
+    need "Balloon: Marguerite Vance has mailed you" 20 "nothing pointed at the first mail" 95
+    click 104 586                      # MAIL, flashing on the taskbar
+    click 300 48                       # the handover
+    need "desk: read_handover" 10 "the handover was not read" 96
+    click 350 296                      # its link to the camera page
+    need "camera 3 goes quiet" 30 "camera 3 did not go quiet" 97
+    sleep 2
+    shot                               # 1: camera 3 lost in the first try
+    start_item 553                     # SHUT DOWN, the last row
+    click 366 314                      # the question's "Shut Down"
+    need "[shutdown] windingDown=0" 10 "no shutdown" 98
+    sleep 7                            # the power-off, then the choice
+    click 400 333                      # Power On
+    need "night 1 starts again" 30 "the night did not start again" 99
+    # (the developer start went to the desktop without the start-up screen)
+    wait_count "[steam] timeline mode: 1" 1 30 || stop "no desktop after the night started again" 100
+    need "still open:" 20 "the desk did not say what is still open" 101
+    sleep 0.5
+    start_item 355                     # MAIL: its window waits on the taskbar
+    click 104 586
+    sleep 0.5
+    shot                               # 2: the mail of the new try
+    pages=$(grep -ac "camera page:" "$log")
+    start_item 387                     # DAVAZED
+    click 400 58                       # its address field
+    xdotool key ctrl+a
+    xdotool type --delay 20 "works.korvel/cams"
+    xdotool key Return
+    wait_count "camera page:" $((pages + 1)) 20 || stop "no camera page" 102
+    sleep 2
+    shot                               # 3: the camera page of the new try
     ;;
 quit)
     "$game" 2>"$log" &

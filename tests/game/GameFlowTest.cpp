@@ -5,12 +5,14 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "gui/GuiFixture.h"
@@ -129,6 +131,42 @@ protected:
         for (const auto& widget : w->widgets)
             if (auto* text = dynamic_cast<StaticTextWidget*>(widget.get())) return text->text;
         return "";
+    }
+    // How many mails in the mailbox have that subject.
+    int mailCount(const std::string& subject)
+    {
+        int n = 0;
+        for (const auto& folder : shell.mailStore.folders)
+            for (const Email& m : folder.messages) n += m.subject == subject;
+        return n;
+    }
+    // No mail in the mailbox is dated after the clock.
+    void expectNoMailAfterTheClock()
+    {
+        const std::string now = clock.date + " " + clock.timeText();
+        for (const auto& folder : shell.mailStore.folders)
+            for (const Email& m : folder.messages) EXPECT_LE(m.date, now) << m.subject;
+    }
+    // The rows of a query on the save, through a connection of its own,
+    // each as its columns' texts (empty for NULL).
+    static std::vector<std::vector<std::string>> saveRows(const char* sql)
+    {
+        std::vector<std::vector<std::string>> rows;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(Shell::savePath(0).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+            while (st && sqlite3_step(st) == SQLITE_ROW) {
+                std::vector<std::string>& row = rows.emplace_back();
+                for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                    const unsigned char* text = sqlite3_column_text(st, c);
+                    row.push_back(text ? reinterpret_cast<const char*>(text) : "");
+                }
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return rows;
     }
     std::string saveBytes() { return readAll(Shell::savePath(0)); }
     Taskbar& taskbar() { return *dynamic_cast<Taskbar*>(shell.panel); }
@@ -757,7 +795,9 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
     for (const auto& night : nights) {
         if (std::string(night.session) == "3") {
             // Shut down before the night's work: it starts again at 22:15,
-            // and the desk mails what is still open.
+            // from where it started (input 4 not seen yet, nothing of the
+            // abandoned try in the mailbox), and the desk mails what is
+            // still open.
             shell.registry.set("PlayerActions", "saw_cam4", "true");
             clock.setTime(23, 40);
             frames(40);
@@ -771,9 +811,8 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
             const Email* open = shell.mailStore.findMessage("night2_open");
             ASSERT_NE(open, nullptr);
             EXPECT_NE(open->body.find("NIGHTWATCH"), std::string::npos) << open->body;
-            EXPECT_EQ(open->body.find("muxview"), std::string::npos) << open->body; // seen already
-            // What the lost part of the night delivered is dated no later than the clock.
-            ASSERT_NE(shell.mailStore.findMessage("day2_multiplex"), nullptr);
+            EXPECT_NE(open->body.find("muxview"), std::string::npos) << open->body; // taken back
+            EXPECT_EQ(shell.mailStore.findMessage("day2_multiplex"), nullptr);
             for (const auto& folder : shell.mailStore.folders)
                 for (const Email& m : folder.messages) EXPECT_LE(m.date, "1999-11-09 22:20") << m.subject;
         }
@@ -838,23 +877,13 @@ TEST_F(GameFlowTest, ShippedNightsReleaseNothingBeforeTheyStart)
     };
     auto released = [] {
         std::vector<Released> out;
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(Shell::savePath(0).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(
-                db,
-                "SELECT 'thread ' || id, created_at, min_day FROM forum_threads WHERE posted = 1 UNION ALL "
-                "SELECT 'post by ' || author || ' in ' || thread_id, posted_at, min_day FROM forum_posts "
-                "WHERE posted = 1 UNION ALL "
-                "SELECT 'article ' || id, date, min_day FROM blog_articles WHERE posted = 1 UNION ALL "
-                "SELECT 'mail ' || id, date, min_day FROM mail_messages WHERE delivered = 1",
-                -1, &st, nullptr);
-            while (st && sqlite3_step(st) == SQLITE_ROW)
-                out.push_back({reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                               reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_int(st, 2)});
-            sqlite3_finalize(st);
-        }
-        sqlite3_close(db);
+        for (const auto& row : saveRows(
+                 "SELECT 'thread ' || id, created_at, min_day FROM forum_threads WHERE posted = 1 UNION ALL "
+                 "SELECT 'post by ' || author || ' in ' || thread_id, posted_at, min_day FROM forum_posts "
+                 "WHERE posted = 1 UNION ALL "
+                 "SELECT 'article ' || id, date, min_day FROM blog_articles WHERE posted = 1 UNION ALL "
+                 "SELECT 'mail ' || id, date, min_day FROM mail_messages WHERE delivered = 1"))
+            out.push_back({row[0], row[1], std::atoi(row[2].c_str())});
         return out;
     };
     // Seconds of play as the main loop runs them, the content released once
@@ -1031,17 +1060,8 @@ TEST_F(GameFlowTest, ShippedNightsPointAtTheirFirstMail)
 TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
 {
     newShippedGame();
-    auto count = [&](const std::string& subject) {
-        int n = 0;
-        for (const auto& folder : shell.mailStore.folders)
-            for (const Email& m : folder.messages) n += m.subject == subject;
-        return n;
-    };
-    auto noMailAfterTheClock = [&] {
-        const std::string now = clock.date + " " + clock.timeText();
-        for (const auto& folder : shell.mailStore.folders)
-            for (const Email& m : folder.messages) EXPECT_LE(m.date, now) << m.subject;
-    };
+    auto count = [&](const std::string& subject) { return mailCount(subject); };
+    auto noMailAfterTheClock = [&] { expectNoMailAfterTheClock(); };
     // A fresh night names what is still open in its reminders.
     EXPECT_NE(shell.nightOwl.messageFor("23:30").find("camctl reboot 3"), std::string::npos)
         << shell.nightOwl.messageFor("23:30");
@@ -1096,7 +1116,9 @@ TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
     EXPECT_EQ(clock.hour, 22);
     ASSERT_NE(shell.mailStore.findMessage("night1_open"), nullptr);
     noMailAfterTheClock();
-    EXPECT_EQ(count("New on the Network: Live Cams"), 1);
+    // What the abandoned try delivered is taken back.
+    EXPECT_EQ(count("New on the Network: Live Cams"), 0);
+    EXPECT_EQ(count("Coffee machine"), 0);
 
     // Left again without a shut down: the replayed night goes on.
     clock.setTime(23, 10);
@@ -1383,6 +1405,198 @@ TEST_F(GameFlowTest, DeveloperStartOpensTheAskedForApplication)
     testing::internal::CaptureStderr();
     flow.developerStart();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[dev] Unknown app: solitaire\n"), std::string::npos);
+}
+
+// A night shut down before its work is done starts again from where it
+// first started, for what the story did in it: the story's marks and their
+// times, the event log, the mail (delivered, read, moved, deleted), the
+// forum posts and blog articles released are as they were at the night's
+// start, and what the abandoned try did comes again at its own time. What
+// the player made (files, the desktop's icon places and settings) stays.
+TEST_F(GameFlowTest, ShippedNightsShutDownEarlyStartAgainFromTheirStart)
+{
+    shippedScripts();
+    fs::create_symlink(oldCwd / "assets/www", dir / "work/assets/www"); // the forums' page templates
+    // The story's part of the save, one line a row. The night's start mark
+    // is left out: a night that starts again counts from its new start.
+    auto story = [] {
+        std::vector<std::string> rows;
+        for (const auto& row : saveRows(
+                 "SELECT 'registry ' || section || '/' || key || '=' || value FROM registry "
+                 "WHERE section IN ('PlayerActions', 'Story', 'Forum') AND key NOT GLOB 'night*_begun_at' UNION ALL "
+                 "SELECT 'state ' || key || '=' || value FROM game_state WHERE key GLOB '*:*' UNION ALL "
+                 "SELECT 'mail ' || id || ' ' || folder_id || ' ' || date || ' read=' || read FROM mail_messages "
+                 "WHERE delivered = 1 UNION ALL "
+                 "SELECT 'thread ' || id FROM forum_threads WHERE posted = 1 UNION ALL "
+                 "SELECT 'post ' || thread_id || ' by ' || author || ' ' || posted_at FROM forum_posts "
+                 "WHERE posted = 1 UNION ALL "
+                 "SELECT 'article ' || id FROM blog_articles WHERE posted = 1 ORDER BY 1"))
+            rows.push_back(row[0]);
+        return rows;
+    };
+    auto lines = [](const std::vector<std::string>& rows) {
+        std::string text;
+        for (const std::string& row : rows) text += "  " + row + "\n";
+        return text;
+    };
+    const struct {
+        int day;
+        std::vector<const char*> flags; // what the player does in the abandoned try
+        int seconds;                    // and how long it plays
+        std::vector<const char*> gone;  // what the try did that is taken back
+    } nights[] = {
+        {1, {"browsed_works.korvel", "posted_camera3"}, 160,
+         {"registry Story/day1_coffee=true", "registry Story/day1_drop=true", "mail day1_report",
+          "post ls_camera3 by grey_porter", "registry PlayerActions/posted_camera3=true",
+          "state email_read_at:day1_handover"}},
+        {2, {"posted_cam4"}, 20,
+         {"post nw_desk3 by multiplex", "registry PlayerActions/posted_cam4=true", "registry Forum/seen_"}},
+        {3, {}, 4, {"article eighty_nine", "state email_read_at:day3_vance"}},
+    };
+    for (const auto& night : nights) {
+        SCOPED_TRACE(night.day);
+        if (night.day == 1) {
+            flow.onTitleChoice(TitleScreen::NewGame);
+        } else {
+            scripts.resetVM();
+            options.dev = options.fresh = true;
+            options.day = night.day;
+            flow.developerStart();
+        }
+        ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+        const std::vector<std::string> start = story();
+        const std::string startTime = clock.date + " " + clock.timeText();
+        const std::string begun = "night" + std::to_string(night.day) + "_begun_at";
+
+        // The abandoned try: an hour later by the clock, every mail read,
+        // one moved and one deleted, the forums visited and read, and some
+        // of the night's work done. The player writes a file and moves the
+        // desktop about.
+        clock.setTime(23, 30);
+        for (const char* flag : night.flags) shell.registry.set("PlayerActions", flag, "true");
+        shell.checkMailGates();
+        for (const auto& folder : shell.mailStore.folders)
+            for (const Email& m : folder.messages)
+                shell.mailStore.markRead(m.id, static_cast<float>(clock.elapsedSeconds));
+        shell.mailStore.move("old_rota", "trash");
+        shell.mailStore.remove("old_counting");
+        for (int s = 0; s < night.seconds; ++s) {
+            frames(4);
+            scheduler.publishDueContent();
+        }
+        for (const char* site : {"lateshift", "nightwatch", "falsememory"}) scripts.servePage(site);
+        scheduler.forumStore.markAllRead();
+        shell.vfs.writeFile("My Documents/mine.txt", "mine");
+        shell.registry.set("DesktopIcons", "pos_readme.txt", "300,200");
+        shell.registry.set("Desktop", "BgColor", "255");
+        const std::vector<std::string> tried = story();
+        for (const char* what : night.gone) {
+            const bool there = std::any_of(tried.begin(), tried.end(),
+                                           [&](const std::string& row) { return row.rfind(what, 0) == 0; });
+            EXPECT_TRUE(there) << "the try did not do " << what << "\n" << lines(tried);
+        }
+
+        shell.shutdownHandler(Shell::ShutDown);
+        ASSERT_FALSE(shell.windingDown);
+        const double restart = clock.elapsedSeconds;
+        flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+        ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+        EXPECT_EQ(clock.date + " " + clock.timeText(), startTime);
+        EXPECT_EQ(story(), start) << "at the start:\n" << lines(start) << "again:\n" << lines(story());
+        EXPECT_EQ(shell.registry.get("PlayerActions", begun, ""),
+                  std::to_string(static_cast<long long>(restart)));
+        EXPECT_EQ(shell.vfs.readFile("My Documents/mine.txt"), "mine");
+        EXPECT_EQ(shell.registry.get("DesktopIcons", "pos_readme.txt", ""), "300,200");
+        EXPECT_EQ(shell.registry.get("Desktop", "BgColor", ""), "255");
+        frames(1);
+        EXPECT_EQ(WebResolver::instance().homeUrl, "home.korvel"); // as the letter left it, unread
+        frames(4 * 5); // the desk's mail of what is open
+        EXPECT_NE(shell.mailStore.findMessage("night" + std::to_string(night.day) + "_open"), nullptr);
+    }
+    EXPECT_EQ(scripts.errorText, "");
+}
+
+// A night whose work is done, shut down before it has wound down (while
+// the last action's result is in view), is not started again: its work and
+// its ending stay, and the night winds down, or the desk says how the
+// story ended.
+TEST_F(GameFlowTest, ShippedNightsShutDownWithTheirWorkDoneAreNotStartedAgain)
+{
+    shippedScripts();
+    const struct {
+        int day;
+        std::vector<const char*> flags;
+        const char* after; // the night's word after Power On
+    } nights[] = {{1, {"rebooted_cam3", "posted_camera3"}, "night 1 winds down"},
+                  {3, {"rebooted_cam4"}, "[nightowl] Balloon: The night desk is closed: you rebooted CAM04"}};
+    for (const auto& night : nights) {
+        SCOPED_TRACE(night.day);
+        scripts.resetVM();
+        options.dev = options.fresh = true;
+        options.day = night.day;
+        flow.developerStart();
+        for (const char* flag : night.flags) shell.registry.set("PlayerActions", flag, "true");
+        frames(4);
+        ASSERT_FALSE(shell.windingDown);
+        shell.shutdownHandler(Shell::ShutDown);
+        testing::internal::CaptureStderr();
+        flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+        frames(4 * 10);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find("starts again"), std::string::npos) << log;
+        EXPECT_NE(log.find(night.after), std::string::npos) << log;
+        for (const char* flag : night.flags) EXPECT_EQ(shell.registry.get("PlayerActions", flag, ""), "true");
+    }
+    EXPECT_EQ(scripts.errorText, "");
+}
+
+// The first night started again: what the abandoned try did comes again at
+// the new try's own time, and the event log and the mail tell the new try
+// alone, in the order of the clock.
+TEST_F(GameFlowTest, ShippedFirstNightStartedAgainTellsTheNewTryAlone)
+{
+    newShippedGame();
+    auto count = [&](const std::string& subject) { return mailCount(subject); };
+    // Camera 3 drops late in the first try and is not rebooted.
+    clock.setTime(23, 20);
+    frames(4 * 150);
+    ASSERT_EQ(count("Camera 3: signal lost"), 1);
+    ASSERT_EQ(count("Coffee machine"), 1);
+    shell.shutdownHandler(Shell::ShutDown);
+    flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+    ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+    EXPECT_EQ(clock.timeText(), "22:40");
+    EXPECT_EQ(count("Camera 3: signal lost"), 0);
+    EXPECT_EQ(count("Coffee machine"), 0);
+    EXPECT_EQ(shell.registry.get("Story", "cam_log", ""), "");
+    EXPECT_EQ(scripts.servePage("works.korvel/cams").find("SIGNAL LOST"), std::string::npos);
+
+    // The coffee note 90 s into the new try, camera 3's drop at 140 s.
+    frames(4 * 85);
+    EXPECT_EQ(count("Coffee machine"), 0);
+    frames(4 * 10);
+    EXPECT_EQ(count("Coffee machine"), 1);
+    frames(4 * 50);
+    const Email* report = shell.mailStore.findMessage("day1_report");
+    ASSERT_NE(report, nullptr);
+    const std::string lost = shell.registry.get("Story", "cam3_lost", "");
+    EXPECT_EQ(report->date, "1999-11-08 " + lost);
+    EXPECT_NE(report->body.find("signal lost " + lost + ", not restored"), std::string::npos) << report->body;
+    EXPECT_LT(lost, "23:10");
+    scripts.runCommand("camctl", {"camctl", "reboot", "3"});
+    EXPECT_LE(lost, shell.registry.get("Story", "cam3_back", ""));
+    // The log: the new try's lines alone, oldest first.
+    const std::string log = shell.registry.get("Story", "cam_log", "");
+    EXPECT_EQ(log.rfind("1999-11-08 " + lost + "  CAM03 signal lost\n", 0), 0u) << log;
+    EXPECT_EQ(log.find("signal lost", log.find('\n')), std::string::npos) << log;
+    std::string previous;
+    std::istringstream entries(log);
+    for (std::string line; std::getline(entries, line);) {
+        EXPECT_LE(previous, line.substr(0, 16)) << log;
+        previous = line.substr(0, 16);
+    }
+    expectNoMailAfterTheClock();
+    EXPECT_EQ(scripts.errorText, "");
 }
 
 } // namespace

@@ -1652,6 +1652,126 @@ TEST(SaveDatabaseWrites, WritesOnAFullDiskSaySoAndTheSaveStaysSound) {
     db.close();
 }
 
+// What the story does in a night goes back to the night's start: the
+// registry's story sections, the gates' read marks, the mail, forum and blog
+// rows; the rest of the save (settings, progress) stays. Rows that came
+// later go, rows that went come back, and a column of the save's own keeps
+// its value.
+TEST_F(SaveDatabaseTest, TheNightsStartIsPutBackAsItWasKept) {
+    // The story's part of the save, and the rest.
+    auto dump = [this] {
+        std::vector<std::string> rows = query(
+            path, "SELECT section || '/' || key || '=' || value FROM registry UNION ALL "
+                  "SELECT key || '=' || value FROM game_state WHERE key != 'night_start_day' UNION ALL "
+                  "SELECT id || ' ' || folder_id || ' read=' || read || ' delivered=' || delivered || ' ' || "
+                  "ifnull(note, '-') FROM mail_messages UNION ALL "
+                  "SELECT 'post ' || id || ' ' || author || ' posted=' || posted FROM forum_posts UNION ALL "
+                  "SELECT 'thread ' || id || ' posted=' || posted FROM forum_threads UNION ALL "
+                  "SELECT 'article ' || id || ' posted=' || posted FROM blog_articles ORDER BY 1");
+        return rows;
+    };
+    ASSERT_TRUE(db.exec("ALTER TABLE mail_messages ADD COLUMN note TEXT"));
+    EXPECT_EQ(db.nightStartDay(), 0);
+    EXPECT_FALSE(db.restoreNightStart());
+    for (const char* section : {"PlayerActions", "Story", "Forum", "Desktop"})
+        ASSERT_TRUE(db.setRegistry(section, "k", "start"));
+    ASSERT_TRUE(db.setGameStates({{"email_read_at:m1", "5"}, {"thread_read:t1", "1"}, {"clock_hour", "22"}}));
+    SaveDatabase::MailRow m1, m2;
+    m1.id = "m1";
+    m1.folder_id = "inbox";
+    m1.delivered = true;
+    m2.id = "m2";
+    m2.folder_id = "inbox";
+    ASSERT_TRUE(db.insertMail(m1) && db.insertMail(m2));
+    SaveDatabase::ForumThreadRow thread;
+    thread.id = "t1";
+    SaveDatabase::ForumPostRow post;
+    post.thread_id = "t1";
+    post.author = "a";
+    SaveDatabase::BlogArticleRow article;
+    article.id = "b1";
+    ASSERT_TRUE(db.insertForumThread(thread) && db.insertForumPost(post) && db.insertBlogArticle(article));
+    ASSERT_TRUE(db.keepNightStart(2));
+    EXPECT_EQ(db.nightStartDay(), 2);
+    const std::vector<std::string> start = dump();
+
+    // The night goes on: everything changes.
+    for (const char* section : {"PlayerActions", "Story", "Forum", "Desktop"}) {
+        ASSERT_TRUE(db.setRegistry(section, "k", "later"));
+        ASSERT_TRUE(db.setRegistry(section, "new", "later"));
+    }
+    ASSERT_TRUE(db.setGameStates({{"email_read_at:m2", "9"}, {"thread_read:t1", ""}, {"browsed_last:h", "8"},
+                                  {"clock_hour", "23"}}));
+    ASSERT_TRUE(db.exec("UPDATE mail_messages SET note = 'own' WHERE id = 'm2'"));
+    ASSERT_TRUE(db.markMailDelivered("m2") && db.markMailRead("m2") && db.deleteMail("m1"));
+    m1.id = "m3";
+    ASSERT_TRUE(db.insertMail(m1));
+    ASSERT_TRUE(db.markForumPostPosted(1) && db.markForumThreadPosted("t1") && db.markBlogArticlePosted("b1"));
+    post.author = "b";
+    ASSERT_TRUE(db.insertForumPost(post));
+
+    CaptureStderr();
+    ASSERT_TRUE(db.restoreNightStart());
+    EXPECT_EQ(GetCapturedStderr(), "");
+    std::vector<std::string> expected = start;
+    // The settings and the progress stay as they are now, and so does the
+    // save's own column.
+    for (const char* stays : {"Desktop/k=later", "Desktop/new=later", "clock_hour=23"})
+        expected.push_back(stays);
+    expected.erase(std::remove(expected.begin(), expected.end(), "Desktop/k=start"), expected.end());
+    expected.erase(std::remove(expected.begin(), expected.end(), "clock_hour=22"), expected.end());
+    std::replace(expected.begin(), expected.end(), std::string("m2 inbox read=0 delivered=0 -"),
+                 std::string("m2 inbox read=0 delivered=0 own"));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dump(), expected);
+    // The copy stays for a start again, and a later night's replaces it.
+    EXPECT_EQ(db.nightStartDay(), 2);
+    ASSERT_TRUE(db.setRegistry("Story", "k", "night 3"));
+    ASSERT_TRUE(db.keepNightStart(3));
+    ASSERT_TRUE(db.setRegistry("Story", "k", "later"));
+    ASSERT_TRUE(db.restoreNightStart());
+    EXPECT_EQ(db.nightStartDay(), 3);
+    EXPECT_EQ(db.getRegistry("Story", "k", ""), "night 3");
+}
+
+// Kept and put back in one transaction each: on a disk that refuses them,
+// the last whole copy and the save stay as they were.
+TEST(SaveDatabaseWrites, TheNightsStartOnAFullDiskLeavesTheLastWholeState) {
+    TempFolder dir;
+    FullDisk disk(dir.file("disk"), 2 << 20);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+    const std::string path = disk.folder() + "/save_0.db";
+    SaveDatabase db;
+    CaptureStderr();
+    ASSERT_TRUE(db.open(path));
+    ASSERT_TRUE(db.setRegistry("Story", "k", "night 1"));
+    ASSERT_TRUE(db.keepNightStart(1));
+    // The night goes on; then the disk fills.
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(db.setRegistry("Story", "k" + std::to_string(i), std::string(20000, 'x')));
+    ASSERT_TRUE(db.setRegistry("Story", "k", "night 2"));
+    ASSERT_TRUE(db.checkpoint());
+    GetCapturedStderr();
+    disk.fill();
+
+    CaptureStderr();
+    EXPECT_FALSE(db.keepNightStart(2));
+    EXPECT_FALSE(db.restoreNightStart());
+    const std::string err = GetCapturedStderr();
+    EXPECT_EQ(lineCount(err), 2) << err;
+    disk.unfill();
+    db.close();
+    CaptureStderr();
+    ASSERT_TRUE(db.open(path));
+    GetCapturedStderr();
+    EXPECT_EQ(db.nightStartDay(), 1);
+    EXPECT_EQ(db.getRegistry("Story", "k", ""), "night 2");
+    EXPECT_EQ(db.getRegistry("Story", "k4", "").size(), 20000u);
+    ASSERT_TRUE(db.restoreNightStart());
+    EXPECT_EQ(db.getRegistry("Story", "k", ""), "night 1");
+    EXPECT_EQ(db.getRegistry("Story", "k4", "gone"), "gone");
+    db.close();
+}
+
 TEST(SaveDatabaseWrites, ANewSaveOnAFullDiskIsNotMade) {
     TempFolder dir;
     FullDisk disk(dir.file("disk"), 64 << 10);
