@@ -111,6 +111,7 @@ const ApiMethod kMethods[] = {
     {"Game", "stopFlashStart()", "", 'y'},
     {"Game", "resumed", "", 'y'},
     {"Game", "showDesktop()", "", 'y'},
+    {"Game", "nightDone()", "", 'y'},
     {"Webcam", "showGroup(_,_)", "ss", 'y'},
     {"Webcam", "hideGroup(_,_)", "ss", 'y'},
     {"Webcam", "rotateGroup(_,_,_,_,_,_)", "ssnnnn", 'y'},
@@ -212,8 +213,8 @@ std::string methodName(const ApiMethod& m)
 TEST(ScriptBinder, TableHoldsEveryDeclaredMethodOnce)
 {
     const auto& rows = gameForeignMethods();
-    EXPECT_EQ(rows.size(), 120u);
-    EXPECT_EQ(std::size(kMethods), 120u);
+    EXPECT_EQ(rows.size(), 121u);
+    EXPECT_EQ(std::size(kMethods), 121u);
     std::set<std::string> seen;
     for (const ForeignMethodRow& row : rows) {
         EXPECT_TRUE(seen.insert(std::string(row.className) + "." + row.signature).second) << row.signature;
