@@ -101,8 +101,7 @@ again)
     wait_count "[steam] timeline mode: 1" 1 30 || stop "no desktop after the night started again" 100
     need "still open:" 20 "the desk did not say what is still open" 101
     sleep 0.5
-    start_item 355                     # MAIL: its window waits on the taskbar
-    click 104 586
+    click 104 586                      # MAIL, waiting on the taskbar with it
     sleep 0.5
     shot                               # 2: the mail of the new try
     pages=$(grep -ac "camera page:" "$log")
