@@ -1368,6 +1368,21 @@ const std::vector<NightStartPart>& nightStartParts() {
     return parts;
 }
 
+// Whether a refused write's target lies in what the night's start puts
+// back (the parts above): after the restore it is written over.
+bool putBackByNightStart(const std::string& target) {
+    const auto startsWith = [&target](const std::string& head) { return target.compare(0, head.size(), head) == 0; };
+    for (const char* section : {"PlayerActions", "Story", "Forum"})
+        if (startsWith(rowTarget("registry", std::string(section) + '\x1f'))) return true;
+    for (const char* prefix : {"email_read_at:", "thread_read:", "thread_read_at:", "thread_seen:", "browsed_last:"})
+        if (startsWith(rowTarget("game_state", prefix))) return true;
+    for (const char* kind : {"mail_messages", "mail delivered", "mail read", "mail moved", "mail deleted",
+                             "forum_threads", "thread posted", "forum_posts", "post posted", "blog_articles",
+                             "article posted"})
+        if (startsWith(rowTarget(kind, ""))) return true;
+    return false;
+}
+
 // game_state key of the night whose start the copy holds.
 constexpr const char* kNightStartDayKey = "night_start_day";
 // game_state key of the night whose work is done.
@@ -1465,5 +1480,8 @@ bool SaveDatabase::nightDone() const {
 }
 
 bool SaveDatabase::restoreNightStart() {
-    return nightStartDay() > 0 && copyNightStart(false, 0);
+    if (nightStartDay() <= 0 || !copyNightStart(false, 0)) return false;
+    // What the abandoned try could not write is taken back with the rest.
+    unsaved_.forgetIf(putBackByNightStart);
+    return true;
 }

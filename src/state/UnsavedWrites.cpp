@@ -1,6 +1,7 @@
 #include "state/UnsavedWrites.h"
 
 #include <algorithm>
+#include <iterator>
 
 void UnsavedWrites::hold(const std::string& target, Entry latest) {
     latest.sequence = ++counter_;
@@ -17,6 +18,10 @@ void UnsavedWrites::hold(const std::string& target, Entry latest) {
 
 void UnsavedWrites::forget(const std::string& target) {
     entries_.erase(target);
+}
+
+void UnsavedWrites::forgetIf(const std::function<bool(const std::string& target)>& gone) {
+    for (auto it = entries_.begin(); it != entries_.end();) it = gone(it->first) ? entries_.erase(it) : std::next(it);
 }
 
 const UnsavedWrites::Entry* UnsavedWrites::find(const std::string& target) const {

@@ -32,6 +32,8 @@ public:
     void hold(const std::string& target, Entry latest);
     // The target went in, or its row is gone.
     void forget(const std::string& target);
+    // Every target for which `gone` holds: what was written over it.
+    void forgetIf(const std::function<bool(const std::string& target)>& gone);
     void clear() { entries_.clear(); }
 
     bool empty() const { return entries_.empty(); }

@@ -1734,6 +1734,36 @@ TEST_F(SaveDatabaseTest, TheNightsStartIsPutBackAsItWasKept) {
     EXPECT_EQ(db.getRegistry("Story", "k", ""), "night 3");
 }
 
+// What the abandoned try could not write goes back with the rest: it is
+// neither read nor written again after the restore. A refused setting of
+// the player's own stays out until it goes in.
+TEST_F(SaveDatabaseTest, TheNightsStartTakesBackWhatItsTryCouldNotWrite) {
+    SaveDatabase::MailRow mail{"m1", "inbox", "a@b", "c@d", "Hi", "1999-11-08", "text", false, "", true, 0, 0};
+    ASSERT_TRUE(db.insertMail(mail));
+    ASSERT_TRUE(db.setRegistry("Story", "cam3_lost", ""));
+    ASSERT_TRUE(db.keepNightStart(1));
+    ASSERT_TRUE(db.exec("CREATE TRIGGER no_read BEFORE UPDATE OF \"read\" ON mail_messages "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                        "CREATE TRIGGER no_set BEFORE INSERT ON registry BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    CaptureStderr();
+    EXPECT_FALSE(db.markMailRead("m1"));
+    EXPECT_FALSE(db.setRegistry("Story", "cam3_lost", "23:03"));
+    EXPECT_FALSE(db.setRegistry("Desktop", "BgColor", "5"));
+    GetCapturedStderr();
+    ASSERT_EQ(db.getRegistry("Story", "cam3_lost", ""), "23:03");
+    ASSERT_TRUE(db.exec("DROP TRIGGER no_read; DROP TRIGGER no_set"));
+
+    ASSERT_TRUE(db.restoreNightStart());
+    EXPECT_EQ(db.getRegistry("Story", "cam3_lost", "?"), "");
+    EXPECT_EQ(db.getRegistry("Desktop", "BgColor", ""), "5");
+    EXPECT_EQ(db.unsaved(), "the settings and story flags (refused)");
+    EXPECT_TRUE(db.writeUnsavedAgain());
+    EXPECT_EQ(db.getRegistry("Story", "cam3_lost", "?"), "");
+    ASSERT_EQ(db.getDeliveredMail().size(), 1u);
+    EXPECT_FALSE(db.getDeliveredMail()[0].read);
+    EXPECT_TRUE(db.allSaved());
+}
+
 // Kept and put back in one transaction each: on a disk that refuses them,
 // the last whole copy and the save stay as they were.
 TEST(SaveDatabaseWrites, TheNightsStartOnAFullDiskLeavesTheLastWholeState) {
