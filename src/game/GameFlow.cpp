@@ -80,11 +80,10 @@ std::string GameFlow::runDayScripts(bool continuing)
     shell_.windingDown = false;
     std::string errors;
     runScript("assets/scripts/common.wren", "common.wren", errors);
-    const int day = db ? parseCurrentDay(db->getGameState("current_day", "1")) : 1;
-    const std::string path = "assets/scripts/days/day" + std::to_string(day) + ".wren";
+    const std::string path = "assets/scripts/days/day" + std::to_string(night) + ".wren";
     runScript(path, path, errors);
     // The night as it first starts is kept, for a start after an early shut down.
-    if (db && !shell_.dayResumed && db->nightStartDay() != day) db->keepNightStart(day);
+    if (db && !shell_.dayResumed && db->nightStartDay() != night) db->keepNightStart(night);
     // The scripts have set the reminders again; those shown before the
     // player left stay shown.
     if (shell_.dayResumed) shell_.nightOwl.loadFired(fired);
