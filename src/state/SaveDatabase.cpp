@@ -422,6 +422,11 @@ void SaveDatabase::refusedWrite(const char* message, const char* part, const std
     // The game plays on with what was refused, a read-only save's too.
     if (part && changes)
         for (const Change& change : *changes) hold(part, reason, change);
+    // Nothing of the writes that go together goes in now.
+    if (together_.depth > 0 && !together_.refused) {
+        together_.refused = true;
+        together_.reason = reason;
+    }
     // A read-only save was said to be one when it opened.
     if (readOnly_) return;
     ++failedWrites_;
@@ -429,14 +434,18 @@ void SaveDatabase::refusedWrite(const char* message, const char* part, const std
     if (onWriteFailed) onWriteFailed(reason);
 }
 
-void SaveDatabase::hold(const char* part, const std::string& reason, const Change& change) {
+UnsavedWrites::Entry SaveDatabase::heldEntry(const char* part, const std::string& reason, const Change& change) {
     UnsavedWrites::Entry entry;
     entry.part = part;
     entry.reason = reason;
     entry.step = change.step;
     if (change.value) entry.value = *change.value;
     entry.after = change.after;
-    unsaved_.hold(change.target, std::move(entry));
+    return entry;
+}
+
+void SaveDatabase::hold(const char* part, const std::string& reason, const Change& change) {
+    unsaved_.hold(change.target, heldEntry(part, reason, change));
 }
 
 bool SaveDatabase::store(const char* part, Change change) {
@@ -446,26 +455,49 @@ bool SaveDatabase::store(const char* part, Change change) {
             return false;
         }
     }
+    if (!mayWrite(part, {change})) return false;
     const int rc = change.step ? change.step() : SQLITE_MISUSE;
     return finishWrite(rc, part, {std::move(change)});
 }
 
 bool SaveDatabase::finishWrite(int rc, const char* part, const std::vector<Change>& changes) {
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
-        if (!unsaved_.empty())
+        if (together_.depth > 0) {
+            // Out of the save until the commit.
+            for (const Change& change : changes) noteTogether(part, change);
+        } else if (!unsaved_.empty()) {
             for (const Change& change : changes) unsaved_.forget(change.target);
+        }
         checkpointWhenLogIsLong();
         return true;
     }
     // Also a statement that did not prepare: its reason is still the
     // connection's last error.
     if (db_) refusedWrite(sqlite3_errmsg(db_), part, &changes);
+    if (together_.depth > 0)
+        for (const Change& change : changes) noteTogether(part, change);
     return false;
 }
 
-std::string SaveDatabase::newRowTarget(const char* kind) const {
-    // Each refusal raises the count: no two refused writes share it.
-    return rowTarget(kind, "#" + std::to_string(unsaved_.count()));
+std::string SaveDatabase::newRowTarget(const char* kind) {
+    // No two writes share it.
+    return rowTarget(kind, "#" + std::to_string(++newRows_));
+}
+
+bool SaveDatabase::mayWrite(const char* part, const std::vector<Change>& changes) {
+    if (together_.depth == 0 || !together_.refused) return true;
+    for (const Change& change : changes) {
+        hold(part, together_.reason, change);
+        noteTogether(part, change);
+    }
+    return false;
+}
+
+void SaveDatabase::noteTogether(const char* part, const Change& change) {
+    UnsavedWrites::Entry entry = heldEntry(part, std::string(), change);
+    // Reads give the latest value meanwhile.
+    if (unsaved_.find(change.target)) unsaved_.hold(change.target, entry);
+    together_.writes.emplace_back(change.target, std::move(entry));
 }
 
 const std::string* SaveDatabase::heldValue(const std::string& target) const {
@@ -481,45 +513,73 @@ void SaveDatabase::forgetMail(const std::string& mailId) {
 
 bool SaveDatabase::writeUnsavedAgain() {
     if (unsaved_.empty()) return true;
-    if (!db_ || readOnly_ || !sqlite3_get_autocommit(db_)) return false;
+    if (!db_ || readOnly_ || together_.depth > 0 || !sqlite3_get_autocommit(db_)) return false;
     // One commit: on a disk that stays full it is one refusal, one line.
-    if (!write("BEGIN")) return false;
-    std::vector<std::pair<std::string, UnsavedWrites::Entry>> wrote;
-    bool open = true;
+    beginTogether();
+    return endTogether() && unsaved_.empty();
+}
+
+bool SaveDatabase::writeHeldInside() {
     // Rows first, then the changes that wait for their rows.
     const auto entries = unsaved_.inWritingOrder();
+    std::set<std::string> written;
     for (const bool changesOfRows : {false, true}) {
         for (const auto& [target, entry] : entries) {
-            if (!open || entry.after.empty() != !changesOfRows) continue;
+            if (entry.after.empty() != !changesOfRows) continue;
             // Gone meanwhile (its row deleted), or still behind its row's insert.
-            if (!unsaved_.find(target) || (changesOfRows && unsaved_.find(entry.after))) continue;
+            if (!unsaved_.find(target) || (changesOfRows && unsaved_.find(entry.after) && !written.count(entry.after)))
+                continue;
             const std::string value = entry.value.value_or(std::string());
             const Change change{target, entry.step, entry.value ? &value : nullptr, entry.after};
-            const bool ok = finishWrite(entry.step(), entry.part.c_str(), {change});
-            // A failure that ends the whole transaction takes what went
-            // before with it.
-            if (sqlite3_get_autocommit(db_)) {
-                open = false;
-                if (ok) unsaved_.restore(target, entry);
-            } else if (ok) {
-                wrote.emplace_back(target, entry);
-            }
+            if (!finishWrite(entry.step(), entry.part.c_str(), {change})) return false;
+            written.insert(target);
         }
     }
-    std::string refused;
-    if (open) {
+    return true;
+}
+
+void SaveDatabase::beginTogether() {
+    if (together_.depth++ > 0) return;
+    together_.refused = false;
+    together_.reason.clear();
+    together_.writes.clear();
+    if (!db_) return;
+    char* err = nullptr;
+    if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string message = err ? err : sqlite3_errmsg(db_);
+        sqlite3_free(err);
+        refusedWrite(message.c_str());
+        return;
+    }
+    // What was left out comes first, so that nothing later goes in before it.
+    writeHeldInside();
+}
+
+bool SaveDatabase::endTogether() {
+    if (together_.depth == 0) return true;
+    if (--together_.depth > 0) return !together_.refused;
+    Together done = std::move(together_);
+    together_ = Together{};
+    if (!db_) return false;
+    std::string refusal;
+    if (!done.refused) {
         char* err = nullptr;
-        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, &err) == SQLITE_OK) {
+        if (sqlite3_get_autocommit(db_) || sqlite3_exec(db_, "COMMIT", nullptr, nullptr, &err) == SQLITE_OK) {
+            for (const auto& write : done.writes) unsaved_.forget(write.first);
             checkpointWhenLogIsLong();
-            return unsaved_.empty();
+            return true;
         }
-        refused = err ? err : sqlite3_errmsg(db_);
+        refusal = err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);
     }
     if (!sqlite3_get_autocommit(db_)) execQuiet(db_, "ROLLBACK");
-    for (auto& [target, entry] : wrote) unsaved_.restore(target, std::move(entry));
+    // Everything goes back out of the save, in the order it was made.
+    for (auto& [target, entry] : done.writes) {
+        if (entry.reason.empty()) entry.reason = done.refused ? done.reason : refusal;
+        unsaved_.hold(target, std::move(entry));
+    }
     // Said once everything is back out, so that what is told names it all.
-    if (open) refusedWrite(refused.c_str());
+    if (!done.refused) refusedWrite(refusal.c_str());
     return false;
 }
 
@@ -745,6 +805,16 @@ bool SaveDatabase::write(const std::string& sql) {
 
 bool SaveDatabase::run(const std::string& sql, bool ownWrite) {
     if (!db_) return false;
+    // A script's text, made again should the writes it goes together with
+    // be refused.
+    UnsavedWrites::Step again;
+    if (!ownWrite)
+        again = [this, sql] {
+            return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? SQLITE_DONE
+                                                                                      : sqlite3_errcode(db_);
+        };
+    const std::vector<Change> text{{newRowTarget("sql"), std::move(again)}};
+    if (!ownWrite && !mayWrite(kStory, text)) return false;
     const bool wasAutocommit = sqlite3_get_autocommit(db_) != 0;
     char* err = nullptr;
     const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
@@ -756,8 +826,8 @@ bool SaveDatabase::run(const std::string& sql, bool ownWrite) {
         if (ownWrite) {
             refusedWrite(err);
         } else if (isStorageFailure(rc)) {
-            const std::vector<Change> text{{newRowTarget("sql"), nullptr}};
-            refusedWrite(err, kStory, &text);
+            const std::vector<Change> partly{{text[0].target, nullptr}};
+            refusedWrite(err, kStory, &partly);
         } else {
             reportSqlError(err);
         }
@@ -768,6 +838,7 @@ bool SaveDatabase::run(const std::string& sql, bool ownWrite) {
         if (wasAutocommit && sqlite3_get_autocommit(db_) == 0) execQuiet(db_, "ROLLBACK");
         return false;
     }
+    if (!ownWrite && together_.depth > 0) noteTogether(kStory, text[0]);
     checkpointWhenLogIsLong();
     return true;
 }
@@ -848,6 +919,7 @@ bool SaveDatabase::setGameStates(const std::vector<std::pair<std::string, std::s
                            },
                            &value});
     }
+    if (!mayWrite(kProgress, changes)) return false;
     return finishWrite(st.step(), kProgress, changes);
 }
 
@@ -882,6 +954,7 @@ bool SaveDatabase::saveVfs(const std::vector<VfsRow>& rows) {
     const bool outermost = sqlite3_get_autocommit(db_) != 0;
     // The whole tree is written again at every change and every save.
     const std::vector<Change> tree{{"vfs", nullptr}};
+    if (!mayWrite(kFiles, tree)) return false;
     if (sqlite3_exec(db_, "SAVEPOINT vfs_store", nullptr, nullptr, nullptr) != SQLITE_OK) {
         refusedWrite(sqlite3_errmsg(db_), kFiles, &tree);
         return false;
@@ -1227,6 +1300,9 @@ bool SaveDatabase::insertBlogArticle(const BlogArticleRow& r) {
 }
 
 bool SaveDatabase::insertMail(const MailRow& r) {
+    // A later write of the row ends its held delete: nothing older lands
+    // over it.
+    unsaved_.forget(rowTarget("mail deleted", r.id));
     return store(kMail, {rowTarget("mail_messages", r.id), [this, r] {
         Statement st(db_,
                      "INSERT OR REPLACE INTO mail_messages (id, folder_id, from_addr, to_addr, subject, "
@@ -1322,6 +1398,7 @@ bool SaveDatabase::clearMailFolder(const std::string& folderId) {
     std::vector<Change> changes;
     for (const std::string& id : ids)
         changes.push_back({rowTarget("mail deleted", id), keyedStep(db_, "DELETE FROM mail_messages WHERE id = ?", id)});
+    if (!mayWrite(kMail, changes)) return false;
     Statement st(db_, "DELETE FROM mail_messages WHERE folder_id = ? AND " VH_DELIVERED(""), Statement::Write);
     if (!finishWrite(st.text(1, folderId).step(), kMail, changes)) return false;
     for (const std::string& id : ids) forgetMail(id);
@@ -1430,31 +1507,33 @@ std::string nightStartSql(bool keep) {
 
 }  // namespace
 
+int SaveDatabase::copyNightStartStep(bool keep, int day) {
+    int rc = sqlite3_exec(db_, nightStartSql(keep).c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    if (!keep) return SQLITE_DONE;
+    Statement st(db_, "INSERT OR REPLACE INTO game_state (key, value) VALUES (?, ?)", Statement::Write);
+    return st.text(1, kNightStartDayKey).text(2, std::to_string(day)).step();
+}
+
 bool SaveDatabase::copyNightStart(bool keep, int day) {
     if (!db_) return false;
-    // One savepoint: a kill, or a refusal part-way, leaves the save as it was.
-    const bool outermost = sqlite3_get_autocommit(db_) != 0;
-    if (sqlite3_exec(db_, "SAVEPOINT night_start", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        refusedWrite(sqlite3_errmsg(db_));
-        return false;
+    // Goes in together: a kill, or a refusal part-way, leaves the save as
+    // it was. A copy that is refused is made again with what it goes
+    // together with; meanwhile the night is the one it copies.
+    beginTogether();
+    const std::string night = std::to_string(day);
+    std::vector<Change> copy;
+    if (keep)
+        copy.push_back({rowTarget("game_state", kNightStartDayKey),
+                        [this, day] { return copyNightStartStep(true, day); }, &night});
+    if (mayWrite(kProgress, copy)) {
+        const int rc = copyNightStartStep(keep, day);
+        if (keep)
+            finishWrite(rc, kProgress, copy);
+        else if (rc != SQLITE_DONE)
+            refusedWrite(sqlite3_errmsg(db_));
     }
-    int rc = sqlite3_exec(db_, nightStartSql(keep).c_str(), nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK && keep) {
-        Statement st(db_, "INSERT OR REPLACE INTO game_state (key, value) VALUES (?, ?)", Statement::Write);
-        rc = st.text(1, kNightStartDayKey).text(2, std::to_string(day)).step();
-        if (rc == SQLITE_DONE) rc = SQLITE_OK;
-    }
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "RELEASE night_start", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string message = sqlite3_errmsg(db_);
-        execQuiet(db_, "ROLLBACK TO night_start");
-        execQuiet(db_, "RELEASE night_start");
-        if (outermost && sqlite3_get_autocommit(db_) == 0) execQuiet(db_, "ROLLBACK");
-        refusedWrite(message.c_str());
-        return false;
-    }
-    checkpointWhenLogIsLong();
-    return true;
+    return endTogether();
 }
 
 bool SaveDatabase::keepNightStart(int day) {
@@ -1480,6 +1559,8 @@ bool SaveDatabase::nightDone() const {
 }
 
 bool SaveDatabase::restoreNightStart() {
+    // Whatever refused writes hold out of the save goes in first, a copy
+    // among it, or nothing is put back.
     if (nightStartDay() <= 0 || !copyNightStart(false, 0)) return false;
     // What the abandoned try could not write is taken back with the rest.
     unsaved_.forgetIf(putBackByNightStart);

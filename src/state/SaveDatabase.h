@@ -194,6 +194,18 @@ public:
     // writes have left out (the file tree is the file system's to write).
     // True when nothing is left out afterwards.
     bool writeUnsavedAgain();
+    // The writes from beginTogether() to endTogether() go into the save in
+    // one commit, after the latest value of everything refused writes have
+    // left out (as writeUnsavedAgain writes it), or none of it does: a kill
+    // before the commit leaves the save as it was. Once one of them is
+    // refused, the rest are not tried (no line each); at the end all of
+    // them are held out of the save as refused writes are, in the order
+    // they were made: the game plays on with them, and the next save, or
+    // the next writes that go together, write them again. Nested pairs
+    // join the outermost one.
+    void beginTogether();
+    // True when it all went in.
+    bool endTogether();
     // Told of each write that failed, with SQLite's reason.
     std::function<void(const std::string& reason)> onWriteFailed;
     // Copies the log into the save file and empties it. False (reported as a
@@ -316,14 +328,17 @@ public:
     // with their delivery, release and read marks, and the read and visit
     // marks that gates read. The file tree and the desktop's settings are
     // not in it. Written in one transaction with the night's number, over
-    // the copy of an earlier night; a refusal leaves the earlier copy whole.
+    // the copy of an earlier night; a refusal leaves the earlier copy whole
+    // in the save, and the copy is held out of it as a refused write is
+    // (written again with what is held before and after it).
     bool keepNightStart(int day);
     // The night whose start the copy holds; 0 when there is none.
     int nightStartDay() const;
     // Puts the story's part of the save back as the copy holds it, in one
-    // transaction: what came later is taken back, what went since comes
-    // back. False, with the save as it was, when there is no copy or the
-    // write was refused.
+    // transaction with everything refused writes left out before it (a
+    // copy among it): what came later is taken back, what went since comes
+    // back. False, with the save and what is held out of it as they were,
+    // when there is no copy or that transaction was refused.
     bool restoreNightStart();
     // The current night's work is done (game_state "current_day" noted as
     // done): a start after a shut down goes on with it, never back to its start.
@@ -358,6 +373,7 @@ private:
     // out of the save until a write of the same target goes in.
     void refusedWrite(const char* message, const char* part = nullptr, const std::vector<Change>* changes = nullptr);
     void hold(const char* part, const std::string& reason, const Change& change);
+    static UnsavedWrites::Entry heldEntry(const char* part, const std::string& reason, const Change& change);
     // The game's own SQL text: any failure is a failed write, and leaves
     // nothing out of the save (its own bookkeeping, the schema).
     bool write(const std::string& sql);
@@ -370,7 +386,7 @@ private:
     bool finishWrite(int rc, const char* part, const std::vector<Change>& changes);
     // The target of a write whose row has no key of its own (a new row, a
     // script's text): no later write is the same one.
-    std::string newRowTarget(const char* kind) const;
+    std::string newRowTarget(const char* kind);
     // The value a refused write left for a key, while it is out of the save.
     const std::string* heldValue(const std::string& target) const;
     // A mail row is gone: nothing of it is out of the save any more.
@@ -380,13 +396,36 @@ private:
     bool copyLogIntoSave(bool& emptied);
     // keepNightStart (keep) or restoreNightStart.
     bool copyNightStart(bool keep, int day);
+    // The copy's statements in a savepoint; SQLite's result, the savepoint
+    // undone on failure.
+    int copyNightStartStep(bool keep, int day);
+
+    // Between beginTogether and endTogether: a write that is not tried,
+    // since one before it in the same commit was refused, is held as if
+    // refused (false); true when it may run.
+    bool mayWrite(const char* part, const std::vector<Change>& changes);
+    // A write between beginTogether and endTogether, in the order made.
+    void noteTogether(const char* part, const Change& change);
+    // The latest value of everything held out of the save, each written
+    // again inside the open transaction; false once one is refused.
+    bool writeHeldInside();
 
     sqlite3* db_ = nullptr;
     std::string path_;
     int walFrames_ = 0;
+    int newRows_ = 0;  // targets made by newRowTarget
     int failedWrites_ = 0;
     // Refused writes not yet written again, by target.
     UnsavedWrites unsaved_;
+    // The writes that go together (beginTogether): how deeply nested, the
+    // first refusal's reason once one was refused, and each write made.
+    struct Together {
+        int depth = 0;
+        bool refused = false;
+        std::string reason;
+        std::vector<std::pair<std::string, UnsavedWrites::Entry>> writes;
+    };
+    Together together_;
     bool readOnly_ = false;
     bool heldElsewhere_ = false;
     SaveLock lock_;

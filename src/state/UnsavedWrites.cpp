@@ -39,10 +39,6 @@ std::vector<std::pair<std::string, UnsavedWrites::Entry>> UnsavedWrites::inWriti
     return out;
 }
 
-void UnsavedWrites::restore(const std::string& target, Entry entry) {
-    entries_.try_emplace(target, std::move(entry));
-}
-
 std::string UnsavedWrites::describe() const {
     std::vector<const Entry*> out;
     for (const auto& entry : entries_) out.push_back(&entry.second);

@@ -38,13 +38,8 @@ public:
 
     bool empty() const { return entries_.empty(); }
     const Entry* find(const std::string& target) const;
-    // Raised by every hold: a new row's target is made unique with it.
-    int count() const { return counter_; }
     // The entries that can be written again, latest attempt last.
     std::vector<std::pair<std::string, Entry>> inWritingOrder() const;
-    // Puts back an entry whose write did not go in after all, unless the
-    // target has been held again meanwhile.
-    void restore(const std::string& target, Entry entry);
     // "the mail (mail refused), the files (database or disk is full)": each
     // part once, in the order first refused, with its first reason.
     std::string describe() const;

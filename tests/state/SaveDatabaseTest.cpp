@@ -1554,6 +1554,70 @@ TEST_F(SaveDatabaseTest, ARefusedWriteIsPlayedOnAndWrittenAgainAtItsLatestValue)
               (std::vector<std::string>{"m1 inbox 0 1", "m2 trash 1 1"}));
 }
 
+// Writes that go together go into the save in one commit, or none of them
+// does: a refusal leaves the save as it was (also to another connection,
+// as a kill would), is one line, and holds every write of it out, played
+// on until they go in, whole, before the next writes that go together.
+TEST_F(SaveDatabaseTest, WritesThatGoTogetherGoInWholeOrAreHeldInTheirOrder) {
+    SaveDatabase::MailRow mail{"m1", "inbox", "a@b", "c@d", "Hi", "1999-11-08", "text", false, "", true, 0, 0};
+    ASSERT_TRUE(db.exec("CREATE TRIGGER no_flag BEFORE INSERT ON registry WHEN NEW.key = 'refused' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    db.beginTogether();
+    EXPECT_TRUE(db.setRegistry("Story", "a", "1"));
+    EXPECT_TRUE(db.insertMail(mail));
+    EXPECT_TRUE(db.markMailRead("m1"));
+    // Not in the save before the commit.
+    EXPECT_TRUE(query(path, "SELECT id FROM mail_messages").empty());
+    CaptureStderr();
+    EXPECT_FALSE(db.setRegistry("Story", "refused", "during"));
+    EXPECT_FALSE(db.setGameState("clock_minute", "5"));
+    EXPECT_FALSE(db.endTogether());
+    EXPECT_EQ(lineCount(GetCapturedStderr()), 1);
+    EXPECT_TRUE(query(path, "SELECT value FROM registry WHERE section = 'Story'").empty());
+    EXPECT_TRUE(query(path, "SELECT id FROM mail_messages").empty());
+    EXPECT_TRUE(query(path, "SELECT value FROM game_state WHERE key = 'clock_minute'").empty());
+    EXPECT_EQ(db.getRegistry("Story", "a", ""), "1");
+    EXPECT_EQ(db.getRegistry("Story", "refused", ""), "during");
+    EXPECT_EQ(db.getGameState("clock_minute", ""), "5");
+    EXPECT_EQ(db.unsaved(), "the settings and story flags (refused), the game's progress (refused), "
+                            "the mail (refused)");
+
+    // Refused again at the next writes that go together: they stay out too.
+    CaptureStderr();
+    db.beginTogether();
+    EXPECT_FALSE(db.setGameState("clock_minute", "6"));
+    EXPECT_FALSE(db.endTogether());
+    EXPECT_EQ(lineCount(GetCapturedStderr()), 1);
+    EXPECT_TRUE(query(path, "SELECT value FROM game_state WHERE key = 'clock_minute'").empty());
+
+    ASSERT_TRUE(db.exec("DROP TRIGGER no_flag"));
+    db.beginTogether();
+    EXPECT_TRUE(db.setGameState("clock_minute", "7"));
+    EXPECT_TRUE(db.endTogether());
+    EXPECT_TRUE(db.allSaved());
+    EXPECT_EQ(query(path, "SELECT key || '=' || value FROM registry WHERE section = 'Story' ORDER BY key"),
+              (std::vector<std::string>{"a=1", "refused=during"}));
+    EXPECT_EQ(query(path, "SELECT id || ' read=' || read FROM mail_messages"), std::vector<std::string>{"m1 read=1"});
+    EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key = 'clock_minute'"), std::vector<std::string>{"7"});
+}
+
+// A refused delete of a mail is ended by a later write of the same mail:
+// the next save does not delete the newer row.
+TEST_F(SaveDatabaseTest, AHeldDeleteOfAMailIsEndedByALaterWriteOfIt) {
+    SaveDatabase::MailRow mail{"m1", "inbox", "a@b", "c@d", "Old", "1999-11-08", "text", false, "", true, 0, 0};
+    ASSERT_TRUE(db.insertMail(mail));
+    ASSERT_TRUE(db.exec("CREATE TRIGGER no_delete BEFORE DELETE ON mail_messages "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    CaptureStderr();
+    EXPECT_FALSE(db.deleteMail("m1"));
+    GetCapturedStderr();
+    ASSERT_TRUE(db.exec("DROP TRIGGER no_delete"));
+    mail.subject = "New";
+    ASSERT_TRUE(db.insertMail(mail));
+    EXPECT_TRUE(db.writeUnsavedAgain());
+    EXPECT_EQ(query(path, "SELECT subject FROM mail_messages WHERE id = 'm1'"), std::vector<std::string>{"New"});
+}
+
 // An entry whose row is gone (a deleted mail, an emptied folder) leaves
 // what is out of the save.
 TEST_F(SaveDatabaseTest, AMailThatIsGoneIsNoLongerOutOfTheSave) {
@@ -1736,7 +1800,7 @@ TEST_F(SaveDatabaseTest, TheNightsStartIsPutBackAsItWasKept) {
 
 // What the abandoned try could not write goes back with the rest: it is
 // neither read nor written again after the restore. A refused setting of
-// the player's own stays out until it goes in.
+// the player's own goes in with it.
 TEST_F(SaveDatabaseTest, TheNightsStartTakesBackWhatItsTryCouldNotWrite) {
     SaveDatabase::MailRow mail{"m1", "inbox", "a@b", "c@d", "Hi", "1999-11-08", "text", false, "", true, 0, 0};
     ASSERT_TRUE(db.insertMail(mail));
@@ -1753,10 +1817,11 @@ TEST_F(SaveDatabaseTest, TheNightsStartTakesBackWhatItsTryCouldNotWrite) {
     ASSERT_EQ(db.getRegistry("Story", "cam3_lost", ""), "23:03");
     ASSERT_TRUE(db.exec("DROP TRIGGER no_read; DROP TRIGGER no_set"));
 
+    // The setting goes in first, in the same commit as what is put back.
     ASSERT_TRUE(db.restoreNightStart());
     EXPECT_EQ(db.getRegistry("Story", "cam3_lost", "?"), "");
     EXPECT_EQ(db.getRegistry("Desktop", "BgColor", ""), "5");
-    EXPECT_EQ(db.unsaved(), "the settings and story flags (refused)");
+    EXPECT_EQ(db.unsaved(), "");
     EXPECT_TRUE(db.writeUnsavedAgain());
     EXPECT_EQ(db.getRegistry("Story", "cam3_lost", "?"), "");
     ASSERT_EQ(db.getDeliveredMail().size(), 1u);
