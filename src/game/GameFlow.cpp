@@ -71,13 +71,28 @@ std::string GameFlow::runDayScripts(bool continuing)
     // player made (files, desktop settings) stays. A night whose work was
     // done (the story says so) is not replayed.
     const int night = db ? parseCurrentDay(db->getGameState("current_day", "1")) : 1;
-    if (shutDown && !shell_.windingDown && !db->nightDone() && db->nightStartDay() == night &&
-        db->restoreNightStart()) {
-        shell_.mailStore.loadFromDatabase();
-        std::fprintf(stderr, "[save] Night %d starts again from its start\n", night);
+    // Only from a start put back in the save: a new try on what the save
+    // holds of the first would mix the two. When the save refuses, the
+    // night goes on where it was, and the player is told.
+    bool goesOn = false;
+    if (shutDown && !shell_.windingDown && !db->nightDone() && db->nightStartDay() == night) {
+        if (db->restoreNightStart()) {
+            shell_.mailStore.loadFromDatabase();
+            std::fprintf(stderr, "[save] Night %d starts again from its start\n", night);
+        } else {
+            goesOn = true;
+            shell_.dayResumed = true;
+            std::fprintf(stderr, "[save] Night %d could not start again from its start; it goes on where it was\n",
+                         night);
+        }
     }
     shell_.nightOwl.reset();
     shell_.windingDown = false;
+    // The night's start goes into the save whole or not at all: the
+    // scripts' writes, the night's copy and its clock and marks, in one
+    // commit. A kill before it leaves the save as it was, and the next
+    // start runs it again.
+    if (db) db->beginTogether();
     std::string errors;
     runScript("assets/scripts/common.wren", "common.wren", errors);
     const std::string path = "assets/scripts/days/day" + std::to_string(night) + ".wren";
@@ -96,6 +111,9 @@ std::string GameFlow::runDayScripts(bool continuing)
     const GameClock& clock = *shell_.clock;
     const std::string now = clock.date + " " + clock.timeText();
     if (!clock.date.empty() && !nightStart.empty() && now >= nightStart) shell_.mailStore.dateNoLaterThan(now);
+    if (db) db->endTogether();
+    if (goesOn)
+        tellOverScreens("Save", "The night could not be started again: the save refused it. It goes on where it was.");
     return errors;
 }
 

@@ -46,7 +46,11 @@ public:
     // Afterwards the day's clock state is in the save, and no delivered
     // mail is dated after the clock, unless the clock is behind the night's
     // start (continued past midnight before the date turned): then no date
-    // is moved.
+    // is moved. What the start writes goes in in one commit or not at
+    // all: one write refused holds the rest out of the save with it. A
+    // night shut down early starts again only once the save has gone back
+    // to its start; when it refuses that, the night goes on as it was, with
+    // a box that says so.
     std::string runDayScripts(bool continuing = false);
 
     // The current day from game_state "current_day" read like strtol (12abc

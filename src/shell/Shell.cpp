@@ -355,12 +355,12 @@ bool Shell::writeSave(bool markNewGameWhole)
 {
     if (!saveOpen() || database->readOnly()) return false;
     const int failedBefore = database->failedWrites();
-    // What refused writes left out goes in first, at its latest value, so
-    // that the rest of the save is written over it.
-    database->writeUnsavedAgain();
+    // One commit: what refused writes left out, at its latest value, then
+    // the file tree and the clock over it.
+    database->beginTogether();
     vfs.save();
     saveClock();
-    bool wentIn = database->failedWrites() == failedBefore;
+    bool wentIn = database->endTogether() && database->failedWrites() == failedBefore;
     if (wentIn && markNewGameWhole) wentIn = database->setGameState(NewGameWholeKey, "true");
     wentIn = database->checkpoint() && wentIn;
     flushPersistentStorage();
@@ -380,7 +380,9 @@ bool Shell::writeSave(bool markNewGameWhole)
 void Shell::saveClock()
 {
     // One statement: a save never holds the clock of one night with the
-    // date, the reminders or the marks of another.
+    // date, the reminders or the marks of another. It goes in together
+    // with what refused writes left out of the save before it, or stays out
+    // with it: the clock never goes in ahead of the story.
     std::vector<std::pair<std::string, std::string>> state = clock->savedState();
     state.insert(state.end(), {{"clock_rate", formatClockRate(clock->rate)},
                                {"clock_date", clock->date},
@@ -389,7 +391,9 @@ void Shell::saveClock()
                                {"winding_down", windingDown ? "true" : "false"},
                                {"day_shut_down", dayShutDown ? "true" : "false"},
                                {NightStartKey, nightStart_}});
+    database->beginTogether();
     database->setGameStates(state);
+    database->endTogether();
 }
 
 std::string Shell::dayStarted()

@@ -1599,4 +1599,108 @@ TEST_F(GameFlowTest, ShippedFirstNightStartedAgainTellsTheNewTryAlone)
     EXPECT_EQ(scripts.errorText, "");
 }
 
+// A night shut down early on a full disk starts again only once the save
+// has gone back to its start. When the save refuses that, the first try
+// goes on as it was, and the player is told: nothing of a new try mixes
+// into it, and no delivered mail is dated after the clock, in memory or in
+// the save, on the full disk, once it has room again (the first try then
+// goes in whole with its clock) and after a kill there.
+TEST_F(GameFlowTest, ANightTheSaveCannotTakeBackToItsStartGoesOnAsItWas)
+{
+    const std::string saves = fs::path(Shell::savePath(0)).parent_path().string();
+    FullDisk disk(saves, 16 << 20);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+    newShippedGame();
+    ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+    frames(4 * 20);
+    // The log is emptied first: every later write needs room of its own.
+    ASSERT_TRUE(shell.database->checkpoint());
+    disk.fill();
+    frames(4 * 80);
+    ASSERT_EQ(mailCount("Coffee machine"), 1); // refused, and played on
+    shell.shutdownHandler(Shell::ShutDown);
+    ASSERT_TRUE(top<ShutdownScreen>() && top<ShutdownScreen>()->dayNotSaved);
+    const std::string left = clock.date + " " + clock.timeText();
+    ASSERT_GE(left, "1999-11-08 22:55");
+
+    testing::internal::CaptureStderr();
+    flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+    EXPECT_EQ(log.find("starts again"), std::string::npos) << log;
+    EXPECT_EQ(clock.date + " " + clock.timeText(), left);
+    EXPECT_EQ(mailCount("Coffee machine"), 1);
+    EXPECT_EQ(mailCount("Shift not signed off"), 0);
+    bool told = false;
+    for (const auto& window : wm.windows)
+        told = told || (window->visible && window->style.title == "Save" &&
+                        label(window.get()).find("could not be started again") != std::string::npos);
+    EXPECT_TRUE(told);
+    // What a kill would leave: no mail dated after the save's clock.
+    auto mailAfterTheSavedClock = [] {
+        return saveRows("SELECT m.id FROM mail_messages m, game_state d, game_state h, game_state n "
+                        "WHERE d.key = 'clock_date' AND h.key = 'clock_hour' AND n.key = 'clock_minute' "
+                        "AND m.delivered = 1 AND m.date > d.value || ' ' || printf('%02d:%02d', h.value, n.value)");
+    };
+    frames(4 * 10);
+    expectNoMailAfterTheClock();
+    EXPECT_TRUE(mailAfterTheSavedClock().empty());
+
+    // Room again: the first try goes in whole, with its clock.
+    disk.unfill();
+    frames(4 * 6);
+    EXPECT_EQ(saveRows("SELECT value FROM registry WHERE section = 'Story' AND key = 'day1_coffee'"),
+              std::vector<std::vector<std::string>>{{"true"}});
+    EXPECT_TRUE(saveRows("SELECT id FROM mail_messages WHERE id = 'night1_open'").empty());
+    EXPECT_TRUE(mailAfterTheSavedClock().empty());
+    const std::string saved = saveRows("SELECT value FROM game_state WHERE key = 'elapsed_seconds'").at(0).at(0);
+
+    // Killed there, and continued: the night goes on from the save.
+    flow.showTitleScreen();
+    scripts.resetVM();
+    flow.onTitleChoice(TitleScreen::Continue);
+    ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+    EXPECT_TRUE(shell.dayResumed);
+    EXPECT_EQ(std::to_string(static_cast<long long>(clock.elapsedSeconds)), saved);
+    EXPECT_EQ(mailCount("Coffee machine"), 1);
+    EXPECT_EQ(mailCount("Shift not signed off"), 0);
+    expectNoMailAfterTheClock();
+    EXPECT_EQ(scripts.errorText, "");
+}
+
+// While a story write is out of the save (a full disk), the clock stays out
+// too; once the disk has room again, the clock goes in only with it, so a
+// kill at any time after repeats nothing of the story.
+TEST_F(GameFlowTest, TheClockNeverGoesIntoTheSaveAheadOfTheStory)
+{
+    tracingScripts();
+    flow.install();
+    FullDisk disk(fs::path(Shell::savePath(0)).parent_path().string(), 16 << 20);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+    newGameFromTitle();
+    frames(4 * 6);
+    auto stored = [](const char* sql) {
+        const auto rows = saveRows(sql);
+        return rows.empty() ? std::string("-") : rows[0][0];
+    };
+    auto savedClock = [&] { return stored("SELECT value FROM game_state WHERE key = 'elapsed_seconds'"); };
+    auto savedFlag = [&] { return stored("SELECT value FROM registry WHERE section = 'Story' AND key = 'cam3_lost'"); };
+    ASSERT_TRUE(shell.database->checkpoint());
+    disk.fill();
+    const std::string before = savedClock();
+    testing::internal::CaptureStderr();
+    shell.registry.set("Story", "cam3_lost", "22:44");
+    frames(4 * 11);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(savedClock(), before);
+
+    disk.unfill();
+    for (int second = 0; second < 12; ++second) {
+        frames(4);
+        if (savedClock() != before) EXPECT_EQ(savedFlag(), "22:44") << "the clock went in alone at " << savedClock();
+    }
+    EXPECT_NE(savedClock(), before);
+    EXPECT_EQ(savedFlag(), "22:44");
+}
+
 } // namespace
