@@ -947,63 +947,66 @@ bool SaveDatabase::setRegistry(const std::string& section, const std::string& ke
 
 // ---- file tree -------------------------------------------------------------------
 
+int SaveDatabase::writeTree(const std::vector<VfsRow>& rows, std::string& message) {
+    int rc = sqlite3_exec(db_, "DELETE FROM vfs", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db_,
+                                "INSERT INTO vfs (path, type, content, date_str, sort_order, protected) "
+                                "VALUES (?, ?, ?, ?, ?, ?)",
+                                -1, &ins, nullptr);
+    int order = 0;
+    for (auto row = rows.begin(); rc == SQLITE_OK && row != rows.end(); ++row) {
+        sqlite3_bind_text(ins, 1, row->path.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(ins, 2, row->type.c_str(), -1, SQLITE_TRANSIENT);
+        if (row->type == "file" && !row->content.empty())
+            sqlite3_bind_blob(ins, 3, row->content.data(), static_cast<int>(row->content.size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(ins, 3);
+        if (row->date_str.empty())
+            sqlite3_bind_null(ins, 4);
+        else
+            sqlite3_bind_text(ins, 4, row->date_str.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(ins, 5, order++);
+        sqlite3_bind_int(ins, 6, row->isProtected ? 1 : 0);
+        rc = sqlite3_step(ins);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        sqlite3_reset(ins);
+    }
+    if (rc != SQLITE_OK) message = sqlite3_errmsg(db_);
+    sqlite3_finalize(ins);
+    return rc == SQLITE_OK ? SQLITE_DONE : rc;
+}
+
 bool SaveDatabase::saveVfs(const std::vector<VfsRow>& rows) {
     if (!db_) return false;
     // A savepoint nests inside a transaction the caller may have open and
     // commits nothing of it; on its own it acts as one transaction.
     const bool outermost = sqlite3_get_autocommit(db_) != 0;
-    // The whole tree is written again at every change and every save.
-    const std::vector<Change> tree{{"vfs", nullptr}};
-    if (!mayWrite(kFiles, tree)) return false;
-    if (sqlite3_exec(db_, "SAVEPOINT vfs_store", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        refusedWrite(sqlite3_errmsg(db_), kFiles, &tree);
-        return false;
+    // The whole tree is written again at every change and every save. One
+    // refused was taken back in memory too; one that went in with writes
+    // that were then refused together is written again with them.
+    const std::vector<Change> refused{{"vfs", nullptr}};
+    if (!mayWrite(kFiles, refused)) return false;
+    std::string message;
+    int rc = sqlite3_exec(db_, "SAVEPOINT vfs_store", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) message = sqlite3_errmsg(db_);
+    if (rc == SQLITE_OK && writeTree(rows, message) == SQLITE_DONE &&
+        sqlite3_exec(db_, "RELEASE vfs_store", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        return finishWrite(SQLITE_DONE, kFiles, {{"vfs", [this, rows] {
+                                                       std::string ignored;
+                                                       return writeTree(rows, ignored);
+                                                   }}});
     }
-    auto fail = [this, outermost, &tree](const char* message) {
-        refusedWrite(message, kFiles, &tree);
+    if (message.empty()) message = sqlite3_errmsg(db_);
+    refusedWrite(message.c_str(), kFiles, &refused);
+    if (rc == SQLITE_OK) {
         execQuiet(db_, "ROLLBACK TO vfs_store");
         execQuiet(db_, "RELEASE vfs_store");
-        // Never leave behind a transaction that this store opened.
-        if (outermost && sqlite3_get_autocommit(db_) == 0) execQuiet(db_, "ROLLBACK");
-        return false;
-    };
-    if (sqlite3_exec(db_, "DELETE FROM vfs", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(sqlite3_errmsg(db_));
-
-    sqlite3_stmt* ins = nullptr;
-    if (sqlite3_prepare_v2(db_,
-                           "INSERT INTO vfs (path, type, content, date_str, sort_order, protected) "
-                           "VALUES (?, ?, ?, ?, ?, ?)",
-                           -1, &ins, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(ins);
-        return fail(sqlite3_errmsg(db_));
     }
-    int order = 0;
-    for (const VfsRow& row : rows) {
-        sqlite3_bind_text(ins, 1, row.path.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 2, row.type.c_str(), -1, SQLITE_TRANSIENT);
-        if (row.type == "file" && !row.content.empty())
-            sqlite3_bind_blob(ins, 3, row.content.data(), static_cast<int>(row.content.size()),
-                              SQLITE_TRANSIENT);
-        else
-            sqlite3_bind_null(ins, 3);
-        if (row.date_str.empty())
-            sqlite3_bind_null(ins, 4);
-        else
-            sqlite3_bind_text(ins, 4, row.date_str.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(ins, 5, order++);
-        sqlite3_bind_int(ins, 6, row.isProtected ? 1 : 0);
-        if (sqlite3_step(ins) != SQLITE_DONE) {
-            std::string message = sqlite3_errmsg(db_);
-            sqlite3_finalize(ins);
-            return fail(message.c_str());
-        }
-        sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    if (sqlite3_exec(db_, "RELEASE vfs_store", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(sqlite3_errmsg(db_));
-    return finishWrite(SQLITE_DONE, kFiles, tree);
+    // Never leave behind a transaction that this store opened.
+    if (outermost && sqlite3_get_autocommit(db_) == 0) execQuiet(db_, "ROLLBACK");
+    return false;
 }
 
 std::vector<SaveDatabase::VfsRow> SaveDatabase::loadVfs() const {

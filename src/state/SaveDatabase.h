@@ -394,6 +394,9 @@ private:
     void checkpointWhenLogIsLong();
     // TRUNCATE checkpoint; `emptied`: every frame reached the file.
     bool copyLogIntoSave(bool& emptied);
+    // Replaces the stored tree with `rows`; SQLite's result, the reason of
+    // a failure in `message`.
+    int writeTree(const std::vector<VfsRow>& rows, std::string& message);
     // keepNightStart (keep) or restoreNightStart.
     bool copyNightStart(bool keep, int day);
     // The copy's statements in a savepoint; SQLite's result, the savepoint
