@@ -170,11 +170,7 @@ TEST(KilledNight, EnteredAtTheShutDownStartsAfterAKill)
     const fs::path killed = data / "killed";
     const std::string save = e2e::savePathIn(killed);
     fs::copy_file(firstSave, save);
-    const pid_t pid = start(traced({game, "--dev"}, {"/dev/null", "-e", "trace=pwrite64", "-e",
-                                                     "inject=pwrite64:signal=SIGKILL:when=" +
-                                                         std::to_string(entered + 1)}),
-                            killed, killed / "killed.log");
-    waitFor(pid, 120);
+    killedAtWrite({game, "--dev"}, killed, killed / "killed.log", entered + 1);
     const std::string killedLog = e2e::readFile(killed / "killed.log");
     ASSERT_NE(killedLog.find("[session] Advanced to session 2"), std::string::npos) << killedLog;
     ASSERT_EQ(killedLog.find("[save] Game saved"), std::string::npos) << killedLog;
