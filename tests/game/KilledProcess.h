@@ -138,6 +138,17 @@ inline int writesBefore(const std::string& trace, const std::string& line)
     return count;
 }
 
+// The program `argv` started as start() starts it, killed by strace at the
+// `write`th pwrite64 call of a thread (strace counts each thread's calls,
+// as writesBefore does), and waited for.
+inline void killedAtWrite(const std::vector<std::string>& argv, const fs::path& data, const fs::path& log, int write)
+{
+    const pid_t pid = start(traced(argv, {"/dev/null", "-e", "trace=pwrite64", "-e",
+                                          "inject=pwrite64:signal=SIGKILL:when=" + std::to_string(write)}),
+                            data, log);
+    waitFor(pid, 120);
+}
+
 // The id of the traced program's thread that wrote the log line starting
 // with `line`, its main thread; 0 when it is not there.
 inline pid_t writerOf(const std::string& trace, const std::string& line)
