@@ -252,10 +252,19 @@ TEST_F(FlowSession, APageOpenedOnAFullDiskIsNotLoadedAgainAndAgain)
     const std::string log = e2e::readFile(data / "game-fullpage.log");
     EXPECT_EQ(counts["served-after-2s"], 2) << "the load and the reload for its visit record\n" << log;
     EXPECT_EQ(counts["served-after-12s"], counts["served-after-2s"]) << log;
-    // Ten seconds hold two periodic saves of the clock's three keys.
+    // Ten seconds hold two periodic saves, each one refused commit (the
+    // clock with its date and marks, and what is still out of the save).
     EXPECT_LE(counts["failed-after-12s"] - counts["failed-after-2s"], 8) << log;
+    // The page in view, its text and nothing over it; no box came back, not
+    // even behind it: DAVAZED's is the taskbar's only window button.
     const Image page = shot("fullpage-3");
-    EXPECT_EQ(page.w, 800);
+    ASSERT_EQ(page.w, 800);
+    const std::uint32_t paper = pixelAt(page, 700, 500);
+    EXPECT_GT(paper & 0xff, 150u);
+    EXPECT_EQ(countColour(page, 60, 110, 740, 560, paper), 681 * 451);
+    EXPECT_GT(681 * 20 - countColour(page, 60, 88, 740, 107, paper), 100); // "Served on a full disk."
+    const std::uint32_t bar = pixelAt(page, 400, 586);
+    EXPECT_EQ(countColour(page, 150, 578, 740, 594, bar), 591 * 17);
 }
 
 TEST_F(FlowSession, AFailingDayScriptShowsTheErrorScreenThenTheTitle)
