@@ -80,8 +80,11 @@ Window* showErrorOverScreens(WindowManager& manager, Font& font, const std::stri
 {
     Window* box = showMessageBox(manager, font, title, text, MsgBoxType::OK, MsgBoxIcon::Error, {});
     if (box) {
-        box->layer = WindowLayer::Fullscreen;
-        box->z = manager.nextZ++;
+        box->aboveScreens = true;
+        if (manager.desktopHidden()) {
+            box->layer = WindowLayer::Fullscreen;
+            box->z = manager.nextZ++;
+        }
         box->invalidate();
     }
     return box;

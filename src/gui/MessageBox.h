@@ -41,7 +41,10 @@ enum class MsgBoxIcon : std::int32_t {
 Window* showMessageBox(WindowManager& manager, Font& font, const std::string& title,
                        const std::string& text, MsgBoxType type, MsgBoxIcon icon,
                        std::function<void(MsgBoxResult)> callback);
-// An error box with an OK button above the full-screen screens (title,
-// boot), which take every input otherwise.
+// An error box with an OK button that is read wherever the player is: over
+// the desktop a window among the others (the taskbar, the start menu and the
+// other windows answer while it is open); over a full-screen screen (title,
+// boot, shutdown), which takes every input otherwise, in front of it, until
+// the desktop shows again.
 Window* showErrorOverScreens(WindowManager& manager, Font& font, const std::string& title,
                              const std::string& text);

@@ -84,6 +84,11 @@ public:
     Rect restoreRect{};
     std::string placementKey;
     bool popup = false;
+    // An error box that must be read even over a screen: opened while a
+    // screen (title, boot, pause, shutdown, script error) hides the desktop,
+    // it stands on the screens' layer in front of it until no screen is
+    // left; over the desktop it is a window among the others.
+    bool aboveScreens = false;
 
     std::function<bool(int x, int y, int button)> onPopupClick;
     std::function<void()> onPopupDismissed;

@@ -188,6 +188,7 @@ void WindowManager::closeWindow(Window* window) {
     if (menuBarWindow == w) exitMenuBarMode();
     forgetWindow(w);
     closeQueue.push_back(w);
+    if (w->layer == WindowLayer::Fullscreen && !w->aboveScreens) returnBoxesAmongTheWindows();
 }
 
 void WindowManager::destroyClosedWindows() {
@@ -206,9 +207,11 @@ void WindowManager::destroyWindow(Window* window) {
     if (it == windows.end()) return;
     Application* owner = (*it)->owner;
     forgetWindow(window);
+    const bool screen = (*it)->layer == WindowLayer::Fullscreen && !(*it)->aboveScreens;
     std::unique_ptr<Window> doomed = std::move(*it);
     windows.erase(it);
     doomed.reset();
+    if (screen) returnBoxesAmongTheWindows();
     if (owner && !owner->closed) owner->onWindowClosed(window);
 }
 
@@ -258,13 +261,23 @@ Window* WindowManager::topFullscreenWindow() const {
 
 bool WindowManager::desktopHidden() const {
     for (const auto& w : windows) {
-        if (!w->visible || w->layer != WindowLayer::Fullscreen) continue;
+        if (!w->visible || w->layer != WindowLayer::Fullscreen || w->aboveScreens) continue;
         const Rect& r = w->rect;
         if (r.x <= 0 && r.y <= 0 && std::int64_t(r.x) + r.w >= ScreenWidth &&
             std::int64_t(r.y) + r.h >= ScreenHeight)
             return true;
     }
     return false;
+}
+
+void WindowManager::returnBoxesAmongTheWindows() {
+    if (desktopHidden()) return;
+    for (auto& w : windows) {
+        if (!w->aboveScreens || w->layer != WindowLayer::Fullscreen) continue;
+        // It keeps its z: in front of the windows that were there before it.
+        w->layer = WindowLayer::Normal;
+        fullRedraw = true;
+    }
 }
 
 std::vector<int> WindowManager::drawOrder() const {

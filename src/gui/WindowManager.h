@@ -170,6 +170,9 @@ private:
 
     Window* newWindow(int layer, Rect r);
     void forgetWindow(Window* window);
+    // Once no screen hides the desktop any more, the boxes that stood in
+    // front of the screens are windows among the others again.
+    void returnBoxesAmongTheWindows();
     void clearLastClosedMenu();
     void hideDropdownRemembering();
     int hitTestWindow(const Window* window, int x, int y) const;

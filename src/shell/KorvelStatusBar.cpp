@@ -49,8 +49,9 @@ void KorvelStatusBar::update(float)
     if (!window || !shell) return;
     const GameClock& clock = *shell->clock;
     const std::int32_t minuteOfDay = clock.hour * 60 + clock.minute;
-    if (minuteOfDay == lastMinuteOfDay) return;
+    if (minuteOfDay == lastMinuteOfDay && clock.date == lastDate) return;
     lastMinuteOfDay = minuteOfDay;
+    lastDate = clock.date;
     window->invalidate();
 }
 

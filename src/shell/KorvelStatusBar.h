@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "shell/Panel.h"
 
@@ -23,7 +24,8 @@ public:
 
     // The theme's reserved height at the top (14 with the KORVEL theme).
     std::int32_t height() const override;
-    // Repaints when the clock's minute of the day changed.
+    // Repaints when the clock's minute of the day or its date changed (the
+    // story turns the date just after midnight, within the minute).
     void update(float dt) override;
 
     // "HH:MM     DDD DD MON YYYY" of the shell's clock, cut to the buffer.
@@ -35,4 +37,5 @@ public:
     Shell* shell = nullptr;
     Window* window = nullptr;
     std::int32_t lastMinuteOfDay = -1;
+    std::string lastDate;
 };

@@ -176,10 +176,11 @@ TEST_F(FlowSession, TitleNewGamePauseShutdownTheNextDayAndBackToTheTitle)
     EXPECT_EQ(db.getRegistry("Flow", "tick", ""), std::to_string(m["ticks-at-title"]));
 }
 
-// On a disk that fills up and stays full, the failed save is told once:
-// after its box's OK the start menu and the question's "Shut Down" answer,
-// while the periodic save goes on failing in the log; the shutdown screen
-// says that the day could not be saved.
+// On a disk that fills up and stays full, the failed save is told once, in
+// a box among the windows: with it open the start menu opens and its SHUT
+// DOWN asks; after the box's OK it does not come back while the periodic
+// save goes on failing in the log; the question's "Shut Down" ends the day
+// on the shutdown screen, which says that the day could not be saved.
 TEST_F(FlowSession, ShutDownIsReachedOnADiskThatStaysFull)
 {
     FullDisk disk((data / "Vornhaven" / "saves").string(), 16 << 20);
@@ -193,21 +194,29 @@ TEST_F(FlowSession, ShutDownIsReachedOnADiskThatStaysFull)
     ASSERT_NO_FATAL_FAILURE(play("full", game));
 
     const Image told = shot("full-3");
-    const Image desk = shot("full-4");
+    const Image menu = shot("full-4");
+    const Image question = shot("full-5");
+    const Image desk = shot("full-6");
     ASSERT_EQ(told.w, 800);
     ASSERT_EQ(desk.w, 800);
-    // The box in the desktop's top left corner, then the desktop without it.
-    int differing = 0;
-    for (int y = 30; y <= 140; ++y)
-        for (int x = 40; x <= 290; ++x) differing += pixelAt(told, x, y) != pixelAt(desk, x, y);
-    EXPECT_GT(differing, 5000);
-    EXPECT_EQ(countColour(desk, 0, 13, 799, 13, KorvelPalette::Accent), 800); // the status bar's line
-
-    const Image question = shot("full-5");
+    // The box in the desktop's top left corner; while it is open, the start
+    // menu over the desktop beside it, then the question; after its OK the
+    // desktop without it.
+    const auto boxArea = [&](const Image& a, const Image& b) {
+        int differing = 0;
+        for (int y = 30; y <= 140; ++y)
+            for (int x = 40; x <= 290; ++x) differing += pixelAt(a, x, y) != pixelAt(b, x, y);
+        return differing;
+    };
+    EXPECT_GT(countColour(menu, 2, 336, 146, 574, KorvelPalette::Surface),
+              countColour(told, 2, 336, 146, 574, KorvelPalette::Surface) + 3000);
     EXPECT_GT(countColour(question, 326, 303, 405, 325, KorvelPalette::Border), 0);
+    for (const Image* open : {&told, &menu, &question}) EXPECT_GT(boxArea(*open, desk), 5000);
+    EXPECT_EQ(countColour(desk, 0, 13, 799, 13, KorvelPalette::Accent), 800); // the status bar's line
+    EXPECT_GT(countColour(desk, 326, 303, 405, 325, KorvelPalette::Border), 0); // the question waits
 
     // "The day could not be saved." under "It is now safe to turn off your computer.".
-    const Image down = shot("full-6");
+    const Image down = shot("full-7");
     EXPECT_EQ(pixelAt(down, 5, 5), 0xff000000u);
     EXPECT_GT(800 * 24 - countColour(down, 0, 396, 799, 419, 0xff000000u), 0);
 
@@ -243,10 +252,19 @@ TEST_F(FlowSession, APageOpenedOnAFullDiskIsNotLoadedAgainAndAgain)
     const std::string log = e2e::readFile(data / "game-fullpage.log");
     EXPECT_EQ(counts["served-after-2s"], 2) << "the load and the reload for its visit record\n" << log;
     EXPECT_EQ(counts["served-after-12s"], counts["served-after-2s"]) << log;
-    // Ten seconds hold two periodic saves of the clock's three keys.
+    // Ten seconds hold two periodic saves, each one refused commit (the
+    // clock with its date and marks, and what is still out of the save).
     EXPECT_LE(counts["failed-after-12s"] - counts["failed-after-2s"], 8) << log;
+    // The page in view, its text and nothing over it; no box came back, not
+    // even behind it: DAVAZED's is the taskbar's only window button.
     const Image page = shot("fullpage-3");
-    EXPECT_EQ(page.w, 800);
+    ASSERT_EQ(page.w, 800);
+    const std::uint32_t paper = pixelAt(page, 700, 500);
+    EXPECT_GT(paper & 0xff, 150u);
+    EXPECT_EQ(countColour(page, 60, 110, 740, 560, paper), 681 * 451);
+    EXPECT_GT(681 * 20 - countColour(page, 60, 88, 740, 107, paper), 100); // "Served on a full disk."
+    const std::uint32_t bar = pixelAt(page, 400, 586);
+    EXPECT_EQ(countColour(page, 150, 578, 740, 594, bar), 591 * 17);
 }
 
 TEST_F(FlowSession, AFailingDayScriptShowsTheErrorScreenThenTheTitle)

@@ -159,7 +159,9 @@ TEST_F(NightSession, ANightShutDownEarlyStartsAgainWithNothingOfTheFirstTry)
     }
 
     // The camera page says camera 3 is lost (in red) in the first try, and
-    // nothing red in the new one; MAIL shows its window.
+    // nothing red in the new one; MAIL shows its window with the new try's
+    // inbox: the desk's mail and the handover unread again (bold), nothing
+    // of the first try's monitor report.
     auto reds = [](const e2e::Image& shot) {
         int n = 0;
         for (int y = 0; y < 560; ++y)
@@ -174,7 +176,15 @@ TEST_F(NightSession, ANightShutDownEarlyStartsAgainWithNothingOfTheFirstTry)
     ASSERT_EQ(page.w, 800);
     EXPECT_GT(reds(lost), 50);
     EXPECT_EQ(reds(page), 0);
-    EXPECT_EQ(mail.w, 800);
+    ASSERT_EQ(mail.w, 800);
+    ResourceManager resources;
+    Font* regular = e2e::uiFonts(resources);
+    Font* bold = resources.boldFont;
+    ASSERT_TRUE(regular && regular->loaded && bold && bold->loaded);
+    EXPECT_TRUE(e2e::showsText(mail, *bold, "Shift not signed off"));
+    EXPECT_TRUE(e2e::showsText(mail, *bold, "Your first night"));
+    EXPECT_TRUE(e2e::showsText(mail, *regular, "3 messages, 2 unread"));
+    for (Font* font : {regular, bold}) EXPECT_FALSE(e2e::showsText(mail, *font, "Camera 3: signal lost"));
 }
 
 TEST_F(NightSession, QuitFromThePauseScreenAndContinueGoesOnWhereItWasLeft)

@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 
 #include "SessionSupport.h"
+#include "apps/TerminalApp.h"
 #include "core/Font.h"
 #include "core/Framebuffer.h"
 #include "core/KorvelPalette.h"
@@ -164,20 +165,12 @@ protected:
     {
         return "[nightowl] Balloon: Marguerite Vance has mailed you: \"" + subject + "\". Read it in MAIL, on the taskbar.";
     }
-    // The desktop's text font, as the status bar and the balloons draw with it.
-    static Font* uiFont(ResourceManager& resources)
-    {
-        KorvelTheme theme;
-        const ThemeFonts& fonts = theme.fonts();
-        resources.loadUiFonts(fonts.regularPath.c_str(), fonts.size, fonts.boldPath.c_str(), fonts.size);
-        return resources.regularFont;
-    }
     // Every balloon of the log is wrapped into no more lines than its
     // height was made for (lines that do not fit are not drawn).
     static void expectBalloonsWhole(const std::string& log)
     {
         ResourceManager resources;
-        Font* font = uiFont(resources);
+        Font* font = e2e::uiFonts(resources);
         ASSERT_TRUE(font && font->loaded);
         const std::string tag = "[nightowl] Balloon: ";
         int balloons = 0;
@@ -267,8 +260,15 @@ TEST_F(PlaythroughSession, ThreeNightsFromTheTitleScreen)
     const std::size_t home = log.find("[nightowl] Balloon: You shut the desk down and go home.");
     ASSERT_NE(home, std::string::npos) << log;
     EXPECT_LT(log.find("The story is over. New Game starts it again.", home), log.find("windingDown=1\n", home));
-    // The terminal opened during the last words refuses the other ending.
-    EXPECT_NE(shot("play-16").pixels, shot("play-15").pixels);
+    // The terminal opened during the last words refuses the other ending:
+    // its refusal on the screen, which was not there before.
+    {
+        ResourceManager resources;
+        Font* font = resources.getFont(TerminalApp::FontPath, 0.0f);
+        ASSERT_TRUE(font && font->loaded);
+        EXPECT_TRUE(e2e::showsText(shot("play-16"), *font, "camctl: the desk is shutting down. You are going home;"));
+        EXPECT_FALSE(e2e::showsText(shot("play-15"), *font, "camctl: the desk is shutting down."));
+    }
     expectShutdownScreen(shot("play-17"), "play-17");
     const std::size_t closed = log.find("[nightowl] Balloon: The night desk is closed: you went home");
     EXPECT_NE(closed, std::string::npos) << log;
@@ -407,7 +407,7 @@ TEST_F(PlaythroughSession, TheDateTurnsAtMidnight)
 
     // The status bar's date, drawn as the bar draws it, against the shot.
     ResourceManager resources;
-    Font* font = uiFont(resources);
+    Font* font = e2e::uiFonts(resources);
     ASSERT_TRUE(font && font->loaded);
     const e2e::Image bar = shot("midnight-1");
     ASSERT_EQ(bar.w, 800);

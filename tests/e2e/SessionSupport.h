@@ -17,6 +17,11 @@
 
 #include <unistd.h>
 
+#include "core/Font.h"
+#include "core/Framebuffer.h"
+#include "core/ResourceManager.h"
+#include "gui/KorvelTheme.h"
+
 namespace e2e {
 
 // A raw screenshot holds the framebuffer's pixels as they lie in memory.
@@ -47,6 +52,46 @@ inline int colourCount(const Image& img, int x0, int y0, int x1, int y1, std::ui
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) n += pixelAt(img, x, y) == colour;
     return n;
+}
+
+// The desktop's text fonts, as the status bar, the balloons and the
+// windows draw with them; returns the regular one (the bold one is the
+// resources' boldFont).
+inline Font* uiFonts(ResourceManager& resources)
+{
+    KorvelTheme theme;
+    const ThemeFonts& fonts = theme.fonts();
+    resources.loadUiFonts(fonts.regularPath.c_str(), fonts.size, fonts.boldPath.c_str(), fonts.size);
+    return resources.regularFont;
+}
+
+// Whether the shot shows the text as drawn in a bitmap font, anywhere: every
+// pixel of its glyphs in one colour, and no other pixel of the text's box in
+// that colour.
+inline bool showsText(const Image& img, Font& font, const std::string& text)
+{
+    constexpr Pixel Ink = 0xff123456u;
+    Framebuffer fb;
+    font.drawText(fb, 0, 0, text.c_str(), Ink);
+    const int w = font.measureText(text.c_str()), h = font.ascent - font.descent;
+    std::vector<std::pair<int, int>> ink, blank;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) (fb.pixelAt(x, y) == Ink ? ink : blank).emplace_back(x, y);
+    if (ink.empty() || img.w < w || img.h < h) return false;
+    for (int y = 0; y + h <= img.h; ++y)
+        for (int x = 0; x + w <= img.w; ++x) {
+            const std::uint32_t c = pixelAt(img, x + ink[0].first, y + ink[0].second);
+            bool found = true;
+            for (const auto& [dx, dy] : ink)
+                if (pixelAt(img, x + dx, y + dy) != c) {
+                    found = false;
+                    break;
+                }
+            for (std::size_t i = 0; found && i < blank.size(); ++i)
+                found = pixelAt(img, x + blank[i].first, y + blank[i].second) != c;
+            if (found) return true;
+        }
+    return false;
 }
 
 inline std::string readFile(const std::filesystem::path& p)

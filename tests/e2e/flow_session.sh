@@ -12,9 +12,10 @@
 #          script error screen, whose OK leads back to the title screen.
 #   full   `vornhaven` with its saves on a small disk of their own: once the
 #          first day's desktop is up the disk is filled and stays full; the
-#          box of the first failed save, its OK, two more failed periodic
-#          saves, then the start menu's SHUT DOWN and the question's "Shut
-#          Down", and the shutdown screen's message and choice.
+#          box of the first failed save, the start menu and its SHUT DOWN
+#          with the box open, the box's OK, two more failed periodic saves,
+#          then the question's "Shut Down", and the shutdown screen's
+#          message and choice.
 #   fullpage `vornhaven` with its saves on a small disk of their own, filled
 #          once the first day's desktop is up: the box's OK, then DAVAZED on
 #          its home page and a typed address on a site not visited before;
@@ -108,22 +109,24 @@ full)
     wait_log "[save] Could not save: " 20 || stop "the save did not fail" 101
     sleep 0.5
     shot                              # 3: the box that says so
-    click 177 119                     # its OK
+    click 20 585                      # the start button, the box still open
+    sleep 0.3
+    shot                              # 4: the start menu beside the box
+    click 60 553                      # SHUT DOWN, the last row
+    sleep 0.3
+    shot                              # 5: the question, the box still open
+    click 177 119                     # the box's OK
     wait_count "[save] Could not save: " 3 20 || stop "the periodic save stopped failing" 102
     move 799 599
     sleep 0.3
-    shot                              # 4: the desktop, no box back
+    shot                              # 6: the desktop and the question, no box back
     mark failed-before-shutdown "[save] Could not save: "
-    click 20 585                      # the start button
-    click 60 553                      # SHUT DOWN, the last row
-    sleep 0.3
-    shot                              # 5: the question
-    click 366 314                     # its "Shut Down"
+    click 366 314                     # the question's "Shut Down"
     wait_log "[shutdown] windingDown=" 10 || stop "no shutdown" 97
     sleep 0.8
-    shot                              # 6: the shutdown screen's message
+    shot                              # 7: the shutdown screen's message
     sleep 7
-    shot                              # 7: and its choice
+    shot                              # 8: and its choice
     ;;
 fullpage)
     wait_log "[steam] timeline mode: 1" 20 || stop "the boot screen did not end" 96

@@ -1152,7 +1152,24 @@ TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
 // dates what its lost part delivered at its start.
 TEST_F(GameFlowTest, ADayStartNeverDatesMailBeforeTheNightsStart)
 {
-    newShippedGame();
+    shippedScripts();
+    // A mail the night delivers once its date has turned: five seconds into
+    // a start, or at once when the clock has passed midnight as its scripts
+    // run (a start after the lost part of a night, before the clock is set
+    // back). It is dated with the clock.
+    const fs::path day1 = dir / "work/assets/scripts/days/day1.wren";
+    std::string story = readAll(day1);
+    const std::string imports = "import \"common\" for Cameras, Desk, Night\n";
+    ASSERT_NE(story.find(imports), std::string::npos);
+    story.insert(story.find(imports) + imports.size(),
+                 "var afterMidnight = Fn.new {\n"
+                 "  if (Game.date() != \"1999-11-09\") return\n"
+                 "  Mail.add(\"after_midnight\", \"inbox\", \"desk\", \"desk\", \"After midnight\", Desk.now, \"\", \"\")\n"
+                 "}\n"
+                 "afterMidnight.call()\n"
+                 "Game.after(5) { afterMidnight.call() }\n");
+    std::ofstream(day1) << story;
+    flow.onTitleChoice(TitleScreen::NewGame);
     const std::string nightStart = clock.date + " " + clock.timeText();
     frames(4 * 100);  // the coffee note (90 s)
     const Email* handover = shell.mailStore.findMessage("day1_handover");
@@ -1172,14 +1189,18 @@ TEST_F(GameFlowTest, ADayStartNeverDatesMailBeforeTheNightsStart)
     EXPECT_EQ(storedDate("day1_handover"), handoverDate);
     frames(4 * 3);
     EXPECT_EQ(clock.date, "1999-11-09");  // the story turns it
+    frames(4 * 3);
+    EXPECT_EQ(storedDate("after_midnight").substr(0, 11), "1999-11-09 ");
 
     // Shut down before the work is done: the night starts again at its
     // start, and what came later is dated there, no earlier.
     shell.shutdownHandler(Shell::ShutDown);
     flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
     EXPECT_FALSE(shell.dayResumed);
+    EXPECT_EQ(clock.date + " " + clock.timeText(), nightStart);
     for (const SaveDatabase::MailRow& row : shell.database->getDeliveredMail())
         if (!row.date.empty()) EXPECT_LE(row.date, nightStart) << row.id;
+    EXPECT_EQ(storedDate("after_midnight"), nightStart);
     EXPECT_EQ(storedDate("day1_handover"), handoverDate);
     EXPECT_EQ(scripts.errorText, "");
 }

@@ -372,6 +372,48 @@ TEST_F(WindowManagerTest, ABoxAboveTheScreensClosesFromItsCloseButton) {
     EXPECT_EQ(screenDowns, 1) << "the screen beneath takes the input again";
 }
 
+// Over the desktop the same box is a window among the others: the taskbar
+// and the other windows answer while it is open, and a screen that comes
+// later covers it as it covers them. One opened over a screen stands in
+// front of the screens until the last of them closes, and is then a window
+// among the others too.
+TEST_F(WindowManagerTest, ABoxAboveTheScreensIsAWindowAmongTheOthersOverTheDesktop) {
+    Window* bar = wm.createPanelWindow(0, 572, 800, 28);
+    int barDowns = 0;
+    bar->onMouseDown = [&](int, int, int) { ++barDowns; };
+    Window* other = normal(400, 300, 300, 200);
+    Window* box = showErrorOverScreens(wm, font, "Save", "The game could not be saved.");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->layer, WindowLayer::Normal);
+    EXPECT_EQ(wm.topFullscreenWindow(), nullptr);
+    wm.onMouseDown(20, 585, 1);
+    wm.onMouseUp(20, 585, 1);
+    EXPECT_EQ(barDowns, 1) << "the start button answers";
+    wm.onMouseDown(550, 400, 1);
+    wm.onMouseUp(550, 400, 1);
+    EXPECT_EQ(wm.activeWindow, other);
+    Window* down = wm.createFullscreenWindow();
+    EXPECT_EQ(wm.topFullscreenWindow(), down);
+    wm.closeWindow(down);
+    wm.closeWindow(box);
+
+    Window* title = wm.createFullscreenWindow();
+    Window* told = showErrorOverScreens(wm, font, "Save", "The game could not be saved.");
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(wm.topFullscreenWindow(), told);
+    EXPECT_TRUE(wm.desktopHidden());
+    Window* boot = wm.createFullscreenWindow();
+    wm.closeWindow(title);
+    EXPECT_EQ(told->layer, WindowLayer::Fullscreen) << "a screen is still shown";
+    wm.closeWindow(boot);
+    wm.destroyClosedWindows();
+    EXPECT_EQ(told->layer, WindowLayer::Normal);
+    EXPECT_EQ(wm.topFullscreenWindow(), nullptr);
+    EXPECT_TRUE(told->visible);
+    wm.onMouseDown(20, 585, 1);
+    EXPECT_EQ(barDowns, 2);
+}
+
 TEST_F(WindowManagerTest, CursorAndHitTestFollowTheWindowUnderThePointer) {
     Window* w = normal(100, 100, 300, 200);
     EXPECT_EQ(wm.hitTestAt(399, 299), FrameHit::ResizeBottomRight);

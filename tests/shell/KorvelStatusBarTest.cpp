@@ -66,7 +66,7 @@ TEST_F(StatusBarTest, ClockAndDateText)
     EXPECT_STREQ(small, "12:00   ");
 }
 
-TEST_F(StatusBarTest, RepaintsOnlyWhenTheMinuteChanges)
+TEST_F(StatusBarTest, RepaintsOnlyWhenTheMinuteOrTheDateChanges)
 {
     bar().shell = shell.get();
     Window* window = bar().window;
@@ -76,21 +76,28 @@ TEST_F(StatusBarTest, RepaintsOnlyWhenTheMinuteChanges)
     EXPECT_EQ(window->rect.w, 800);
     EXPECT_EQ(window->rect.h, 14);
 
-    clock.hour = 23;
-    clock.minute = 59;
-    window->dirtyRects.clear();
-    bar().update(0.f);
-    EXPECT_FALSE(window->dirtyRects.empty());
-    window->dirtyRects.clear();
-    for (int i = 0; i < 5; ++i) bar().update(0.016f);
-    EXPECT_TRUE(window->dirtyRects.empty());
-    clock.date = "2001-01-01";  // the date alone waits for the minute
-    bar().update(0.f);
-    EXPECT_TRUE(window->dirtyRects.empty());
-    clock.hour = 0;
-    clock.minute = 0;
-    bar().update(0.f);
-    EXPECT_FALSE(window->dirtyRects.empty());
+    // Midnight: the minute turns, then the story turns the date within it.
+    const struct {
+        int hour, minute;
+        const char* date;
+        bool repaints;
+    } steps[] = {
+        {23, 59, "1999-11-08", true},
+        {23, 59, "1999-11-08", false},
+        {0, 0, "1999-11-08", true},
+        {0, 0, "1999-11-08", false},
+        {0, 0, "1999-11-09", true}, // the date turned: not left until 00:01
+        {0, 0, "1999-11-09", false},
+        {0, 1, "1999-11-09", true},
+    };
+    for (const auto& s : steps) {
+        clock.hour = s.hour;
+        clock.minute = s.minute;
+        clock.date = s.date;
+        window->dirtyRects.clear();
+        for (int i = 0; i < 3; ++i) bar().update(0.016f);
+        EXPECT_EQ(!window->dirtyRects.empty(), s.repaints) << s.hour << ":" << s.minute << " " << s.date;
+    }
 
     // The panel operations the bar does not use do nothing.
     Panel& p = bar();

@@ -263,7 +263,7 @@ TEST_F(PageWidget, AnimatedImagesRunOnTheWindowsClockAndCostNothingOutOfView)
         {"a stall of 2.05 s", Stall, 1, 2050, false},
         {"window minimised for an hour", Minimized, 225000, 16, false},
         {"desktop under a full-screen screen", FullScreen, 90, 16, false},
-        {"an error box above the screens, beside the page", ErrorBox, 75, 16, true},
+        {"an error box over the desktop, beside the page", ErrorBox, 75, 16, true},
         {"scrolled out of view", Scrolled, 110, 16, true},
         {"on another page", OtherPage, 200, 16, true},
     };
@@ -285,7 +285,7 @@ TEST_F(PageWidget, AnimatedImagesRunOnTheWindowsClockAndCostNothingOutOfView)
         case ErrorBox:
             cover = showErrorOverScreens(wm, font, "Save", "The game could not be saved: disk full.");
             ASSERT_NE(cover, nullptr);
-            ASSERT_EQ(cover->layer, WindowLayer::Fullscreen);
+            ASSERT_FALSE(wm.desktopHidden());
             cover->rect.x = 800 - cover->rect.w; // clear of the picture
             cover->rect.y = 400;
             break;
