@@ -1718,7 +1718,9 @@ TEST_F(GameFlowTest, TheClockNeverGoesIntoTheSaveAheadOfTheStory)
     disk.unfill();
     for (int second = 0; second < 12; ++second) {
         frames(4);
-        if (savedClock() != before) EXPECT_EQ(savedFlag(), "22:44") << "the clock went in alone at " << savedClock();
+        if (savedClock() != before) {
+            EXPECT_EQ(savedFlag(), "22:44") << "the clock went in alone at " << savedClock();
+        }
     }
     EXPECT_NE(savedClock(), before);
     EXPECT_EQ(savedFlag(), "22:44");

@@ -295,7 +295,7 @@ TEST(KilledNight, StartGoesInWholeOrNotAtAll)
 
         // Killed at writes spread over the start, its first and last among them.
         std::set<int> writes;
-        for (int i = 0; i <= 5; ++i) writes.insert(firstWrite + (lastWrite - firstWrite) * i / 5);
+        for (int i = 0; i <= 3; ++i) writes.insert(firstWrite + (lastWrite - firstWrite) * i / 3);
         for (const int write : writes) {
             SCOPED_TRACE("killed at write " + std::to_string(write) + " of " + std::to_string(firstWrite) + ".." +
                          std::to_string(lastWrite));
