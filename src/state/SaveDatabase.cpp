@@ -808,7 +808,7 @@ bool SaveDatabase::run(const std::string& sql, bool ownWrite) {
     // A script's text, made again should the writes it goes together with
     // be refused.
     UnsavedWrites::Step again;
-    if (!ownWrite)
+    if (!ownWrite && together_.depth > 0)
         again = [this, sql] {
             return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? SQLITE_DONE
                                                                                       : sqlite3_errcode(db_);
@@ -993,10 +993,14 @@ bool SaveDatabase::saveVfs(const std::vector<VfsRow>& rows) {
     if (rc != SQLITE_OK) message = sqlite3_errmsg(db_);
     if (rc == SQLITE_OK && writeTree(rows, message) == SQLITE_DONE &&
         sqlite3_exec(db_, "RELEASE vfs_store", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        return finishWrite(SQLITE_DONE, kFiles, {{"vfs", [this, rows] {
-                                                       std::string ignored;
-                                                       return writeTree(rows, ignored);
-                                                   }}});
+        // The rows are kept for that only while writes go together.
+        UnsavedWrites::Step again;
+        if (together_.depth > 0)
+            again = [this, rows] {
+                std::string ignored;
+                return writeTree(rows, ignored);
+            };
+        return finishWrite(SQLITE_DONE, kFiles, {{"vfs", std::move(again)}});
     }
     if (message.empty()) message = sqlite3_errmsg(db_);
     refusedWrite(message.c_str(), kFiles, &refused);
