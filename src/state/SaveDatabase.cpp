@@ -389,6 +389,15 @@ std::string rowTarget(const char* kind, const std::string& key) {
     return std::string(kind) + '\x1f' + key;
 }
 
+// Every write of one mail row: what a write of the whole row, or its
+// delete, writes over.
+std::vector<std::string> mailWrites(const std::string& mailId) {
+    std::vector<std::string> targets;
+    for (const char* kind : {"mail_messages", "mail delivered", "mail read", "mail moved", "mail deleted"})
+        targets.push_back(rowTarget(kind, mailId));
+    return targets;
+}
+
 // unsaved_mark(kind, key): 1 while a refused write of that kind of mark
 // (a release, a delivery) of the row keyed `key` is out of the save, so
 // that the reads count it as made meanwhile.
@@ -399,11 +408,22 @@ void unsavedMark(sqlite3_context* context, int, sqlite3_value** args) {
         const unsigned char* kind = sqlite3_value_text(args[0]);
         const unsigned char* key = sqlite3_value_text(args[1]);
         if (kind && key)
-            held = unsaved->find(rowTarget(reinterpret_cast<const char*>(kind),
+            held = unsaved->shown(rowTarget(reinterpret_cast<const char*>(kind),
                                            std::string(reinterpret_cast<const char*>(key),
                                                        static_cast<size_t>(sqlite3_value_bytes(args[1]))))) != nullptr;
     }
     sqlite3_result_int(context, held);
+}
+
+// The authorizer of a script's SQL text: a statement that would begin,
+// end or mark a transaction is refused, since the game's own commits are
+// not the script's to end. `named` takes the statement's word.
+int refuseTransactionControl(void* named, int action, const char* what, const char*, const char*, const char*) {
+    if (action != SQLITE_TRANSACTION && action != SQLITE_SAVEPOINT) return SQLITE_OK;
+    std::string word = what ? what : "";
+    if (action == SQLITE_SAVEPOINT) word = word == "BEGIN" ? "SAVEPOINT" : word == "ROLLBACK" ? "ROLLBACK TO" : word;
+    *static_cast<std::string*>(named) = word;
+    return SQLITE_DENY;
 }
 
 }  // namespace
@@ -417,16 +437,7 @@ int SaveDatabase::walHook(void* self, sqlite3*, const char*, int frames) {
     return SQLITE_OK;
 }
 
-void SaveDatabase::refusedWrite(const char* message, const char* part, const std::vector<Change>* changes) {
-    const std::string reason = message ? message : "unknown";
-    // The game plays on with what was refused, a read-only save's too.
-    if (part && changes)
-        for (const Change& change : *changes) hold(part, reason, change);
-    // Nothing of the writes that go together goes in now.
-    if (together_.depth > 0 && !together_.refused) {
-        together_.refused = true;
-        together_.reason = reason;
-    }
+void SaveDatabase::refusedWrite(const std::string& reason) {
     // A read-only save was said to be one when it opened.
     if (readOnly_) return;
     ++failedWrites_;
@@ -434,153 +445,171 @@ void SaveDatabase::refusedWrite(const char* message, const char* part, const std
     if (onWriteFailed) onWriteFailed(reason);
 }
 
-UnsavedWrites::Entry SaveDatabase::heldEntry(const char* part, const std::string& reason, const Change& change) {
-    UnsavedWrites::Entry entry;
-    entry.part = part;
-    entry.reason = reason;
-    entry.step = change.step;
-    if (change.value) entry.value = *change.value;
-    entry.after = change.after;
-    return entry;
-}
-
-void SaveDatabase::hold(const char* part, const std::string& reason, const Change& change) {
-    unsaved_.hold(change.target, heldEntry(part, reason, change));
-}
-
-bool SaveDatabase::store(const char* part, Change change) {
-    if (!change.after.empty()) {
-        if (const UnsavedWrites::Entry* insert = unsaved_.find(change.after)) {
-            hold(part, insert->reason, change);
-            return false;
-        }
-    }
-    if (!mayWrite(part, {change})) return false;
-    const int rc = change.step ? change.step() : SQLITE_MISUSE;
-    return finishWrite(rc, part, {std::move(change)});
-}
-
-bool SaveDatabase::finishWrite(int rc, const char* part, const std::vector<Change>& changes) {
-    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
-        if (together_.depth > 0) {
-            // Out of the save until the commit.
-            for (const Change& change : changes) noteTogether(part, change);
-        } else if (!unsaved_.empty()) {
-            for (const Change& change : changes) unsaved_.forget(change.target);
-        }
-        checkpointWhenLogIsLong();
-        return true;
-    }
-    // Also a statement that did not prepare: its reason is still the
-    // connection's last error.
-    if (db_) refusedWrite(sqlite3_errmsg(db_), part, &changes);
-    if (together_.depth > 0)
-        for (const Change& change : changes) noteTogether(part, change);
-    return false;
-}
-
 std::string SaveDatabase::newRowTarget(const char* kind) {
     // No two writes share it.
     return rowTarget(kind, "#" + std::to_string(++newRows_));
 }
 
-bool SaveDatabase::mayWrite(const char* part, const std::vector<Change>& changes) {
-    if (together_.depth == 0 || !together_.refused) return true;
-    for (const Change& change : changes) {
-        hold(part, together_.reason, change);
-        noteTogether(part, change);
-    }
-    return false;
-}
-
-void SaveDatabase::noteTogether(const char* part, const Change& change) {
-    UnsavedWrites::Entry entry = heldEntry(part, std::string(), change);
-    // Reads give the latest value meanwhile.
-    if (unsaved_.find(change.target)) unsaved_.hold(change.target, entry);
-    together_.writes.emplace_back(change.target, std::move(entry));
-}
-
 const std::string* SaveDatabase::heldValue(const std::string& target) const {
-    const UnsavedWrites::Entry* entry = unsaved_.find(target);
+    const UnsavedWrites::Entry* entry = unsaved_.shown(target);
     return entry && entry->value ? &*entry->value : nullptr;
 }
 
-void SaveDatabase::forgetMail(const std::string& mailId) {
-    if (unsaved_.empty()) return;
-    for (const char* kind : {"mail_messages", "mail delivered", "mail read", "mail moved", "mail deleted"})
-        unsaved_.forget(rowTarget(kind, mailId));
+int SaveDatabase::inSavepoint(const UnsavedWrites::Step& step, std::string& message) {
+    if (sqlite3_exec(db_, "SAVEPOINT one_write", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        message = sqlite3_errmsg(db_);
+        return sqlite3_errcode(db_);
+    }
+    int rc = step ? step() : SQLITE_MISUSE;
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        execQuiet(db_, "RELEASE one_write");
+        return rc;
+    }
+    // Also a statement that did not prepare: its reason is still the
+    // connection's last error.
+    message = sqlite3_errmsg(db_);
+    if (rc == kNotPrepared || rc == SQLITE_MISUSE) rc = sqlite3_errcode(db_);
+    if (!sqlite3_get_autocommit(db_)) {
+        execQuiet(db_, "ROLLBACK TO one_write");
+        execQuiet(db_, "RELEASE one_write");
+    }
+    return rc;
 }
 
-bool SaveDatabase::writeUnsavedAgain() {
-    if (unsaved_.empty()) return true;
-    if (!db_ || readOnly_ || together_.depth > 0 || !sqlite3_get_autocommit(db_)) return false;
-    // One commit: on a disk that stays full it is one refusal, one line.
-    beginTogether();
-    return endTogether() && unsaved_.empty();
+bool SaveDatabase::transactionLost(int rc) const {
+    // The disk's refusal, or a failure that took the whole transaction
+    // with it (a table's own ROLLBACK): the commit cannot go in.
+    return isStorageFailure(rc) || sqlite3_get_autocommit(db_);
 }
 
-bool SaveDatabase::writeHeldInside() {
-    // Rows first, then the changes that wait for their rows.
-    const auto entries = unsaved_.inWritingOrder();
-    std::set<std::string> written;
-    for (const bool changesOfRows : {false, true}) {
-        for (const auto& [target, entry] : entries) {
-            if (entry.after.empty() != !changesOfRows) continue;
-            // Gone meanwhile (its row deleted), or still behind its row's insert.
-            if (!unsaved_.find(target) || (changesOfRows && unsaved_.find(entry.after) && !written.count(entry.after)))
-                continue;
-            const std::string value = entry.value.value_or(std::string());
-            const Change change{target, entry.step, entry.value ? &value : nullptr, entry.after};
-            if (!finishWrite(entry.step(), entry.part.c_str(), {change})) return false;
-            written.insert(target);
+void SaveDatabase::refuseCommit(const std::string& reason) {
+    together_.refused = true;
+    together_.reason = reason;
+    if (!sqlite3_get_autocommit(db_)) execQuiet(db_, "ROLLBACK");
+    // Everything it held goes back out of the save, in its order.
+    unsaved_.rollBack(reason);
+}
+
+bool SaveDatabase::openCommit() {
+    if (together_.refused) return false;
+    if (together_.begun) return true;
+    together_.begun = true;
+    if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        refuseCommit(sqlite3_errmsg(db_));
+        return false;
+    }
+    // What is held goes first, in the order it was made, so that nothing
+    // later goes in before it. A change whose row's insert stays out waits
+    // behind it. One that a table refuses again (no retry passes that) was
+    // said when it was first refused: it stays held, and the rest goes on.
+    for (UnsavedWrites::Entry& entry : unsaved_.entries()) {
+        if (entry.inCommit || (!entry.after.empty() && unsaved_.heldOut(entry.after))) continue;
+        std::string message;
+        const int rc = inSavepoint(entry.step, message);
+        if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+            entry.inCommit = true;
+        } else if (transactionLost(rc)) {
+            refuseCommit(message);
+            return false;
         }
     }
     return true;
 }
 
-void SaveDatabase::beginTogether() {
-    if (together_.depth++ > 0) return;
-    together_.refused = false;
-    together_.reason.clear();
-    together_.writes.clear();
-    if (!db_) return;
-    char* err = nullptr;
-    if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, &err) != SQLITE_OK) {
-        const std::string message = err ? err : sqlite3_errmsg(db_);
-        sqlite3_free(err);
-        refusedWrite(message.c_str());
-        return;
+bool SaveDatabase::apply(const char* part, std::vector<Change> changes, const UnsavedWrites::Step& now, Kind kind) {
+    if (!db_) return false;
+    // A write made alone goes in with everything held before it, or is held
+    // with it.
+    const bool alone = together_.depth == 0;
+    if (alone) beginTogether();
+    bool wrote = false;
+    bool waits = false;
+    std::string refusal;
+    if (openCommit()) {
+        for (const Change& change : changes)
+            waits = waits || (!change.after.empty() && unsaved_.heldOut(change.after));
+        if (!waits) {
+            const int rc = inSavepoint(now, refusal);
+            wrote = rc == SQLITE_DONE || rc == SQLITE_ROW;
+            if (!wrote && transactionLost(rc)) refuseCommit(refusal);
+        }
     }
-    // What was left out comes first, so that nothing later goes in before it.
-    writeHeldInside();
+    const bool refusedAlone = !wrote && !together_.refused && !waits;
+    // A file tree made alone is the file system's to take back when it is
+    // refused: the game then never has it, and what is held stays as it was.
+    const bool takenBack = kind == Kind::Tree && alone;
+    int made = 0;
+    for (Change& change : changes) {
+        if (!wrote && takenBack) continue;
+        UnsavedWrites::Entry entry;
+        entry.target = std::move(change.target);
+        entry.part = part;
+        entry.step = std::move(change.step);
+        if (change.value) entry.value = *change.value;
+        entry.after = std::move(change.after);
+        entry.readsSave = kind == Kind::ReadsSave;
+        entry.inCommit = wrote;
+        if (!wrote) {
+            const UnsavedWrites::Entry* insert = waits ? unsaved_.shown(entry.after) : nullptr;
+            unsaved_.hold(entry, together_.refused ? together_.reason : insert ? insert->reason : refusal);
+        }
+        if (!takenBack) change.replaces.push_back(entry.target);
+        made = unsaved_.add(std::move(entry), takenBack ? std::vector<std::string>() : change.replaces);
+    }
+    if (!wrote) together_.partial = true;
+    // A table's refusal is said at once; the disk's once for the commit.
+    if (refusedAlone) refusedWrite(refusal);
+    if (!alone) return wrote || kind == Kind::Tree;
+    const bool wentIn = endTogether() && wrote;
+    if (!wentIn && made != 0 && takenBack) unsaved_.drop(made);
+    return wentIn;
+}
+
+bool SaveDatabase::store(const char* part, Change change) {
+    const UnsavedWrites::Step step = change.step;
+    return apply(part, {std::move(change)}, step);
+}
+
+bool SaveDatabase::writeUnsavedAgain() {
+    if (unsaved_.empty()) return true;
+    if (!db_ || readOnly_ || together_.depth > 0) return false;
+    // One commit: on a disk that stays full it is one refusal, one line.
+    beginTogether();
+    openCommit();
+    endTogether();
+    return unsaved_.nothingHeld();
+}
+
+void SaveDatabase::beginTogether() {
+    ++together_.depth;
 }
 
 bool SaveDatabase::endTogether() {
     if (together_.depth == 0) return true;
     if (--together_.depth > 0) return !together_.refused;
-    Together done = std::move(together_);
+    Together done = together_;
     together_ = Together{};
     if (!db_) return false;
-    std::string refusal;
-    if (!done.refused) {
+    if (done.begun && !done.refused) {
         char* err = nullptr;
-        if (sqlite3_get_autocommit(db_) || sqlite3_exec(db_, "COMMIT", nullptr, nullptr, &err) == SQLITE_OK) {
-            for (const auto& write : done.writes) unsaved_.forget(write.first);
+        // A transaction that ended before its commit took its writes with it.
+        const bool lost = sqlite3_get_autocommit(db_);
+        if (!lost && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, &err) == SQLITE_OK) {
+            unsaved_.committed();
             checkpointWhenLogIsLong();
-            return true;
+            return !done.partial;
         }
-        refusal = err ? err : sqlite3_errmsg(db_);
+        done.reason = lost ? std::string("the save's transaction ended before its commit")
+                           : err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);
-    }
-    if (!sqlite3_get_autocommit(db_)) execQuiet(db_, "ROLLBACK");
-    // Everything goes back out of the save, in the order it was made.
-    for (auto& [target, entry] : done.writes) {
-        if (entry.reason.empty()) entry.reason = done.refused ? done.reason : refusal;
-        unsaved_.hold(target, std::move(entry));
+        together_.reason = done.reason;
+        refuseCommit(done.reason);
+        together_ = Together{};
+        done.refused = true;
     }
     // Said once everything is back out, so that what is told names it all.
-    if (!done.refused) refusedWrite(refusal.c_str());
-    return false;
+    if (done.refused) refusedWrite(done.reason);
+    return !done.refused && !done.partial;
 }
 
 void SaveDatabase::checkpointWhenLogIsLong() {
@@ -743,6 +772,10 @@ void SaveDatabase::close() {
     walFrames_ = 0;
     readOnly_ = false;
     unsaved_.clear();
+    // Writes that go together begin again on the next open save.
+    const int depth = together_.depth;
+    together_ = Together{};
+    together_.depth = depth;
 }
 
 bool SaveDatabase::removeSaveFiles(const std::string& path) {
@@ -796,51 +829,54 @@ bool SaveDatabase::createSchema() {
 }
 
 bool SaveDatabase::exec(const std::string& sql) {
-    return run(sql, false);
+    if (!db_) return false;
+    // Made again at its place, should the commit it goes in with be refused.
+    const UnsavedWrites::Step again = [this, sql] {
+        std::string ignored;
+        const int rc = runScriptText(sql, ignored);
+        return rc == SQLITE_OK || !isStorageFailure(rc) ? SQLITE_DONE : rc;
+    };
+    bool faulty = false;
+    const UnsavedWrites::Step now = [this, &sql, &faulty] {
+        std::string message;
+        const int rc = runScriptText(sql, message);
+        if (rc == SQLITE_OK) return SQLITE_DONE;
+        if (isStorageFailure(rc)) return rc;
+        // A fault of the text itself is the script's: what it wrote before
+        // the fault goes in as it is.
+        reportSqlError(message.c_str());
+        faulty = true;
+        return SQLITE_DONE;
+    };
+    return apply(kStory, {{newRowTarget("sql"), again}}, now, Kind::ReadsSave) && !faulty;
+}
+
+int SaveDatabase::runScriptText(const std::string& sql, std::string& message) {
+    std::string control;
+    sqlite3_set_authorizer(db_, &refuseTransactionControl, &control);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        message = !control.empty() ? "a script's SQL cannot begin or end a transaction (" + control + ")"
+                                   : err ? err : sqlite3_errmsg(db_);
+    sqlite3_free(err);
+    return rc;
 }
 
 bool SaveDatabase::write(const std::string& sql) {
-    return run(sql, true);
-}
-
-bool SaveDatabase::run(const std::string& sql, bool ownWrite) {
     if (!db_) return false;
-    // A script's text, made again should the writes it goes together with
-    // be refused.
-    UnsavedWrites::Step again;
-    if (!ownWrite && together_.depth > 0)
-        again = [this, sql] {
-            return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? SQLITE_DONE
-                                                                                      : sqlite3_errcode(db_);
-        };
-    const std::vector<Change> text{{newRowTarget("sql"), std::move(again)}};
-    if (!ownWrite && !mayWrite(kStory, text)) return false;
     const bool wasAutocommit = sqlite3_get_autocommit(db_) != 0;
     char* err = nullptr;
-    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-        // A fault of a script's own SQL text is the script's; the disk's
-        // refusal, or any failure of the game's own writes, loses play.
-        // What a script's text would have written has no key to tell a
-        // later write of the same by: it stays out.
-        if (ownWrite) {
-            refusedWrite(err);
-        } else if (isStorageFailure(rc)) {
-            const std::vector<Change> partly{{text[0].target, nullptr}};
-            refusedWrite(err, kStory, &partly);
-        } else {
-            reportSqlError(err);
-        }
-        sqlite3_free(err);
-        // A text that opened its own transaction and then failed part-way
-        // would leave it open, and every later write would silently join it.
-        // A transaction the caller had already opened is left alone.
-        if (wasAutocommit && sqlite3_get_autocommit(db_) == 0) execQuiet(db_, "ROLLBACK");
-        return false;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) == SQLITE_OK) {
+        checkpointWhenLogIsLong();
+        return true;
     }
-    if (!ownWrite && together_.depth > 0) noteTogether(kStory, text[0]);
-    checkpointWhenLogIsLong();
-    return true;
+    refusedWrite(err ? err : sqlite3_errmsg(db_));
+    sqlite3_free(err);
+    // Never leave behind a transaction that this text opened.
+    if (wasAutocommit && sqlite3_get_autocommit(db_) == 0) execQuiet(db_, "ROLLBACK");
+    return false;
 }
 
 bool SaveDatabase::runSqlFile(const std::string& path) {
@@ -919,8 +955,7 @@ bool SaveDatabase::setGameStates(const std::vector<std::pair<std::string, std::s
                            },
                            &value});
     }
-    if (!mayWrite(kProgress, changes)) return false;
-    return finishWrite(st.step(), kProgress, changes);
+    return apply(kProgress, std::move(changes), [&st] { return st.step(); });
 }
 
 std::string SaveDatabase::getRegistry(const std::string& section, const std::string& key,
@@ -947,7 +982,7 @@ bool SaveDatabase::setRegistry(const std::string& section, const std::string& ke
 
 // ---- file tree -------------------------------------------------------------------
 
-int SaveDatabase::writeTree(const std::vector<VfsRow>& rows, std::string& message) {
+int SaveDatabase::writeTree(const std::vector<VfsRow>& rows) {
     int rc = sqlite3_exec(db_, "DELETE FROM vfs", nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
     if (rc == SQLITE_OK)
@@ -973,44 +1008,17 @@ int SaveDatabase::writeTree(const std::vector<VfsRow>& rows, std::string& messag
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
         sqlite3_reset(ins);
     }
-    if (rc != SQLITE_OK) message = sqlite3_errmsg(db_);
+    // The connection keeps the reason of a failed step past the finalize.
     sqlite3_finalize(ins);
     return rc == SQLITE_OK ? SQLITE_DONE : rc;
 }
 
 bool SaveDatabase::saveVfs(const std::vector<VfsRow>& rows) {
     if (!db_) return false;
-    // A savepoint nests inside a transaction the caller may have open and
-    // commits nothing of it; on its own it acts as one transaction.
-    const bool outermost = sqlite3_get_autocommit(db_) != 0;
-    // The whole tree is written again at every change and every save. One
-    // refused was taken back in memory too; one that went in with writes
-    // that were then refused together is written again with them.
-    const std::vector<Change> refused{{"vfs", nullptr}};
-    if (!mayWrite(kFiles, refused)) return false;
-    std::string message;
-    int rc = sqlite3_exec(db_, "SAVEPOINT vfs_store", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) message = sqlite3_errmsg(db_);
-    if (rc == SQLITE_OK && writeTree(rows, message) == SQLITE_DONE &&
-        sqlite3_exec(db_, "RELEASE vfs_store", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        // The rows are kept for that only while writes go together.
-        UnsavedWrites::Step again;
-        if (together_.depth > 0)
-            again = [this, rows] {
-                std::string ignored;
-                return writeTree(rows, ignored);
-            };
-        return finishWrite(SQLITE_DONE, kFiles, {{"vfs", std::move(again)}});
-    }
-    if (message.empty()) message = sqlite3_errmsg(db_);
-    refusedWrite(message.c_str(), kFiles, &refused);
-    if (rc == SQLITE_OK) {
-        execQuiet(db_, "ROLLBACK TO vfs_store");
-        execQuiet(db_, "RELEASE vfs_store");
-    }
-    // Never leave behind a transaction that this store opened.
-    if (outermost && sqlite3_get_autocommit(db_) == 0) execQuiet(db_, "ROLLBACK");
-    return false;
+    // The whole tree is written at every change and every save, in one
+    // piece; held, it is written again as the game had it.
+    const UnsavedWrites::Step tree = [this, rows] { return writeTree(rows); };
+    return apply(kFiles, {{"vfs", tree}}, tree, Kind::Tree);
 }
 
 std::vector<SaveDatabase::VfsRow> SaveDatabase::loadVfs() const {
@@ -1271,7 +1279,7 @@ bool SaveDatabase::insertForumThread(const ForumThreadRow& r) {
         return st.text(1, r.id).text(2, r.board_id).text(3, r.title).text(4, r.author).text(5, r.created_at)
             .flag(6, r.pinned).optText(7, r.gate).integer(8, r.min_day).integer(9, r.max_day)
             .flag(10, r.posted).step();
-    }});
+    }, nullptr, std::string(), {rowTarget("thread posted", r.id)}});
 }
 
 bool SaveDatabase::insertForumPost(const ForumPostRow& r) {
@@ -1303,13 +1311,11 @@ bool SaveDatabase::insertBlogArticle(const BlogArticleRow& r) {
         return st.text(1, r.id).text(2, r.site_id).text(3, r.title).text(4, r.author).text(5, r.date)
             .text(6, r.summary).text(7, r.body).optText(8, r.gate).integer(9, r.min_day)
             .integer(10, r.max_day).flag(11, r.posted).step();
-    }});
+    }, nullptr, std::string(), {rowTarget("article posted", r.id)}});
 }
 
 bool SaveDatabase::insertMail(const MailRow& r) {
-    // A later write of the row ends its held delete: nothing older lands
-    // over it.
-    unsaved_.forget(rowTarget("mail deleted", r.id));
+    // The whole row: it writes over every earlier write of it, a delete too.
     return store(kMail, {rowTarget("mail_messages", r.id), [this, r] {
         Statement st(db_,
                      "INSERT OR REPLACE INTO mail_messages (id, folder_id, from_addr, to_addr, subject, "
@@ -1318,7 +1324,7 @@ bool SaveDatabase::insertMail(const MailRow& r) {
         return st.text(1, r.id).text(2, r.folder_id).text(3, r.from_addr).text(4, r.to_addr)
             .text(5, r.subject).text(6, r.date).text(7, r.body).flag(8, r.read).optText(9, r.gate)
             .flag(10, r.delivered).integer(11, r.min_day).integer(12, r.max_day).step();
-    }});
+    }, nullptr, std::string(), mailWrites(r.id)});
 }
 
 bool SaveDatabase::setForumPlayerUsername(const std::string& siteId, const std::string& username) {
@@ -1386,16 +1392,14 @@ bool SaveDatabase::moveMail(const std::string& mailId, const std::string& folder
 }
 
 bool SaveDatabase::deleteMail(const std::string& mailId) {
-    if (!store(kMail, {rowTarget("mail deleted", mailId),
-                       keyedStep(db_, "DELETE FROM mail_messages WHERE id = ?", mailId)}))
-        return false;
-    forgetMail(mailId);
-    return true;
+    return store(kMail, {rowTarget("mail deleted", mailId),
+                         keyedStep(db_, "DELETE FROM mail_messages WHERE id = ?", mailId), nullptr, std::string(),
+                         mailWrites(mailId)});
 }
 
 bool SaveDatabase::clearMailFolder(const std::string& folderId) {
-    // What is refused is held as the deletion of each mail it held, so that
-    // mail filed there later is not deleted with them when it is written again.
+    // Held, it is the deletion of each mail it held, so that mail filed
+    // there later is not deleted with them when it is written again.
     std::vector<std::string> ids;
     {
         Statement st(db_, "SELECT id FROM mail_messages WHERE folder_id = ? AND " VH_DELIVERED(""));
@@ -1404,12 +1408,11 @@ bool SaveDatabase::clearMailFolder(const std::string& folderId) {
     }
     std::vector<Change> changes;
     for (const std::string& id : ids)
-        changes.push_back({rowTarget("mail deleted", id), keyedStep(db_, "DELETE FROM mail_messages WHERE id = ?", id)});
-    if (!mayWrite(kMail, changes)) return false;
+        changes.push_back({rowTarget("mail deleted", id), keyedStep(db_, "DELETE FROM mail_messages WHERE id = ?", id),
+                           nullptr, std::string(), mailWrites(id)});
     Statement st(db_, "DELETE FROM mail_messages WHERE folder_id = ? AND " VH_DELIVERED(""), Statement::Write);
-    if (!finishWrite(st.text(1, folderId).step(), kMail, changes)) return false;
-    for (const std::string& id : ids) forgetMail(id);
-    return true;
+    st.text(1, folderId);
+    return apply(kMail, std::move(changes), [&st] { return st.step(); });
 }
 
 // ---- the night's start -----------------------------------------------------------
@@ -1522,29 +1525,12 @@ int SaveDatabase::copyNightStartStep(bool keep, int day) {
     return st.text(1, kNightStartDayKey).text(2, std::to_string(day)).step();
 }
 
-bool SaveDatabase::copyNightStart(bool keep, int day) {
-    if (!db_) return false;
-    // Goes in together: a kill, or a refusal part-way, leaves the save as
-    // it was. A copy that is refused is made again with what it goes
-    // together with; meanwhile the night is the one it copies.
-    beginTogether();
-    const std::string night = std::to_string(day);
-    std::vector<Change> copy;
-    if (keep)
-        copy.push_back({rowTarget("game_state", kNightStartDayKey),
-                        [this, day] { return copyNightStartStep(true, day); }, &night});
-    if (mayWrite(kProgress, copy)) {
-        const int rc = copyNightStartStep(keep, day);
-        if (keep)
-            finishWrite(rc, kProgress, copy);
-        else if (rc != SQLITE_DONE)
-            refusedWrite(sqlite3_errmsg(db_));
-    }
-    return endTogether();
-}
-
 bool SaveDatabase::keepNightStart(int day) {
-    return copyNightStart(true, day);
+    // A copy that is held is made again at its place among the writes: it
+    // copies the night as it started, whatever came after.
+    const std::string night = std::to_string(day);
+    const UnsavedWrites::Step copy = [this, day] { return copyNightStartStep(true, day); };
+    return apply(kProgress, {{rowTarget("game_state", kNightStartDayKey), copy, &night}}, copy, Kind::ReadsSave);
 }
 
 int SaveDatabase::nightStartDay() const {
@@ -1566,9 +1552,17 @@ bool SaveDatabase::nightDone() const {
 }
 
 bool SaveDatabase::restoreNightStart() {
-    // Whatever refused writes hold out of the save goes in first, a copy
-    // among it, or nothing is put back.
-    if (nightStartDay() <= 0 || !copyNightStart(false, 0)) return false;
+    if (!db_ || nightStartDay() <= 0) return false;
+    // In one commit after everything held, a copy among it, or nothing is
+    // put back and what is held stays as it was: the restore itself is
+    // never held.
+    beginTogether();
+    if (openCommit()) {
+        std::string message;
+        const int rc = inSavepoint([this] { return copyNightStartStep(false, 0); }, message);
+        if (rc != SQLITE_DONE) refuseCommit(message);
+    }
+    if (!endTogether()) return false;
     // What the abandoned try could not write is taken back with the rest.
     unsaved_.forgetIf(putBackByNightStart);
     return true;

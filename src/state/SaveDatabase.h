@@ -24,14 +24,16 @@ struct sqlite3;
 // Every write checks its result: one that fails, for whatever reason (the
 // disk refused it, a constraint of the table, a statement that does not
 // prepare), is one "[save] Could not save: <reason>" line, counted in
-// failedWrites() and told to onWriteFailed. What it would have written stays
-// out of the save (unsaved()) until a write of the same target goes in: the
-// same key of a key-value table, the same mark or move of the same row, the
-// same new row, the whole file tree again. Meanwhile the game plays on with
-// it: reads give the latest value refused, a refused release or delivery
-// counts as made. writeUnsavedAgain() writes the latest of each again. Only
-// exec() tells a fault of the SQL text it was given apart, as one "[save]
-// SQL error: ..." line; what a script's text would have written stays out.
+// failedWrites() and told to onWriteFailed. What it would have written is
+// held out of the save (unsaved()), and the game plays on with it: reads
+// give the latest value held, a held release or delivery counts as made.
+// While anything is held, every later write joins it: the next write goes
+// in in one commit after everything held, written again in the order the
+// game made it, or all of it stays held. So the save only ever moves
+// forward to a state the game was in. A write that a table refuses (no
+// retry passes that) is written again with every later commit, silently,
+// and does not keep the rest out. Only exec() tells a fault of the SQL
+// text it was given apart, as one "[save] SQL error: ..." line.
 //
 // The log (the -wal file) is copied into the save file only by checkpoint(),
 // at open and at close, so a closed save is one file. Every log begins by
@@ -189,20 +191,17 @@ public:
     // first refusal: "the mail (mail refused), the files (database or disk
     // is full)". Empty when everything written since the open went in.
     std::string unsaved() const { return unsaved_.describe(); }
-    bool allSaved() const { return unsaved_.empty(); }
-    // Writes again, in one commit, the latest value of everything refused
-    // writes have left out (the file tree is the file system's to write).
-    // True when nothing is left out afterwards.
+    bool allSaved() const { return unsaved_.nothingHeld(); }
+    // Writes again, in one commit, everything held out of the save, in its
+    // order. True when nothing is held afterwards.
     bool writeUnsavedAgain();
     // The writes from beginTogether() to endTogether() go into the save in
-    // one commit, after the latest value of everything refused writes have
-    // left out (as writeUnsavedAgain writes it), or none of it does: a kill
-    // before the commit leaves the save as it was. Once one of them is
-    // refused, the rest are not tried (no line each); at the end all of
-    // them are held out of the save as refused writes are, in the order
-    // they were made: the game plays on with them, and the next save, or
-    // the next writes that go together, write them again. Nested pairs
-    // join the outermost one.
+    // one commit, after everything held out of it, or none of it does: a
+    // kill before the commit leaves the save as it was. Nothing is begun
+    // until the first write. Once the disk refuses one of them, the rest
+    // are not tried (no line each); all of them are held out of the save
+    // in the order they were made (the game plays on with them), said in
+    // one line at the end. Nested pairs join the outermost one.
     void beginTogether();
     // True when it all went in.
     bool endTogether();
@@ -233,7 +232,9 @@ public:
     // only once the tables have.
     bool createSchema();
     // Runs SQL text (a script's seed file); a fault of the text itself is an
-    // "SQL error" line, a refusal of the disk a failed write.
+    // "SQL error" line (what went before it stays), a refusal of the disk a
+    // failed write. A text may not begin, end or mark a transaction: the
+    // game's own commits are not its to end.
     bool exec(const std::string& sql);
     bool runSqlFile(const std::string& path);
     static bool fileExists(const std::string& path);
@@ -256,7 +257,9 @@ public:
 
     // ---- file tree -------------------------------------------------------------
 
-    // Replaces the whole stored tree atomically; false (old tree kept) on any error.
+    // Replaces the whole stored tree atomically. Refused on its own, it is
+    // false and not held: the caller takes the change back. Among writes
+    // that go together it is held with them (and true), as the game has it.
     bool saveVfs(const std::vector<VfsRow>& rows);
     std::vector<VfsRow> loadVfs() const;
 
@@ -327,18 +330,18 @@ public:
     // the story's marks, the forum visits), the mail, forum and blog rows
     // with their delivery, release and read marks, and the read and visit
     // marks that gates read. The file tree and the desktop's settings are
-    // not in it. Written in one transaction with the night's number, over
-    // the copy of an earlier night; a refusal leaves the earlier copy whole
-    // in the save, and the copy is held out of it as a refused write is
-    // (written again with what is held before and after it).
+    // not in it. Written in one piece with the night's number, over the
+    // copy of an earlier night; a refusal leaves the earlier copy whole in
+    // the save, and the copy is held as a refused write is: made again at
+    // its place among the held writes, so it copies the night as it started.
     bool keepNightStart(int day);
     // The night whose start the copy holds; 0 when there is none.
     int nightStartDay() const;
     // Puts the story's part of the save back as the copy holds it, in one
-    // transaction with everything refused writes left out before it (a
-    // copy among it): what came later is taken back, what went since comes
-    // back. False, with the save and what is held out of it as they were,
-    // when there is no copy or that transaction was refused.
+    // commit after everything held out of the save (a copy among it): what
+    // came later is taken back, what went since comes back. False, with the
+    // save and what is held out of it as they were, when there is no copy
+    // or that commit was refused.
     bool restoreNightStart();
     // The current night's work is done (game_state "current_day" noted as
     // done): a start after a shut down goes on with it, never back to its start.
@@ -358,75 +361,81 @@ private:
     // again, and the refusal is said once.
     bool openClaimed(const std::string& path, bool fresh = false);
     // One target of a write: the statement that writes it again, a key's
-    // value and, for a change of a row, the target of that row's insert.
+    // value, for a change of a row the target of that row's insert, and the
+    // targets of earlier writes it writes over (its own aside).
     struct Change {
         Change(std::string target_, UnsavedWrites::Step step_, const std::string* value_ = nullptr,
-               std::string after_ = std::string())
-            : target(std::move(target_)), step(std::move(step_)), value(value_), after(std::move(after_)) {}
+               std::string after_ = std::string(), std::vector<std::string> replaces_ = {})
+            : target(std::move(target_)), step(std::move(step_)), value(value_), after(std::move(after_)),
+              replaces(std::move(replaces_)) {}
         std::string target;
         UnsavedWrites::Step step;
         const std::string* value = nullptr;
         std::string after;
+        std::vector<std::string> replaces;
     };
-    // A failed write: one line, counted and told (silent on a read-only save,
-    // said once at open). With a part, what it wrote (`changes`) is held
-    // out of the save until a write of the same target goes in.
-    void refusedWrite(const char* message, const char* part = nullptr, const std::vector<Change>* changes = nullptr);
-    void hold(const char* part, const std::string& reason, const Change& change);
-    static UnsavedWrites::Entry heldEntry(const char* part, const std::string& reason, const Change& change);
-    // The game's own SQL text: any failure is a failed write, and leaves
-    // nothing out of the save (its own bookkeeping, the schema).
-    bool write(const std::string& sql);
-    bool run(const std::string& sql, bool ownWrite);
-    // Runs a change and finishes it. A change of a row whose own insert is
-    // still out of the save waits behind it, held without a write.
+    // What a write is, for what becomes of it: a file tree (taken back by
+    // the caller when refused on its own), a write whose result depends on
+    // what the save holds (a copy, a script's text: nothing before it is
+    // written over), or any other.
+    enum class Kind { Plain, Tree, ReadsSave };
+    // A failed write: one line, counted and told (silent on a read-only
+    // save, said once at open).
+    void refusedWrite(const std::string& reason);
+    // Makes a write of `changes`, things of `part`: `now` runs it, inside
+    // the commit of the writes that go together (one of its own when made
+    // alone), after everything held. A change of a row whose own insert is
+    // still held waits behind it, held without a write. True when it was
+    // written (a tree among writes that go together also when held).
+    bool apply(const char* part, std::vector<Change> changes, const UnsavedWrites::Step& now, Kind kind = Kind::Plain);
     bool store(const char* part, Change change);
-    // The step result of a write of `changes`, things of `part`: true when
-    // it was written.
-    bool finishWrite(int rc, const char* part, const std::vector<Change>& changes);
+    // Begins the commit of the writes that go together and writes again
+    // everything held, in its order; false once it is refused.
+    bool openCommit();
+    // The commit cannot go in (the disk refused, or the transaction was
+    // lost): it is rolled back and everything of it held.
+    void refuseCommit(const std::string& reason);
+    // Runs a step inside a savepoint, undone when it fails; its result, the
+    // reason of a failure in `message`.
+    int inSavepoint(const UnsavedWrites::Step& step, std::string& message);
+    // A failure with that result loses the open transaction.
+    bool transactionLost(int rc) const;
+    // The game's own SQL text: any failure is a failed write, and nothing
+    // is held (its own bookkeeping, the schema).
+    bool write(const std::string& sql);
+    // A script's text, with statements that begin or end a transaction
+    // refused; SQLite's result, the reason of a failure in `message`.
+    int runScriptText(const std::string& sql, std::string& message);
     // The target of a write whose row has no key of its own (a new row, a
     // script's text): no later write is the same one.
     std::string newRowTarget(const char* kind);
-    // The value a refused write left for a key, while it is out of the save.
+    // The value a held write left for a key, while it is out of the save.
     const std::string* heldValue(const std::string& target) const;
-    // A mail row is gone: nothing of it is out of the save any more.
-    void forgetMail(const std::string& mailId);
     void checkpointWhenLogIsLong();
     // TRUNCATE checkpoint; `emptied`: every frame reached the file.
     bool copyLogIntoSave(bool& emptied);
-    // Replaces the stored tree with `rows`; SQLite's result, the reason of
-    // a failure in `message`.
-    int writeTree(const std::vector<VfsRow>& rows, std::string& message);
-    // keepNightStart (keep) or restoreNightStart.
-    bool copyNightStart(bool keep, int day);
+    // Replaces the stored tree with `rows`; SQLite's result.
+    int writeTree(const std::vector<VfsRow>& rows);
     // The copy's statements in a savepoint; SQLite's result, the savepoint
     // undone on failure.
     int copyNightStartStep(bool keep, int day);
-
-    // Between beginTogether and endTogether: a write that is not tried,
-    // since one before it in the same commit was refused, is held as if
-    // refused (false); true when it may run.
-    bool mayWrite(const char* part, const std::vector<Change>& changes);
-    // A write between beginTogether and endTogether, in the order made.
-    void noteTogether(const char* part, const Change& change);
-    // The latest value of everything held out of the save, each written
-    // again inside the open transaction; false once one is refused.
-    bool writeHeldInside();
 
     sqlite3* db_ = nullptr;
     std::string path_;
     int walFrames_ = 0;
     int newRows_ = 0;  // targets made by newRowTarget
     int failedWrites_ = 0;
-    // Refused writes not yet written again, by target.
+    // The writes not in the save yet, in their order.
     UnsavedWrites unsaved_;
-    // The writes that go together (beginTogether): how deeply nested, the
-    // first refusal's reason once one was refused, and each write made.
+    // The writes that go together (beginTogether): how deeply nested,
+    // whether their commit is begun, the refusal's reason once it is
+    // refused, and whether a write of them was refused on its own.
     struct Together {
         int depth = 0;
+        bool begun = false;
         bool refused = false;
         std::string reason;
-        std::vector<std::pair<std::string, UnsavedWrites::Entry>> writes;
+        bool partial = false;
     };
     Together together_;
     bool readOnly_ = false;

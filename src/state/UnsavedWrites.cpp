@@ -3,52 +3,86 @@
 #include <algorithm>
 #include <iterator>
 
-void UnsavedWrites::hold(const std::string& target, Entry latest) {
-    latest.sequence = ++counter_;
-    auto [it, added] = entries_.try_emplace(target);
-    if (added) {
-        latest.order = latest.sequence;
-    } else {
-        latest.order = it->second.order;
-        latest.part = std::move(it->second.part);
-        latest.reason = std::move(it->second.reason);
+int UnsavedWrites::add(Entry entry, const std::vector<std::string>& replaced) {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        const bool over = it->sequence > lastReader_ && !it->readsSave &&
+                          std::find(replaced.begin(), replaced.end(), it->target) != replaced.end();
+        if (!over) {
+            ++it;
+            continue;
+        }
+        if (it->target == entry.target && it->order != 0) {
+            entry.order = it->order;
+            entry.reason = it->reason;
+        }
+        it = entries_.erase(it);
     }
-    it->second = std::move(latest);
+    entry.sequence = ++made_;
+    if (entry.readsSave) lastReader_ = entry.sequence;
+    entries_.push_back(std::move(entry));
+    reindex();
+    return made_;
 }
 
-void UnsavedWrites::forget(const std::string& target) {
-    entries_.erase(target);
+void UnsavedWrites::drop(int sequence) {
+    entries_.remove_if([sequence](const Entry& entry) { return entry.sequence == sequence; });
+    reindex();
+}
+
+void UnsavedWrites::hold(Entry& entry, const std::string& reason) {
+    entry.inCommit = false;
+    if (entry.order == 0) {
+        entry.order = ++refusals_;
+        entry.reason = reason;
+    }
+}
+
+void UnsavedWrites::rollBack(const std::string& reason) {
+    for (Entry& entry : entries_)
+        if (entry.inCommit) hold(entry, reason);
+}
+
+void UnsavedWrites::committed() {
+    entries_.remove_if([](const Entry& entry) { return entry.inCommit; });
+    reindex();
 }
 
 void UnsavedWrites::forgetIf(const std::function<bool(const std::string& target)>& gone) {
-    for (auto it = entries_.begin(); it != entries_.end();) it = gone(it->first) ? entries_.erase(it) : std::next(it);
+    entries_.remove_if([&gone](const Entry& entry) { return gone(entry.target); });
+    reindex();
 }
 
-const UnsavedWrites::Entry* UnsavedWrites::find(const std::string& target) const {
-    if (entries_.empty()) return nullptr;
-    const auto it = entries_.find(target);
-    return it == entries_.end() ? nullptr : &it->second;
+void UnsavedWrites::clear() {
+    entries_.clear();
+    latest_.clear();
 }
 
-std::vector<std::pair<std::string, UnsavedWrites::Entry>> UnsavedWrites::inWritingOrder() const {
-    std::vector<std::pair<std::string, Entry>> out;
-    for (const auto& entry : entries_)
-        if (entry.second.step) out.push_back(entry);
-    std::sort(out.begin(), out.end(),
-              [](const auto& a, const auto& b) { return a.second.sequence < b.second.sequence; });
-    return out;
+bool UnsavedWrites::nothingHeld() const {
+    return std::all_of(entries_.begin(), entries_.end(), [](const Entry& entry) { return entry.inCommit; });
+}
+
+const UnsavedWrites::Entry* UnsavedWrites::shown(const std::string& target) const {
+    if (latest_.empty()) return nullptr;
+    const auto it = latest_.find(target);
+    return it == latest_.end() || it->second->inCommit ? nullptr : &*it->second;
 }
 
 std::string UnsavedWrites::describe() const {
-    std::vector<const Entry*> out;
-    for (const auto& entry : entries_) out.push_back(&entry.second);
-    std::sort(out.begin(), out.end(), [](const Entry* a, const Entry* b) { return a->order < b->order; });
+    std::vector<const Entry*> held;
+    for (const Entry& entry : entries_)
+        if (!entry.inCommit) held.push_back(&entry);
+    std::stable_sort(held.begin(), held.end(), [](const Entry* a, const Entry* b) { return a->order < b->order; });
     std::string text;
     std::vector<std::string> said;
-    for (const Entry* e : out) {
+    for (const Entry* e : held) {
         if (std::find(said.begin(), said.end(), e->part) != said.end()) continue;
         said.push_back(e->part);
         text += (text.empty() ? "" : ", ") + e->part + " (" + e->reason + ")";
     }
     return text;
+}
+
+void UnsavedWrites::reindex() {
+    latest_.clear();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) latest_[it->target] = it;
 }

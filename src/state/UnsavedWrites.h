@@ -1,50 +1,75 @@
 #pragma once
 
 #include <functional>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-// What refused writes of the open save have left out of it, by target (one
-// key of a key-value table, one mark or move of one row, one new row). Each
-// entry keeps the latest value the game wrote there, so that the game plays
-// on with it and the next save writes that value, whatever came between:
-// nothing is written twice, nothing older over something newer.
+// The writes of the open save that are not in it yet, in the order the game
+// made them: those inside the commit that is open (they go in with it) and
+// those a refusal holds out of the save (they go in, in their order, with
+// the next commit that goes in). Replayed in that order, they bring the
+// save to the game's state as it is now, so nothing later ever goes in
+// ahead of them. Meanwhile the game plays on with what is held: reads give
+// a key's latest value held, and a held mark counts as made.
 class UnsavedWrites {
 public:
     // Runs the write again; SQLite's step result.
     using Step = std::function<int()>;
 
     struct Entry {
-        int order = 0;     // of the first refusal: the order in which parts are named
-        int sequence = 0;  // of the latest attempt: the order in which they are written again
-        std::string part;  // the part of the game, as the player knows it
-        std::string reason;                // of the first refusal
-        Step step;                         // empty: it stays out of the save
+        std::string target;  // one key of a key-value table, one mark or move of one row, one new row
+        std::string part;    // the part of the game, as the player knows it
+        std::string reason;  // of its first refusal; empty while never refused
+        Step step;
         std::optional<std::string> value;  // a key's value, for the reads meanwhile
-        std::string after;                 // the target of its row's own insert, which goes in first
+        std::string after;     // the target of its row's own insert, which goes in first
+        bool readsSave = false;  // what it writes depends on what the save holds (a copy, a script's text)
+        bool inCommit = false;   // written inside the commit that is open
+        int order = 0;           // of the first refusal: the order in which parts are named
+        int sequence = 0;        // the order made
     };
 
-    // A write of `target` that did not go in: a target already held keeps
-    // the order and reason of its first refusal and takes the rest.
-    void hold(const std::string& target, Entry latest);
-    // The target went in, or its row is gone.
-    void forget(const std::string& target);
-    // Every target for which `gone` holds: what was written over it.
+    // A write made: it goes last. The earlier writes of `replaced` (its own
+    // target among them) that come after the last write that reads the save
+    // are dropped: it writes over them whatever they were. A dropped write of
+    // its own target hands it the order and reason of its first refusal.
+    // Returns the number it was made under.
+    int add(Entry entry, const std::vector<std::string>& replaced);
+    // The write made under that number is gone: the game took it back.
+    void drop(int sequence);
+    // Every write of the open commit is held out of the save, refused for
+    // `reason` (each keeps the reason of an earlier refusal).
+    void rollBack(const std::string& reason);
+    // The open commit went in: its writes are in the save.
+    void committed();
+    void hold(Entry& entry, const std::string& reason);
+    // Every held write whose target `gone` names.
     void forgetIf(const std::function<bool(const std::string& target)>& gone);
-    void clear() { entries_.clear(); }
+    void clear();
 
     bool empty() const { return entries_.empty(); }
-    const Entry* find(const std::string& target) const;
-    // The entries that can be written again, latest attempt last.
-    std::vector<std::pair<std::string, Entry>> inWritingOrder() const;
+    // Nothing is held out of the save (the open commit aside).
+    bool nothingHeld() const;
+    // The latest write of the target while it is held out of the save; null
+    // when there is none or it is in the open commit (reads find it there).
+    const Entry* shown(const std::string& target) const;
+    // Whether the latest write of the target is held out of the save.
+    bool heldOut(const std::string& target) const { return shown(target) != nullptr; }
+    std::list<Entry>& entries() { return entries_; }
     // "the mail (mail refused), the files (database or disk is full)": each
-    // part once, in the order first refused, with its first reason.
+    // part held once, in the order first refused, with its first reason.
     std::string describe() const;
 
 private:
-    std::map<std::string, Entry> entries_;
-    int counter_ = 0;
+    void reindex();
+
+    std::list<Entry> entries_;
+    std::map<std::string, std::list<Entry>::iterator> latest_;
+    int made_ = 0;
+    int refusals_ = 0;
+    // Nothing made up to this write that reads the save is dropped by a later write.
+    int lastReader_ = 0;
 };

@@ -463,8 +463,12 @@ TEST_F(ShellTest, AFullDiskInPlayIsToldAndNotCalledSaved)
     shell->registry.set("Story", "flag", "z");
     EXPECT_FALSE(shell->saveGame());
     const std::string full = testing::internal::GetCapturedStderr();
-    EXPECT_NE(full.find("[save] Not saved: the files (database or disk is full), "), std::string::npos) << full;
-    EXPECT_NE(full.find(", the settings and story flags (database or disk is full)"), std::string::npos) << full;
+    // The file refused on its own was taken back; the tree as the game has
+    // it is held by the save, behind the flag.
+    EXPECT_NE(full.find("[save] Not saved: the settings and story flags (database or disk is full), "
+                        "the files (database or disk is full), "),
+              std::string::npos)
+        << full;
 
     disk.unfill();
     testing::internal::CaptureStderr();
@@ -503,8 +507,9 @@ TEST_F(ShellTest, AnyWriteOfTheSaveThatFailsIsToldAndNotCalledSaved)
 }
 
 // A write refused in play is not forgotten by the saves after it: each save
-// writes it again, the game is not called saved while it is out of the
-// save, and the box and the line of each save say what is missing.
+// writes it again (a table's refusal, which no retry passes, is said once),
+// the game is not called saved while it is out of the save, and the box and
+// the line of each save say what is missing.
 TEST_F(ShellTest, AWriteRefusedInPlayKeepsTheGameFromBeingCalledSaved)
 {
     const std::string saves = fs::path(Shell::savePath(0)).parent_path().string();
@@ -547,8 +552,8 @@ TEST_F(ShellTest, AWriteRefusedInPlayKeepsTheGameFromBeingCalledSaved)
             EXPECT_EQ(saveBoxText(*wm), "") << c.what << ": said once";
         }
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(count(log, std::string("[save] Could not save: ") + c.reason + "\n"), 3)
-            << c.what << ": refused in play, then once at each save: " << log;
+        EXPECT_EQ(count(log, std::string("[save] Could not save: ") + c.reason + "\n"), 1)
+            << c.what << ": refused in play, then written again silently: " << log;
         EXPECT_EQ(count(log, "[save] Not saved: " + missing), 2) << c.what << ": " << log;
         EXPECT_EQ(log.find("Game saved"), std::string::npos) << c.what << ": " << log;
         // The game plays on with the mail read.

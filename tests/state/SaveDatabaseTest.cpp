@@ -247,14 +247,33 @@ TEST_F(SaveDatabaseTest, FailedSeedScriptDoesNotLeaveItsTransactionOpen) {
     EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key = 'after'"), std::vector<std::string>{"yes"});
     EXPECT_TRUE(query(path, "SELECT id FROM forum_sites").empty());
 
-    // A transaction the caller opened itself is not ended by a failing script.
-    ASSERT_TRUE(db.exec("BEGIN"));
-    db.setGameState("inside", "1");
-    CaptureStderr();
-    EXPECT_FALSE(db.exec("INSERT INTO nowhere VALUES (1)"));
-    GetCapturedStderr();
-    EXPECT_TRUE(db.exec("ROLLBACK"));
-    EXPECT_EQ(db.getGameState("inside", "gone"), "gone");
+}
+
+// A script's text cannot begin, end or mark a transaction: among writes
+// that go together it is refused with a clear line, and what goes together
+// goes in as it would have (what the text wrote before the refused
+// statement with it).
+TEST_F(SaveDatabaseTest, AScriptsTextCannotBeginOrEndTheGamesTransaction) {
+    const char* const texts[] = {"COMMIT", "END", "ROLLBACK", "BEGIN", "SAVEPOINT s", "RELEASE s", "ROLLBACK TO s",
+                                 "INSERT INTO game_state VALUES ('text', 'in'); COMMIT"};
+    for (const char* text : texts) {
+        db.beginTogether();
+        ASSERT_TRUE(db.setGameState("before", text));
+        CaptureStderr();
+        EXPECT_FALSE(db.exec(text)) << text;
+        const std::string err = GetCapturedStderr();
+        EXPECT_EQ(lineCount(err), 1) << text;
+        EXPECT_NE(err.find("[save] SQL error: a script's SQL cannot begin or end a transaction"), std::string::npos)
+            << err;
+        EXPECT_NE(query(path, "SELECT value FROM game_state WHERE key = 'before'"), std::vector<std::string>{text})
+            << "went in before the commit: " << text;
+        ASSERT_TRUE(db.setGameState("after", text));
+        EXPECT_TRUE(db.endTogether()) << text;
+        EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key IN ('before', 'after')"),
+                  (std::vector<std::string>{text, text}));
+        EXPECT_TRUE(db.allSaved());
+    }
+    EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key = 'text'"), std::vector<std::string>{"in"});
 }
 
 TEST_F(SaveDatabaseTest, SeedFiles) {
@@ -533,14 +552,13 @@ TEST_F(SaveDatabaseTest, FileTreeStoreIsAllOrNothing) {
     db.setGameState("after", "1");
     EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key = 'after'"), std::vector<std::string>{"1"});
 
-    // Inside a caller's transaction the store commits nothing of it.
-    ASSERT_TRUE(db.exec("BEGIN"));
+    // Among writes that go together the store goes in with their commit.
+    db.beginTogether();
     db.setGameState("outer", "1");
     ASSERT_TRUE(db.saveVfs({{"inner", "folder", "", "", false}}));
     EXPECT_TRUE(query(path, "SELECT path FROM vfs WHERE path = 'inner'").empty());
-    ASSERT_TRUE(db.exec("ROLLBACK"));
-    EXPECT_EQ(db.getGameState("outer", "none"), "none");
-    EXPECT_EQ(db.loadVfs().size(), 2u);
+    EXPECT_TRUE(db.endTogether());
+    EXPECT_EQ(query(path, "SELECT path FROM vfs"), std::vector<std::string>{"inner"});
 }
 
 // ---- content queries ----------------------------------------------------------------------------
@@ -1555,50 +1573,87 @@ TEST_F(SaveDatabaseTest, ARefusedWriteIsPlayedOnAndWrittenAgainAtItsLatestValue)
 }
 
 // Writes that go together go into the save in one commit, or none of them
-// does: a refusal leaves the save as it was (also to another connection,
-// as a kill would), is one line, and holds every write of it out, played
-// on until they go in, whole, before the next writes that go together.
-TEST_F(SaveDatabaseTest, WritesThatGoTogetherGoInWholeOrAreHeldInTheirOrder) {
+// does: the disk's refusal leaves the save as it was (also to another
+// connection, as a kill would), is one line, and holds every write of it
+// out, played on until they go in, whole, with the next commit.
+TEST(SaveDatabaseWrites, WritesThatGoTogetherGoInWholeOrAreHeldInTheirOrder) {
+    TempFolder dir;
+    FullDisk disk(dir.file("disk"), 2 << 20);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+    const std::string path = disk.folder() + "/save_0.db";
+    SaveDatabase db;
+    CaptureStderr();
+    ASSERT_TRUE(db.open(path));
+    ASSERT_TRUE(db.checkpoint());
+    GetCapturedStderr();
+    disk.fill();
     SaveDatabase::MailRow mail{"m1", "inbox", "a@b", "c@d", "Hi", "1999-11-08", "text", false, "", true, 0, 0};
-    ASSERT_TRUE(db.exec("CREATE TRIGGER no_flag BEFORE INSERT ON registry WHEN NEW.key = 'refused' "
-                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     db.beginTogether();
     EXPECT_TRUE(db.setRegistry("Story", "a", "1"));
     EXPECT_TRUE(db.insertMail(mail));
     EXPECT_TRUE(db.markMailRead("m1"));
-    // Not in the save before the commit.
-    EXPECT_TRUE(query(path, "SELECT id FROM mail_messages").empty());
+    db.setGameState("clock_minute", "5");
     CaptureStderr();
-    EXPECT_FALSE(db.setRegistry("Story", "refused", "during"));
-    EXPECT_FALSE(db.setGameState("clock_minute", "5"));
     EXPECT_FALSE(db.endTogether());
     EXPECT_EQ(lineCount(GetCapturedStderr()), 1);
     EXPECT_TRUE(query(path, "SELECT value FROM registry WHERE section = 'Story'").empty());
     EXPECT_TRUE(query(path, "SELECT id FROM mail_messages").empty());
     EXPECT_TRUE(query(path, "SELECT value FROM game_state WHERE key = 'clock_minute'").empty());
     EXPECT_EQ(db.getRegistry("Story", "a", ""), "1");
-    EXPECT_EQ(db.getRegistry("Story", "refused", ""), "during");
     EXPECT_EQ(db.getGameState("clock_minute", ""), "5");
-    EXPECT_EQ(db.unsaved(), "the settings and story flags (refused), the game's progress (refused), "
-                            "the mail (refused)");
+    const std::string full = sqlite3_errstr(SQLITE_FULL);
+    EXPECT_EQ(db.unsaved(), "the settings and story flags (" + full + "), the mail (" + full +
+                                "), the game's progress (" + full + ")");
 
-    // Refused again at the next writes that go together: they stay out too.
+    // Refused again with the next writes: they stay out too, one line.
     CaptureStderr();
     db.beginTogether();
-    EXPECT_FALSE(db.setGameState("clock_minute", "6"));
+    db.setGameState("clock_minute", "6");
     EXPECT_FALSE(db.endTogether());
     EXPECT_EQ(lineCount(GetCapturedStderr()), 1);
     EXPECT_TRUE(query(path, "SELECT value FROM game_state WHERE key = 'clock_minute'").empty());
 
-    ASSERT_TRUE(db.exec("DROP TRIGGER no_flag"));
+    disk.unfill();
     db.beginTogether();
     EXPECT_TRUE(db.setGameState("clock_minute", "7"));
     EXPECT_TRUE(db.endTogether());
     EXPECT_TRUE(db.allSaved());
-    EXPECT_EQ(query(path, "SELECT key || '=' || value FROM registry WHERE section = 'Story' ORDER BY key"),
-              (std::vector<std::string>{"a=1", "refused=during"}));
+    EXPECT_EQ(query(path, "SELECT key || '=' || value FROM registry WHERE section = 'Story'"),
+              std::vector<std::string>{"a=1"});
     EXPECT_EQ(query(path, "SELECT id || ' read=' || read FROM mail_messages"), std::vector<std::string>{"m1 read=1"});
     EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key = 'clock_minute'"), std::vector<std::string>{"7"});
+    db.close();
+}
+
+// A write that a table refuses (no retry passes that) is said once and
+// held, played on and written again with every later commit, silently; it
+// keeps nothing else out of the save.
+TEST_F(SaveDatabaseTest, AWriteATableRefusesKeepsNothingElseOut) {
+    ASSERT_TRUE(db.exec("CREATE TRIGGER no_flag BEFORE INSERT ON registry WHEN NEW.key = 'refused' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    db.beginTogether();
+    EXPECT_TRUE(db.setRegistry("Story", "a", "1"));
+    CaptureStderr();
+    EXPECT_FALSE(db.setRegistry("Story", "refused", "during"));
+    EXPECT_EQ(GetCapturedStderr(), "[save] Could not save: refused\n");
+    EXPECT_TRUE(db.setGameState("clock_minute", "5"));
+    EXPECT_FALSE(db.endTogether()) << "not all of it went in";
+    EXPECT_EQ(query(path, "SELECT key || '=' || value FROM registry WHERE section = 'Story'"),
+              std::vector<std::string>{"a=1"});
+    EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key = 'clock_minute'"), std::vector<std::string>{"5"});
+    EXPECT_EQ(db.getRegistry("Story", "refused", ""), "during");
+    EXPECT_EQ(db.unsaved(), "the settings and story flags (refused)");
+
+    CaptureStderr();
+    EXPECT_TRUE(db.setGameState("clock_minute", "6"));
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key = 'clock_minute'"), std::vector<std::string>{"6"});
+    EXPECT_FALSE(db.allSaved());
+
+    ASSERT_TRUE(db.exec("DROP TRIGGER no_flag"));
+    EXPECT_TRUE(db.writeUnsavedAgain());
+    EXPECT_EQ(query(path, "SELECT key || '=' || value FROM registry WHERE section = 'Story' ORDER BY key"),
+              (std::vector<std::string>{"a=1", "refused=during"}));
 }
 
 // A refused delete of a mail is ended by a later write of the same mail:
@@ -1702,7 +1757,9 @@ TEST(SaveDatabaseWrites, WritesOnAFullDiskSaySoAndTheSaveStaysSound) {
     ASSERT_EQ(told.size(), 4u);
     EXPECT_FALSE(told[0].empty());
 
-    // Room again: writing works, and nothing half-written came through.
+    // Room again: the next write brings in what was held, in its order and
+    // whole; the tree refused on its own was taken back by the file system
+    // and is not.
     disk.unfill();
     CaptureStderr();
     EXPECT_TRUE(db.setGameState("day", "3"));
@@ -1710,9 +1767,9 @@ TEST(SaveDatabaseWrites, WritesOnAFullDiskSaySoAndTheSaveStaysSound) {
     ASSERT_TRUE(db.open(path));
     GetCapturedStderr();
     EXPECT_EQ(db.getGameState("day", ""), "3");
-    EXPECT_FALSE(db.blogArticleExists("a1"));
+    EXPECT_TRUE(db.blogArticleExists("a1"));
     EXPECT_TRUE(db.loadVfs().empty());
-    EXPECT_EQ(db.getRegistry("S", "k", "none"), "none");
+    EXPECT_EQ(db.getRegistry("S", "k", "none"), std::string(20000, 'r'));
     db.close();
 }
 
