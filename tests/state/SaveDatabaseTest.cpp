@@ -137,6 +137,21 @@ protected:
     SaveDatabase db;
 };
 
+// An open save alone on a small disk of its own, which disk.fill() makes full.
+class SaveOnASmallDisk : public testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+        CaptureStderr();
+        ASSERT_TRUE(db.open(path));
+        GetCapturedStderr();
+    }
+    TempFolder dir;
+    FullDisk disk{dir.file("disk"), 2 << 20};
+    std::string path = disk.folder() + "/save_0.db";
+    SaveDatabase db;
+};
+
 }  // namespace
 
 // ---- connection, schema and raw SQL ---------------------------------------------------
@@ -1576,16 +1591,8 @@ TEST_F(SaveDatabaseTest, ARefusedWriteIsPlayedOnAndWrittenAgainAtItsLatestValue)
 // does: the disk's refusal leaves the save as it was (also to another
 // connection, as a kill would), is one line, and holds every write of it
 // out, played on until they go in, whole, with the next commit.
-TEST(SaveDatabaseWrites, WritesThatGoTogetherGoInWholeOrAreHeldInTheirOrder) {
-    TempFolder dir;
-    FullDisk disk(dir.file("disk"), 2 << 20);
-    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
-    const std::string path = disk.folder() + "/save_0.db";
-    SaveDatabase db;
-    CaptureStderr();
-    ASSERT_TRUE(db.open(path));
+TEST_F(SaveOnASmallDisk, WritesThatGoTogetherGoInWholeOrAreHeldInTheirOrder) {
     ASSERT_TRUE(db.checkpoint());
-    GetCapturedStderr();
     disk.fill();
     SaveDatabase::MailRow mail{"m1", "inbox", "a@b", "c@d", "Hi", "1999-11-08", "text", false, "", true, 0, 0};
     db.beginTogether();
@@ -1701,15 +1708,9 @@ TEST_F(SaveDatabaseTest, AMailThatIsGoneIsNoLongerOutOfTheSave) {
 
 // On a disk that stays full, writing again what is out of the save is one
 // commit: one line, however much is out.
-TEST(SaveDatabaseWrites, WritingAgainOnAFullDiskIsOneLine) {
-    TempFolder dir;
-    FullDisk disk(dir.file("disk"), 2 << 20);
-    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
-    const std::string path = disk.folder() + "/save_0.db";
-    SaveDatabase db;
-    CaptureStderr();
-    ASSERT_TRUE(db.open(path));
+TEST_F(SaveOnASmallDisk, WritingAgainOnAFullDiskIsOneLine) {
     disk.fill();
+    CaptureStderr();
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(db.setRegistry("S", "k" + std::to_string(i), std::string(20000, 'r')));
     GetCapturedStderr();
     CaptureStderr();
@@ -1725,16 +1726,10 @@ TEST(SaveDatabaseWrites, WritingAgainOnAFullDiskIsOneLine) {
               std::vector<std::string>{"5"});
 }
 
-TEST(SaveDatabaseWrites, WritesOnAFullDiskSaySoAndTheSaveStaysSound) {
-    TempFolder dir;
-    FullDisk disk(dir.file("disk"), 2 << 20);
-    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
-    const std::string path = disk.folder() + "/save_0.db";
-    SaveDatabase db;
+TEST_F(SaveOnASmallDisk, WritesOnAFullDiskSaySoAndTheSaveStaysSound) {
     std::vector<std::string> told;
     db.onWriteFailed = [&told](const std::string& reason) { told.push_back(reason); };
     CaptureStderr();
-    ASSERT_TRUE(db.open(path));
     ASSERT_TRUE(db.setGameState("day", "1"));
     ASSERT_TRUE(db.checkpoint());
     GetCapturedStderr();
@@ -1888,14 +1883,8 @@ TEST_F(SaveDatabaseTest, TheNightsStartTakesBackWhatItsTryCouldNotWrite) {
 
 // Kept and put back in one transaction each: on a disk that refuses them,
 // the last whole copy and the save stay as they were.
-TEST(SaveDatabaseWrites, TheNightsStartOnAFullDiskLeavesTheLastWholeState) {
-    TempFolder dir;
-    FullDisk disk(dir.file("disk"), 2 << 20);
-    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
-    const std::string path = disk.folder() + "/save_0.db";
-    SaveDatabase db;
+TEST_F(SaveOnASmallDisk, TheNightsStartOnAFullDiskLeavesTheLastWholeState) {
     CaptureStderr();
-    ASSERT_TRUE(db.open(path));
     ASSERT_TRUE(db.setRegistry("Story", "k", "night 1"));
     ASSERT_TRUE(db.keepNightStart(1));
     // The night goes on; then the disk fills.
