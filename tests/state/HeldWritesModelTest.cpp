@@ -164,10 +164,10 @@ public:
     // Empty when the save kept to the game throughout; else what went wrong.
     std::string play(int steps) {
         if (!db_.open(path_)) return "the save did not open";
-        moments_.push_back(game_);
+        remember();
         for (int i = 0; i < steps && failure_.empty(); ++i) {
             step();
-            moments_.push_back(game_);
+            remember();
         }
         if (!failure_.empty()) return failure_;
         // Room, and one more clock save: everything the game has goes in.
@@ -183,6 +183,7 @@ public:
     }
 
 private:
+    void remember() { moments_.emplace_back(game_, game_.lines()); }
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
     std::string fresh() { return "v" + std::to_string(++values_); }
     void note(const std::string& what) { steps_.push_back(what); }
@@ -357,7 +358,7 @@ private:
     // Returns that moment.
     std::size_t matchMoment(const std::vector<std::string>& save) {
         for (std::size_t i = matched_; i < moments_.size(); ++i) {
-            if (moments_[i].lines() != save) continue;
+            if (moments_[i].second != save) continue;
             matched_ = i;
             return i;
         }
@@ -378,7 +379,7 @@ private:
         const std::size_t at = matchMoment(lookAtKill());
         if (!failure_.empty()) return;
         if (!db_.open(path_)) return fail("the save did not open again");
-        game_ = moments_[at];
+        game_ = moments_[at].first;
         moments_.clear();
         matched_ = 0;
         note("open: moment " + std::to_string(at));
@@ -391,8 +392,9 @@ private:
     std::string killed_;
     SaveDatabase db_;
     Game game_;
-    // The game after each step; the writes of one commit are one step.
-    std::vector<Game> moments_;
+    // The game after each step, with its lines; the writes of one commit
+    // are one step.
+    std::vector<std::pair<Game, std::vector<std::string>>> moments_;
     std::size_t matched_ = 0;
     std::vector<std::string> steps_;
     int values_ = 0;
