@@ -1776,6 +1776,7 @@ TEST_F(GameFlowTest, ANightsStartHeldOnAFullDiskKeepsItsFilesThroughALaterRefuse
     frames(4 * 2);
     // Refused, and taken back: the game keeps the tree it had.
     EXPECT_FALSE(shell.vfs.writeFile("My Documents/mine.txt", "mine"));
+    EXPECT_EQ(shell.vfs.resolve("My Documents/mine.txt"), nullptr);
     EXPECT_EQ(shell.vfs.readFile(stairs), text);
 
     disk.unfill();
@@ -1783,6 +1784,7 @@ TEST_F(GameFlowTest, ANightsStartHeldOnAFullDiskKeepsItsFilesThroughALaterRefuse
     EXPECT_EQ(savedValue("SELECT value FROM registry WHERE section = 'Story' AND key = 'day2_seeded'"), "true");
     EXPECT_EQ(savedValue("SELECT content FROM vfs WHERE path = 'My Documents/Old desk/stairs.txt'"), text)
         << "the night's start went in without its files";
+    EXPECT_EQ(savedValue("SELECT path FROM vfs WHERE path = 'My Documents/mine.txt'"), "-");
 
     continueAsKilled();
     ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
