@@ -185,7 +185,7 @@ void GameLoop::runFrame()
     if (timeRuns) systems.clock->advance(dt);
     shell.update(dt);
     if (timeRuns) {
-        if (systems.scheduler && !shell.sessionEnded) systems.scheduler->update();
+        if (systems.scheduler) systems.scheduler->update();
         systems.scripts->update(dt);
         if (!running) return; // a script was stopped because the game is closing
     }

@@ -168,7 +168,7 @@ void Shell::update(float dt)
 {
     if (panel) panel->update(dt);
     if (statusBar_) statusBar_->update(dt);
-    if (sessionEnded || !gameTimeRuns()) return;
+    if (!gameTimeRuns()) return;
 
     clockSaveTimer += dt;
     if (clockSaveTimer >= ClockSaveInterval) {

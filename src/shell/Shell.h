@@ -41,13 +41,14 @@ public:
     ~Shell();
 
     // Once per frame, after the clock has advanced: the bars, then (while
-    // game time runs and the session has not ended) the 5-second clock save,
-    // the mail gates about once a second and the NightOwl reminders.
+    // game time runs) the 5-second clock save, the mail gates about once a
+    // second and the NightOwl reminders.
     void update(float dt);
     // Game time (the clock, script timers, gates, reminders, webcam scene
-    // time) runs while a day is open, that is a save, and the pause screen
-    // is not up.
-    bool gameTimeRuns() const { return saveOpen() && !paused; }
+    // time) runs while a day is open, that is a save, and neither the pause
+    // screen nor the shutdown screen is up: a day shut down stands still,
+    // and goes on from the clock of its Shut Down.
+    bool gameTimeRuns() const { return saveOpen() && !paused && !sessionEnded; }
 
     AppManager& appManager() { return *apps_; }
     Desktop& desktop() { return *desktop_; }

@@ -168,6 +168,41 @@ protected:
         sqlite3_close(db);
         return rows;
     }
+    // One value of the save, through a connection of its own; "-" when
+    // it holds none.
+    static std::string savedValue(const char* sql)
+    {
+        const auto rows = saveRows(sql);
+        return rows.empty() || rows[0].empty() ? std::string("-") : rows[0][0];
+    }
+    // Continue from the title: the day goes on from the save as a kill
+    // there would leave it (what was held out of it is gone).
+    void continueAsKilled()
+    {
+        flow.showTitleScreen();
+        scripts.resetVM();
+        flow.onTitleChoice(TitleScreen::Continue);
+    }
+    // The shipped first night played to its end (camera 3 lost and
+    // rebooted, the post made), then night 2 started by Power On on a full
+    // disk: its start is refused whole and held.
+    void secondNightStartsOnAFullDisk(FullDisk& disk)
+    {
+        newShippedGame();
+        shell.registry.set("PlayerActions", "browsed_works.korvel", "true");
+        frames(60);
+        scripts.runCommand("camctl", {"camctl", "reboot", "3"});
+        for (const char* flag : {"read_handover", "posted_camera3"}) shell.registry.set("PlayerActions", flag, "true");
+        frames(800);
+        ASSERT_TRUE(shell.sessionEnded);
+        // The log is emptied first: every later write needs room of its own.
+        ASSERT_TRUE(shell.database->checkpoint());
+        disk.fill();
+        flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+        ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+        ASSERT_EQ(shell.registry.get("Story", "day2_seeded", ""), "true");
+        ASSERT_EQ(savedValue("SELECT value FROM registry WHERE section = 'Story' AND key = 'day2_seeded'"), "-");
+    }
     std::string saveBytes() { return readAll(Shell::savePath(0)); }
     Taskbar& taskbar() { return *dynamic_cast<Taskbar*>(shell.panel); }
     static std::string readAll(const fs::path& p)
@@ -1724,6 +1759,111 @@ TEST_F(GameFlowTest, TheClockNeverGoesIntoTheSaveAheadOfTheStory)
     }
     EXPECT_NE(savedClock(), before);
     EXPECT_EQ(savedFlag(), "22:44");
+}
+
+// A night's start refused whole by a full disk, then a change of the
+// player's files refused too: the start's files are not lost with it. Once
+// there is room the start goes into the save with its files, and a kill
+// there continues with them.
+TEST_F(GameFlowTest, ANightsStartHeldOnAFullDiskKeepsItsFilesThroughALaterRefusedFileChange)
+{
+    FullDisk disk(fs::path(Shell::savePath(0)).parent_path().string(), 16 << 20);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+    ASSERT_NO_FATAL_FAILURE(secondNightStartsOnAFullDisk(disk));
+    const char* const stairs = "My Documents/Old desk/stairs.txt";
+    const std::string text = shell.vfs.readFile(stairs);
+    ASSERT_NE(text, "");
+    frames(4 * 2);
+    // Refused, and taken back: the game keeps the tree it had.
+    EXPECT_FALSE(shell.vfs.writeFile("My Documents/mine.txt", "mine"));
+    EXPECT_EQ(shell.vfs.resolve("My Documents/mine.txt"), nullptr);
+    EXPECT_EQ(shell.vfs.readFile(stairs), text);
+
+    disk.unfill();
+    frames(4 * 6);
+    EXPECT_EQ(savedValue("SELECT value FROM registry WHERE section = 'Story' AND key = 'day2_seeded'"), "true");
+    EXPECT_EQ(savedValue("SELECT content FROM vfs WHERE path = 'My Documents/Old desk/stairs.txt'"), text)
+        << "the night's start went in without its files";
+    EXPECT_EQ(savedValue("SELECT path FROM vfs WHERE path = 'My Documents/mine.txt'"), "-");
+
+    continueAsKilled();
+    ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+    EXPECT_TRUE(shell.dayResumed);
+    EXPECT_EQ(shell.vfs.readFile(stairs), text);
+    EXPECT_EQ(scripts.errorText, "");
+}
+
+// A night's copy held by a full disk is the night as it started, however
+// the story went on before the disk had room: a shut down before the
+// night's work is done starts the night again from that start, with the
+// lines its start wrote into the camera log, and without the later one.
+TEST_F(GameFlowTest, ANightsCopyHeldOnAFullDiskIsTheNightAsItStarted)
+{
+    FullDisk disk(fs::path(Shell::savePath(0)).parent_path().string(), 16 << 20);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+    const std::string startLine = "CAM01 every vehicle one bay along";
+    const std::string laterLine = "CAM01 rebooted from the desk";
+    ASSERT_NO_FATAL_FAILURE(secondNightStartsOnAFullDisk(disk));
+    ASSERT_NE(shell.registry.get("Story", "cam_log", "").find(startLine), std::string::npos);
+    frames(4 * 2);
+    scripts.runCommand("camctl", {"camctl", "reboot", "1"});
+    ASSERT_NE(shell.registry.get("Story", "cam_log", "").find(laterLine), std::string::npos);
+
+    disk.unfill();
+    frames(4 * 6);
+    const std::string copied =
+        savedValue("SELECT value FROM night_start_registry WHERE section = 'Story' AND key = 'cam_log'");
+    EXPECT_NE(copied.find(startLine), std::string::npos) << copied;
+    EXPECT_EQ(copied.find(laterLine), std::string::npos) << copied;
+
+    // Killed, continued, and shut down before the night's work is done.
+    continueAsKilled();
+    ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+    shell.shutdownHandler(Shell::ShutDown);
+    ASSERT_FALSE(shell.windingDown);
+    testing::internal::CaptureStderr();
+    flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+    EXPECT_NE(log.find("Night 2 starts again from its start"), std::string::npos) << log;
+    const std::string camLog = shell.registry.get("Story", "cam_log", "");
+    EXPECT_NE(camLog.find(startLine), std::string::npos) << camLog;
+    EXPECT_EQ(camLog.find(laterLine), std::string::npos) << camLog;
+    EXPECT_EQ(scripts.errorText, "");
+}
+
+// A story mark refused by a full disk goes into the save before anything
+// the game did after it, also a write made the moment the disk has room:
+// the save never holds camera 3 rebooted without its loss.
+TEST_F(GameFlowTest, AWriteOnceTheDiskHasRoomGoesInOnlyAfterWhatWasHeldBeforeIt)
+{
+    FullDisk disk(fs::path(Shell::savePath(0)).parent_path().string(), 16 << 20);
+    GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+    newShippedGame();
+    shell.registry.set("PlayerActions", "browsed_works.korvel", "true");
+    frames(4 * 2);
+    ASSERT_TRUE(shell.database->checkpoint());
+    disk.fill();
+    frames(60);
+    const std::string lost = shell.registry.get("Story", "cam3_lost", "");
+    ASSERT_EQ(lost.size(), 5u);
+    ASSERT_EQ(savedValue("SELECT value FROM registry WHERE section = 'Story' AND key = 'cam3_lost'"), "-");
+
+    disk.unfill();
+    const std::string out = scripts.runCommand("camctl", {"camctl", "reboot", "3"}).value_or("");
+    ASSERT_NE(out.find("CAM03 signal ...... restored"), std::string::npos) << out;
+    EXPECT_EQ(savedValue("SELECT value FROM registry WHERE section = 'PlayerActions' AND key = 'rebooted_cam3'"),
+              "true");
+    EXPECT_EQ(savedValue("SELECT value FROM registry WHERE section = 'Story' AND key = 'cam3_lost'"), lost)
+        << "the reboot went in ahead of the loss";
+
+    continueAsKilled();
+    ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+    EXPECT_EQ(shell.registry.get("PlayerActions", "rebooted_cam3", ""), "true");
+    EXPECT_EQ(shell.registry.get("Story", "cam3_lost", ""), lost);
+    const std::string camLog = shell.registry.get("Story", "cam_log", "");
+    EXPECT_LT(camLog.find("CAM03 signal lost"), camLog.find("CAM03 signal restored")) << camLog;
+    EXPECT_EQ(scripts.errorText, "");
 }
 
 } // namespace

@@ -17,10 +17,16 @@
 #include "apps/TerminalApp.h"
 #include "script/ScriptEngine.h"
 #include "gui/AppManager.h"
+#include "game/GameFlow.h"
+#include "game/LaunchOptions.h"
 #include "shell/PauseScreen.h"
 #include "shell/ShellFixture.h"
 #include "shell/Shell.h"
+#include "shell/ShutdownScreen.h"
+#include "shell/TitleScreen.h"
 #include "state/GameClock.h"
+#include "support/DiskFaults.h"
+#include "web/ContentScheduler.h"
 #include "webcam/SceneRenderer.h"
 
 namespace fs = std::filesystem;
@@ -217,6 +223,77 @@ TEST_F(GameLoopTest, GameTimeStandsStillWithoutADayAndUnderThePauseScreen)
     EXPECT_LE(clock.elapsedSeconds, ran + 0.1);
     EXPECT_EQ(shell.registry.get("Trace", "timer", ""), "fired");
     EXPECT_NE(shell.mailStore.findMessage("waiting"), nullptr);
+}
+
+// Game time stands still on the shutdown screen too: a night that goes on
+// after Power On goes on from the clock of its Shut Down, however long the
+// screen was up. Shown with the shipped story, for a night whose work was
+// done and for one whose start again a full disk refuses.
+TEST_F(GameLoopTest, GameTimeStandsStillOnTheShutdownScreen)
+{
+    LoopRig rig(window, "vh-loop-shutdown");
+    ASSERT_TRUE(rig.display.init());
+    GameClock& clock = rig.clock;
+    Shell& shell = rig.shell;
+    ScriptEngine& scripts = rig.scripts;
+    FullDisk disk(fs::path(Shell::savePath(0)).parent_path().string(), 16 << 20);
+    ContentScheduler scheduler{&shell.registry, &clock};
+    LaunchOptions options;
+    GameFlow flow{shell, scripts, scheduler, rig.resources, options};
+    scripts.contentScheduler = &scheduler;
+    flow.install();
+    rig.systems.scheduler = &scheduler;
+    GameLoop loop(rig.systems);
+    auto frames = [&](int n, std::uint32_t ms) {
+        for (int i = 0; i < n; ++i) {
+            SDL_Delay(ms);
+            loop.runFrame();
+        }
+    };
+    const struct {
+        const char* what;
+        bool fullDisk;
+    } cases[] = {{"the night's work done", false}, {"a full disk refuses the start again", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fullDisk && !disk.mounted()) continue;
+        disk.unfill();
+        flow.showTitleScreen();
+        flow.onTitleChoice(TitleScreen::NewGame);
+        ASSERT_TRUE(shell.gameTimeRuns()) << scripts.errorText;
+        clock.setRate(60.f);
+        frames(2, 20);
+        if (c.fullDisk) {
+            ASSERT_TRUE(shell.database->checkpoint());
+            disk.fill();
+        } else {
+            for (const char* flag : {"rebooted_cam3", "posted_camera3"}) shell.registry.set("PlayerActions", flag, "true");
+            frames(2, 20);
+            ASSERT_TRUE(shell.database->nightDone());
+            ASSERT_FALSE(shell.windingDown);
+        }
+        shell.shutdownHandler(Shell::ShutDown);
+        ASSERT_TRUE(shell.sessionEnded);
+        const double shutDown = clock.elapsedSeconds;
+        const std::string shutDownAt = clock.timeText();
+        EXPECT_FALSE(shell.gameTimeRuns());
+        frames(2, 600);
+        EXPECT_EQ(clock.elapsedSeconds, shutDown);
+
+        testing::internal::CaptureStderr();
+        flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(clock.elapsedSeconds, shutDown);
+        EXPECT_EQ(clock.timeText(), shutDownAt);
+        if (c.fullDisk)
+            EXPECT_NE(log.find("[script] night 1 goes on at " + shutDownAt + "\n"), std::string::npos) << log;
+        EXPECT_TRUE(shell.gameTimeRuns());
+        frames(2, 20);
+        EXPECT_GT(clock.elapsedSeconds, shutDown);
+    }
+    disk.unfill();
+    flow.showTitleScreen();
+    EXPECT_EQ(scripts.errorText, "");
 }
 
 // A frame whose repaint drew the same picture again uploads and presents
