@@ -503,7 +503,7 @@ bool SaveDatabase::openCommit() {
     // behind it. One that a table refuses again (no retry passes that) was
     // said when it was first refused: it stays held, and the rest goes on.
     for (UnsavedWrites::Entry& entry : unsaved_.entries()) {
-        if (entry.inCommit || (!entry.after.empty() && unsaved_.heldOut(entry.after))) continue;
+        if (entry.inCommit || (!entry.after.empty() && unsaved_.heldOut(entry.after, entry.sequence))) continue;
         std::string message;
         const int rc = inSavepoint(entry.step, message);
         if (rc == SQLITE_DONE || rc == SQLITE_ROW) {

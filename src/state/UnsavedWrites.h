@@ -56,8 +56,12 @@ public:
     // The latest write of the target while it is held out of the save; null
     // when there is none or it is in the open commit (reads find it there).
     const Entry* shown(const std::string& target) const;
-    // Whether the latest write of the target is held out of the save.
-    bool heldOut(const std::string& target) const { return shown(target) != nullptr; }
+    // Whether a write of the target made before `sequence` (any, by
+    // default) is the latest of it and held out of the save.
+    bool heldOut(const std::string& target, int sequence = 0) const {
+        const Entry* entry = shown(target);
+        return entry && (sequence == 0 || entry->sequence < sequence);
+    }
     std::list<Entry>& entries() { return entries_; }
     // "the mail (mail refused), the files (database or disk is full)": each
     // part held once, in the order first refused, with its first reason.

@@ -206,8 +206,9 @@ private:
             return note("clock save" + refusedMark(!refused_));
         }
         if (which < 50) return mailWrite();
-        if (which < 60) return treeChange();
-        if (which < 66) return nightStart();
+        if (which < 58) return treeChange();
+        if (which < 62) return nightStart();
+        if (which < 66) return storyStep();
         if (which < 70) return saveGame();
         if (which < 78) {
             disk_.fill();
@@ -328,6 +329,27 @@ private:
         note("  clock save");
         const bool ok = db_.endTogether();
         note("} night " + std::to_string(day) + refusedMark(ok));
+    }
+
+    // As one step of the story (a timer's call, the player's action): its
+    // mark and what it makes, a mail and maybe a file, in one commit. A kill
+    // may come part-way.
+    void storyStep() {
+        note("story step {");
+        db_.beginTogether();
+        setRegistry("Story");
+        SaveDatabase::MailRow row{"s" + std::to_string(pick(3)), "inbox", "a@b", "c@d", fresh(), "1999-11-08",
+                                  "text", false, "", true, 0, 0};
+        db_.insertMail(row);
+        game_.mail[row.id] = {row.subject, false, true};
+        note("  mail " + row.id + " " + row.subject);
+        if (pick(2) == 0) treeChange();
+        if (pick(3) == 0) {
+            note("  kill part-way");
+            checkKill();
+        }
+        const bool ok = db_.endTogether();
+        note("} story step" + refusedMark(ok));
     }
 
     // As the shell's save: the tree and the clock together, then the log
