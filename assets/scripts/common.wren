@@ -113,13 +113,20 @@ class Night {
     if (!again) return
     if (Game.resumed) {
       Game.log("night %(number) goes on at %(Game.time())")
+      // The desk's mail of a night started again, cut off before it came,
+      // still comes.
+      if (Desk.story(remindKey) == "true") Game.after(4) { remind() }
       return
     }
     Game.setDate(date)
     Game.setClock(hour, minute)
     Game.log("night %(number) starts again at %(Game.time())")
+    // Due from the start on, which goes into the save whole, until remind()
+    // has sent it.
+    Desk.setStory(remindKey, "true")
     Game.after(4) { remind() }
   }
+  static remindKey { "night%(__number)_open_due" }
   static begunFlag { "night%(__number)_begun" }
   static ended { Desk.story("day%(__number)_end") == "true" }
   // fn runs once, `seconds` of play after the night first started, unless
@@ -193,6 +200,7 @@ class Night {
   // The desk's word on what is still open tonight: a mail, pointed at as
   // the night's first mail is.
   static remind() {
+    Desk.setStory(remindKey, "")
     var left = tasksLeft
     if (left.count == 0) return check()
     var id = "night%(__number)_open"

@@ -10,6 +10,7 @@
 #include "web/WebResolver.h"
 #include "script/ScriptBinder.h"
 #include "script/ScriptFiles.h"
+#include "script/ScriptStep.h"
 #include "shell/Shell.h"
 #include "state/Registry.h"
 #include "wren.h"
@@ -356,7 +357,11 @@ void ScriptEngine::update(float dt)
         timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
         if (i < older) --older;
         const std::size_t before = timers.size();
-        callHandle(fired.fn); // an error is already in errorText and on stderr
+        {
+            // A timer's call is a step of its own in the save.
+            ScriptStep step(shell);
+            callHandle(fired.fn); // an error is already in errorText and on stderr
+        }
         if (vmGeneration_ != generation) {
             walking_ = false;
             return;
@@ -425,6 +430,7 @@ void ScriptEngine::watchShutdown(WrenHandle* fn)
 bool ScriptEngine::holdShutdown()
 {
     if (!vm || !call0 || !shutdownWatch) return false;
+    ScriptStep step(shell);
     // An error is already in errorText and on stderr; the machine shuts down.
     if (!callHandle(shutdownWatch)) return false;
     return wrenGetSlotType(vm, 0) == WREN_TYPE_BOOL && wrenGetSlotBool(vm, 0);
@@ -445,6 +451,7 @@ void ScriptEngine::watchRegistry(const std::string& section, const std::string& 
     changeHandles.push_back(fn);
     auto call = [fn](ScriptEngine& e, const std::string& value) {
         if (!e.vm || !e.call1) return;
+        ScriptStep step(e.shell);
         wrenEnsureSlots(e.vm, 2);
         wrenSetSlotHandle(e.vm, 0, fn);
         wrenSetSlotBytes(e.vm, 1, value.data(), value.size());
@@ -504,6 +511,8 @@ std::string ScriptEngine::servePage(const std::string& address)
     else if (match.size() > 7 && match.compare(0, 8, "https://") == 0)
         match.erase(0, 8);
     while (!match.empty() && match.back() == '/') match.pop_back();
+    // What a page writes (a visit, a reply posted) goes in together.
+    ScriptStep step(shell);
     // By position: a page function may register further routes.
     for (std::size_t i = 0; i < pageRoutes.size(); ++i) {
         if (match.compare(0, pageRoutes[i].prefix.size(), pageRoutes[i].prefix) != 0) continue;
@@ -533,6 +542,7 @@ std::optional<std::string> ScriptEngine::runCommand(const std::string& command,
 std::optional<std::string> ScriptEngine::callCommandHandler(WrenHandle* fn, const std::vector<std::string>& tokens)
 {
     if (!vm || !call1 || !fn) return std::nullopt;
+    ScriptStep step(shell);
     wrenEnsureSlots(vm, 3);
     wrenSetSlotHandle(vm, 0, fn);
     wrenSetSlotNewList(vm, 1);
@@ -624,6 +634,7 @@ std::vector<TerminalCommands::CommandHelp> ScriptEngine::commandHelp() const
 void ScriptEngine::tickTUI(float dt)
 {
     if (!tuiActive || !tuiOnTick || !vm || !call1) return;
+    ScriptStep step(shell);
     wrenEnsureSlots(vm, 2);
     wrenSetSlotHandle(vm, 0, tuiOnTick);
     wrenSetSlotDouble(vm, 1, dt);
@@ -633,6 +644,7 @@ void ScriptEngine::tickTUI(float dt)
 void ScriptEngine::handleTUIKey(const std::string& key, const std::string& modifiers)
 {
     if (!tuiActive || !tuiOnKey || !vm || !call2) return;
+    ScriptStep step(shell);
     wrenEnsureSlots(vm, 3);
     wrenSetSlotHandle(vm, 0, tuiOnKey);
     wrenSetSlotBytes(vm, 1, key.data(), key.size());

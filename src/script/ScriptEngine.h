@@ -52,6 +52,12 @@ class TerminalApp;
 // main thread. The VM's heap is limited to kMaxHeapBytes, so runaway
 // allocation ends in "Out of memory.".
 //
+// Each call into the scripts from the running game (a timer, a registry
+// watcher, a command, a page, a full-screen key or tick, the shutdown
+// question) is one step in the save: its writes go in one commit (see
+// ScriptStep), so a kill leaves the step either done with all it made or
+// not done, to run again.
+//
 // Main thread only (but for the watchdog); script code runs inside runFile,
 // runSource and update.
 class ScriptEngine : public StoryHooks {

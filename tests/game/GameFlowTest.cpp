@@ -1181,6 +1181,37 @@ TEST_F(GameFlowTest, ContinuedNightGoesOnWhereItWasLeft)
     EXPECT_EQ(scripts.errorText, "");
 }
 
+// The desk's mail of a night started again is due from the night's start:
+// a night left (or killed) in the seconds before it came sends it, pointed
+// at, when it is continued, and only once.
+TEST_F(GameFlowTest, ANightStartedAgainStillMailsWhatIsOpenWhenLeftBeforeTheMailCame)
+{
+    newShippedGame();
+    shell.shutdownHandler(Shell::ShutDown);
+    flow.onShutdownScreenChoice(ShutdownScreen::ExitToTitle);
+    scripts.resetVM();
+    flow.onTitleChoice(TitleScreen::Continue);
+    ASSERT_FALSE(shell.dayResumed);
+    frames(4);  // a second: the mail comes at four
+    ASSERT_EQ(mailCount("Shift not signed off"), 0);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "continued before the mail" : "continued after it");
+        shell.saveGame();
+        flow.showTitleScreen();
+        scripts.resetVM();
+        flow.onTitleChoice(TitleScreen::Continue);
+        ASSERT_TRUE(shell.dayResumed);
+        frames(4 * 6);
+        EXPECT_EQ(mailCount("Shift not signed off"), 1);
+        if (i == 0) {
+            EXPECT_TRUE(taskbar().balloonVisible);
+            EXPECT_EQ(taskbar().balloonText,
+                      "Your shift is not signed off yet. The Building Monitor has mailed you what is still open.");
+        }
+    }
+    EXPECT_EQ(scripts.errorText, "");
+}
+
 // A night left just past midnight, before the story turned its date (the
 // clock reads 00:01 of the day the night began on), goes on without its
 // mail dated back before the night began; a night that starts again still
@@ -1474,12 +1505,14 @@ TEST_F(GameFlowTest, ShippedNightsShutDownEarlyStartAgainFromTheirStart)
     shippedScripts();
     fs::create_symlink(oldCwd / "assets/www", dir / "work/assets/www"); // the forums' page templates
     // The story's part of the save, one line a row. The night's start mark
-    // is left out: a night that starts again counts from its new start.
+    // and the mark of the desk's mail it owes are left out: a night that
+    // starts again counts from its new start, and owes that mail.
     auto story = [] {
         std::vector<std::string> rows;
         for (const auto& row : saveRows(
                  "SELECT 'registry ' || section || '/' || key || '=' || value FROM registry "
-                 "WHERE section IN ('PlayerActions', 'Story', 'Forum') AND key NOT GLOB 'night*_begun_at' UNION ALL "
+                 "WHERE section IN ('PlayerActions', 'Story', 'Forum') AND key NOT GLOB 'night*_begun_at' "
+                 "AND key NOT GLOB 'night*_open_due' UNION ALL "
                  "SELECT 'state ' || key || '=' || value FROM game_state WHERE key GLOB '*:*' UNION ALL "
                  "SELECT 'mail ' || id || ' ' || folder_id || ' ' || date || ' read=' || read FROM mail_messages "
                  "WHERE delivered = 1 UNION ALL "
