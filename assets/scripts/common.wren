@@ -116,6 +116,9 @@ class Night {
       // The desk's mail of a night started again, cut off before it came,
       // still comes.
       if (Desk.story(remindKey) == "true") Game.after(4) { remind() }
+      // Its work done before a kill cut off the story's answer: the night
+      // ends now, as it would have then.
+      if (tasksLeft.count == 0) check()
       return
     }
     Game.setDate(date)

@@ -1212,6 +1212,26 @@ TEST_F(GameFlowTest, ANightStartedAgainStillMailsWhatIsOpenWhenLeftBeforeTheMail
     EXPECT_EQ(scripts.errorText, "");
 }
 
+// A night whose work was done but not yet called done (the game killed
+// between the player's last action and the story's answer to it) ends on
+// Continue: the answer runs again.
+TEST_F(GameFlowTest, ANightWhoseWorkWasDoneBeforeAKillEndsOnContinue)
+{
+    newShippedGame();
+    frames(4);
+    for (const char* flag : {"rebooted_cam3", "posted_camera3"})
+        ASSERT_TRUE(shell.database->setRegistry("PlayerActions", flag, "true"));
+    shell.saveGame();
+    flow.showTitleScreen();
+    scripts.resetVM();
+    flow.onTitleChoice(TitleScreen::Continue);
+    ASSERT_TRUE(shell.dayResumed);
+    EXPECT_EQ(shell.registry.get("Story", "day1_end", ""), "true");
+    frames(4 * 10);
+    EXPECT_TRUE(shell.windingDown);
+    EXPECT_EQ(scripts.errorText, "");
+}
+
 // A night left just past midnight, before the story turned its date (the
 // clock reads 00:01 of the day the night began on), goes on without its
 // mail dated back before the night began; a night that starts again still
