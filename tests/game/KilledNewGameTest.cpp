@@ -105,8 +105,7 @@ TEST(KilledNewGame, IsMadeAgainOrContinuedWholeAtAnyPoint)
     ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
     const std::string game = e2e::gamePath().string();
     ASSERT_TRUE(fs::exists(game)) << game;
-    if (std::system("strace -f -o /dev/null true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "strace cannot trace programs here";
+    if (!straceWorks()) GTEST_SKIP() << "strace cannot trace programs here";
     const fs::path data = e2e::freshDataFolder("vh-killed-new-game");
     const WholeNewGame whole = wholeNewGame(game, data / "whole");
     ASSERT_GT(whole.writes.beforeDay, 20) << whole.writes.total;

@@ -25,32 +25,10 @@ namespace {
 
 using namespace killed;
 
-// Runs SQL on a save that no program has open.
-void edit(const std::string& save, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(save.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
-
 // One game_state value of a save; "-" when it has none.
 std::string stored(const std::string& save, const std::string& key)
 {
-    sqlite3* db = nullptr;
-    std::string value = "-";
-    if (sqlite3_open_v2(save.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT value FROM game_state WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(st) == SQLITE_ROW) value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return value;
+    return queried(save, "SELECT value FROM game_state WHERE key = '" + key + "'");
 }
 
 // The delivered mail of a save: id -> date.
@@ -192,8 +170,7 @@ TEST(KilledNight, GoesOnAtItsOwnDateWithItsMailAsDated)
 TEST(KilledNight, EnteredAtTheShutDownStartsAfterAKill)
 {
     ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
-    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "strace cannot trace programs here";
+    if (!straceWorks()) GTEST_SKIP() << "strace cannot trace programs here";
     const fs::path data = e2e::freshDataFolder("vh-killed-shut-down");
     // A night that, continued, ends at once: it notes the next night and
     // shuts the machine down while it starts.
@@ -242,8 +219,7 @@ TEST(KilledNight, StartGoesInWholeOrNotAtAll)
     ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
     const std::string game = e2e::gamePath().string();
     ASSERT_TRUE(fs::exists(game)) << game;
-    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "strace cannot trace programs here";
+    if (!straceWorks()) GTEST_SKIP() << "strace cannot trace programs here";
     const fs::path data = e2e::freshDataFolder("vh-killed-night-start");
 
     // The copy of the first night's start is kept from its first start.

@@ -5,6 +5,7 @@
 // its desktop and ended as the player ends it.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -177,6 +178,39 @@ inline std::string tracedRun(const std::vector<std::string>& argv, const fs::pat
     EXPECT_TRUE(seen && program != 0) << e2e::readFile(log);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << e2e::readFile(log);
     return e2e::readFile(trace);
+}
+
+// Whether strace can trace the program here (it cannot in some sandboxes).
+inline bool straceWorks()
+{
+    return std::system("strace -f -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
+// Runs SQL on a save that no program has open.
+inline void edit(const std::string& save, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(save.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// The first column of the first row a query answers on a save; "-" for none.
+inline std::string queried(const std::string& save, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    std::string value = "-";
+    if (sqlite3_open_v2(save.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+            sqlite3_column_text(st, 0))
+            value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
 }
 
 }  // namespace killed

@@ -23,33 +23,6 @@ namespace {
 
 using namespace killed;
 
-// Runs SQL on a save that no program has open.
-void edit(const std::string& save, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(save.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
-
-// The first column of the first row a query answers on a save; "-" for none.
-std::string queried(const std::string& save, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    std::string value = "-";
-    if (sqlite3_open_v2(save.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
-            sqlite3_column_text(st, 0))
-            value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return value;
-}
-
 // The first `count` bytes of a string as strace prints it (C escapes).
 std::string unescaped(const std::string& text, std::size_t at, std::size_t count)
 {
@@ -245,8 +218,7 @@ TEST_P(KilledStep, IsInTheSaveWholeOrRunsAgain)
     ASSERT_NE(std::getenv("VH_SOURCE_DIR"), nullptr);
     const std::string game = e2e::gamePath().string();
     ASSERT_TRUE(fs::exists(game)) << game;
-    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "strace cannot trace programs here";
+    if (!straceWorks()) GTEST_SKIP() << "strace cannot trace programs here";
     const Step& step = GetParam();
     const fs::path data = e2e::freshDataFolder(std::string("vh-killed-step-") + step.name);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/DiskFaults.h"
+#include "support/TempFolder.h"
 
 // Random runs of the game's own writes on a disk that fills and empties at
 // random points, against a model of what the game has. Whatever the disk
@@ -27,25 +28,6 @@ using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
 namespace {
-
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        const char* base = std::getenv("VH_BUILD_DIR");
-        std::string tmpl = std::string(base ? base : "/tmp") + "/heldwrites-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        path_ = mkdtemp(buf.data()) ? buf.data() : "";
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 struct Mail {
     std::string subject;
@@ -428,7 +410,7 @@ private:
 }  // namespace
 
 TEST(HeldWritesModel, ASaveOnADiskThatFillsAndEmptiesIsAlwaysOneMomentOfTheGame) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     FullDisk disk(scratch.file("disk"), 4 << 20);
     GTEST_SKIP_WITHOUT_FULL_DISK(disk);
     constexpr unsigned kRuns = 300;

@@ -18,32 +18,13 @@
 #include <vector>
 
 #include "support/DiskFaults.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
 namespace {
-
-// A fresh folder inside the build tree (or /tmp), removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        const char* base = std::getenv("VH_BUILD_DIR");
-        std::string tmpl = std::string(base ? base : "/tmp") + "/savedb-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        path_ = mkdtemp(buf.data()) ? buf.data() : "";
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
