@@ -6,7 +6,6 @@
 #include "script/ScriptBinder.h"
 #include "script/ScriptEngine.h"
 #include "script/ScriptFiles.h"
-#include "script/ScriptStep.h"
 #include "shell/Shell.h"
 #include "web/ContentScheduler.h"
 #include "state/GameClock.h"
@@ -284,13 +283,7 @@ void forumReply(WrenVM* vm)
         c.returnBool(false);
         return;
     }
-    std::string flag;
-    {
-        // The post and the flag that closes its prompt go in together.
-        ScriptStep step(&c.shell());
-        flag = content->forumStore.postPlayerReply(prompt.id, context);
-        if (!flag.empty()) c.shell().registry.set("PlayerActions", flag, "true");
-    }
+    const std::string flag = content->forumStore.postPlayerReply(prompt.id, context, &c.shell().registry);
     c.returnBool(!flag.empty());
 }
 

@@ -156,7 +156,7 @@ void ForumStore::markAllRead() {
     for (const std::string& id : database->getPostedForumThreadIds()) markThreadRead(id);
 }
 
-std::string ForumStore::postPlayerReply(int promptId, const GateContext& context) {
+std::string ForumStore::postPlayerReply(int promptId, const GateContext& context, Registry* flags) {
     if (!database) return std::string();
     SaveDatabase::ForumReplyPromptRow prompt = database->getForumReplyPrompt(promptId);
     if (prompt.thread_id.empty()) return std::string();
@@ -176,6 +176,9 @@ std::string ForumStore::postPlayerReply(int promptId, const GateContext& context
     }
     post.body = "<p>" + prompt.post_body + "</p>";
     post.posted = true;
+    database->beginTogether();
     database->insertForumPost(post);
+    if (flags && !prompt.flag.empty()) flags->set("PlayerActions", prompt.flag, "true");
+    database->endTogether();
     return prompt.flag;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class Registry;
+
 struct GateContext;
 
 // The data side of the in-game forums: threads and posts as the player may
@@ -51,11 +53,13 @@ public:
     bool isThreadRead(const std::string& threadId) const;
     void markAllRead();
 
-    // Posts the prompt's prepared answer and returns the prompt's flag, which
-    // the caller then sets to "true"; the empty text when nothing was posted.
-    // A prompt is answered once: by its flag, or, without one, by its reply
-    // already standing in the thread.
-    std::string postPlayerReply(int promptId, const GateContext& context);
+    // Posts the prompt's prepared answer and returns the prompt's flag; the
+    // empty text when nothing was posted. With `flags`, the flag is set to
+    // "true" there (PlayerActions), in one commit with the post, so a kill
+    // never leaves the post in with its prompt still open. A prompt is
+    // answered once: by its flag, or, without one, by its reply already
+    // standing in the thread.
+    std::string postPlayerReply(int promptId, const GateContext& context, Registry* flags = nullptr);
 
 private:
     std::string replyAuthor(const SaveDatabase::ForumReplyPromptRow& prompt) const;

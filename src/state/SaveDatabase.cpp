@@ -485,6 +485,10 @@ bool SaveDatabase::transactionLost(int rc) const {
 void SaveDatabase::refuseCommit(const std::string& reason) {
     together_.refused = true;
     together_.reason = reason;
+    rollBackCommit(reason);
+}
+
+void SaveDatabase::rollBackCommit(const std::string& reason) {
     if (!sqlite3_get_autocommit(db_)) execQuiet(db_, "ROLLBACK");
     // Everything it held goes back out of the save, in its order.
     unsaved_.rollBack(reason);
@@ -516,8 +520,10 @@ bool SaveDatabase::openCommit() {
     return true;
 }
 
-bool SaveDatabase::apply(const char* part, std::vector<Change> changes, const UnsavedWrites::Step& now, Kind kind) {
-    if (!db_) return false;
+bool SaveDatabase::apply(const char* part, std::vector<Change> changes, Kind kind, const UnsavedWrites::Step& all) {
+    if (!db_ || (!all && changes.empty())) return false;
+    // Without a statement of its own, the write is its one change's step.
+    const UnsavedWrites::Step& now = all ? all : changes.front().step;
     // A write made alone goes in with everything held before it, or is held
     // with it.
     const bool alone = together_.depth == 0;
@@ -534,7 +540,7 @@ bool SaveDatabase::apply(const char* part, std::vector<Change> changes, const Un
             if (!wrote && transactionLost(rc)) refuseCommit(refusal);
         }
     }
-    const bool refusedAlone = !wrote && !together_.refused && !waits;
+    const bool refusedByTable = !wrote && !together_.refused && !waits;
     // A file tree made alone is the file system's to take back when it is
     // refused: the game then never has it, and what is held stays as it was.
     const bool takenBack = kind == Kind::Tree && alone;
@@ -558,7 +564,7 @@ bool SaveDatabase::apply(const char* part, std::vector<Change> changes, const Un
     }
     if (!wrote) together_.partial = true;
     // A table's refusal is said at once; the disk's once for the commit.
-    if (refusedAlone) refusedWrite(refusal);
+    if (refusedByTable) refusedWrite(refusal);
     if (!alone) return wrote || kind == Kind::Tree;
     const bool wentIn = endTogether() && wrote;
     if (!wentIn && made != 0 && takenBack) unsaved_.drop(made);
@@ -566,8 +572,9 @@ bool SaveDatabase::apply(const char* part, std::vector<Change> changes, const Un
 }
 
 bool SaveDatabase::store(const char* part, Change change) {
-    const UnsavedWrites::Step step = change.step;
-    return apply(part, {std::move(change)}, step);
+    std::vector<Change> one;
+    one.push_back(std::move(change));
+    return apply(part, std::move(one));
 }
 
 bool SaveDatabase::writeUnsavedAgain() {
@@ -602,9 +609,7 @@ bool SaveDatabase::endTogether() {
         done.reason = lost ? std::string("the save's transaction ended before its commit")
                            : err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);
-        together_.reason = done.reason;
-        refuseCommit(done.reason);
-        together_ = Together{};
+        rollBackCommit(done.reason);
         done.refused = true;
     }
     // Said once everything is back out, so that what is told names it all.
@@ -830,25 +835,26 @@ bool SaveDatabase::createSchema() {
 
 bool SaveDatabase::exec(const std::string& sql) {
     if (!db_) return false;
-    // Made again at its place, should the commit it goes in with be refused.
-    const UnsavedWrites::Step again = [this, sql] {
-        std::string ignored;
-        const int rc = runScriptText(sql, ignored);
-        return rc == SQLITE_OK || !isStorageFailure(rc) ? SQLITE_DONE : rc;
-    };
     bool faulty = false;
-    const UnsavedWrites::Step now = [this, &sql, &faulty] {
-        std::string message;
-        const int rc = runScriptText(sql, message);
-        if (rc == SQLITE_OK) return SQLITE_DONE;
-        if (isStorageFailure(rc)) return rc;
-        // A fault of the text itself is the script's: what it wrote before
-        // the fault goes in as it is.
+    std::vector<Change> text;
+    // Made again at its place, should the commit it goes in with be refused.
+    text.push_back({newRowTarget("sql"), [this, sql] { return scriptStep(sql, nullptr); }});
+    return apply(kStory, std::move(text), Kind::ReadsSave, [this, &sql, &faulty] { return scriptStep(sql, &faulty); }) &&
+           !faulty;
+}
+
+int SaveDatabase::scriptStep(const std::string& sql, bool* faulty) {
+    std::string message;
+    const int rc = runScriptText(sql, message);
+    if (rc == SQLITE_OK) return SQLITE_DONE;
+    if (isStorageFailure(rc)) return rc;
+    // A fault of the text itself is the script's, said the first time: what
+    // it wrote before the fault goes in as it is.
+    if (faulty) {
         reportSqlError(message.c_str());
-        faulty = true;
-        return SQLITE_DONE;
-    };
-    return apply(kStory, {{newRowTarget("sql"), again}}, now, Kind::ReadsSave) && !faulty;
+        *faulty = true;
+    }
+    return SQLITE_DONE;
 }
 
 int SaveDatabase::runScriptText(const std::string& sql, std::string& message) {
@@ -955,7 +961,7 @@ bool SaveDatabase::setGameStates(const std::vector<std::pair<std::string, std::s
                            },
                            &value});
     }
-    return apply(kProgress, std::move(changes), [&st] { return st.step(); });
+    return apply(kProgress, std::move(changes), Kind::Plain, [&st] { return st.step(); });
 }
 
 std::string SaveDatabase::getRegistry(const std::string& section, const std::string& key,
@@ -1017,8 +1023,9 @@ bool SaveDatabase::saveVfs(const std::vector<VfsRow>& rows) {
     if (!db_) return false;
     // The whole tree is written at every change and every save, in one
     // piece; held, it is written again as the game had it.
-    const UnsavedWrites::Step tree = [this, rows] { return writeTree(rows); };
-    return apply(kFiles, {{"vfs", tree}}, tree, Kind::Tree);
+    std::vector<Change> tree;
+    tree.push_back({"vfs", [this, rows] { return writeTree(rows); }});
+    return apply(kFiles, std::move(tree), Kind::Tree);
 }
 
 std::vector<SaveDatabase::VfsRow> SaveDatabase::loadVfs() const {
@@ -1412,7 +1419,7 @@ bool SaveDatabase::clearMailFolder(const std::string& folderId) {
                            nullptr, std::string(), mailWrites(id)});
     Statement st(db_, "DELETE FROM mail_messages WHERE folder_id = ? AND " VH_DELIVERED(""), Statement::Write);
     st.text(1, folderId);
-    return apply(kMail, std::move(changes), [&st] { return st.step(); });
+    return apply(kMail, std::move(changes), Kind::Plain, [&st] { return st.step(); });
 }
 
 // ---- the night's start -----------------------------------------------------------
@@ -1529,8 +1536,10 @@ bool SaveDatabase::keepNightStart(int day) {
     // A copy that is held is made again at its place among the writes: it
     // copies the night as it started, whatever came after.
     const std::string night = std::to_string(day);
-    const UnsavedWrites::Step copy = [this, day] { return copyNightStartStep(true, day); };
-    return apply(kProgress, {{rowTarget("game_state", kNightStartDayKey), copy, &night}}, copy, Kind::ReadsSave);
+    std::vector<Change> copy;
+    copy.push_back({rowTarget("game_state", kNightStartDayKey), [this, day] { return copyNightStartStep(true, day); },
+                    &night});
+    return apply(kProgress, std::move(copy), Kind::ReadsSave);
 }
 
 int SaveDatabase::nightStartDay() const {

@@ -382,19 +382,23 @@ private:
     // A failed write: one line, counted and told (silent on a read-only
     // save, said once at open).
     void refusedWrite(const std::string& reason);
-    // Makes a write of `changes`, things of `part`: `now` runs it, inside
-    // the commit of the writes that go together (one of its own when made
-    // alone), after everything held. A change of a row whose own insert is
-    // still held waits behind it, held without a write. True when it was
-    // written (a tree among writes that go together also when held).
-    bool apply(const char* part, std::vector<Change> changes, const UnsavedWrites::Step& now, Kind kind = Kind::Plain);
+    // Makes a write of `changes`, things of `part`: `all` runs it (the one
+    // change's own step when empty), inside the commit of the writes that
+    // go together (one of its own when made alone), after everything held.
+    // A change of a row whose own insert is still held waits behind it,
+    // held without a write. True when it was written (a tree among writes
+    // that go together also when held).
+    bool apply(const char* part, std::vector<Change> changes, Kind kind = Kind::Plain,
+               const UnsavedWrites::Step& all = UnsavedWrites::Step());
     bool store(const char* part, Change change);
     // Begins the commit of the writes that go together and writes again
     // everything held, in its order; false once it is refused.
     bool openCommit();
     // The commit cannot go in (the disk refused, or the transaction was
-    // lost): it is rolled back and everything of it held.
+    // lost): it is rolled back and everything of it held; nothing more of
+    // the writes that go together is tried.
     void refuseCommit(const std::string& reason);
+    void rollBackCommit(const std::string& reason);
     // Runs a step inside a savepoint, undone when it fails; its result, the
     // reason of a failure in `message`.
     int inSavepoint(const UnsavedWrites::Step& step, std::string& message);
@@ -403,6 +407,10 @@ private:
     // The game's own SQL text: any failure is a failed write, and nothing
     // is held (its own bookkeeping, the schema).
     bool write(const std::string& sql);
+    // A script's text as a write's step: done also when the text itself is
+    // at fault (said, and `faulty` set, when given); the disk's refusal as
+    // it is.
+    int scriptStep(const std::string& sql, bool* faulty);
     // A script's text, with statements that begin or end a transaction
     // refused; SQLite's result, the reason of a failure in `message`.
     int runScriptText(const std::string& sql, std::string& message);

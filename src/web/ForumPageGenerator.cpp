@@ -105,15 +105,8 @@ std::string ForumPageGenerator::reply(const Route& r, const GateContext& context
     const int64_t number = promptNumber(r.id);
     if (number <= 0 || !store || !store->database) return std::string();
     const int id = static_cast<int>(number);
-    SaveDatabase& db = *store->database;
-    const std::string threadId = db.getForumReplyPrompt(id).thread_id;
-    // The post and the flag that closes its prompt go in one commit: a kill
-    // never leaves the post in with its prompt still open to post it again.
-    const bool together = db.isOpen();
-    if (together) db.beginTogether();
-    const std::string flag = store->postPlayerReply(id, context);
-    if (!flag.empty() && registry) registry->set("PlayerActions", flag, "true");
-    if (together) db.endTogether();
+    const std::string threadId = store->database->getForumReplyPrompt(id).thread_id;
+    store->postPlayerReply(id, context, registry);
     if (threadId.empty()) return std::string();
     return "redirect:" + r.siteId + "/thread/" + threadId;
 }

@@ -285,8 +285,9 @@ TEST_F(GameLoopTest, GameTimeStandsStillOnTheShutdownScreen)
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(clock.elapsedSeconds, shutDown);
         EXPECT_EQ(clock.timeText(), shutDownAt);
-        if (c.fullDisk)
+        if (c.fullDisk) {
             EXPECT_NE(log.find("[script] night 1 goes on at " + shutDownAt + "\n"), std::string::npos) << log;
+        }
         EXPECT_TRUE(shell.gameTimeRuns());
         frames(2, 20);
         EXPECT_GT(clock.elapsedSeconds, shutDown);

@@ -119,14 +119,15 @@ TEST_F(ForumStoreTest, ReplyPromptsOpenInOrderAndClose) {
 
     SaveDatabase::ForumReplyPromptRow open = store.findOpenReplyPrompt("t_old", ctx);
     EXPECT_EQ(open.flag, "said_first");
-    EXPECT_EQ(store.postPlayerReply(open.id, ctx), "said_first");
+    // Given the registry, the post sets its prompt's flag with it.
+    EXPECT_EQ(store.postPlayerReply(open.id, ctx, &registry), "said_first");
+    EXPECT_EQ(registry.get("PlayerActions", "said_first", ""), "true");
     std::vector<ForumStore::VisiblePost> posts = store.visiblePosts("t_old", "korvnet");
     ASSERT_EQ(posts.size(), 4u);
     EXPECT_EQ(posts.back().post.author, "nightcrawler"); // the site's player name
     EXPECT_EQ(posts.back().post.body, "<p>answer said_first</p>");
     EXPECT_EQ(posts.back().post.posted_at, "1999-11-08 20:00"); // no date known: the prompt's own
 
-    registry.set("PlayerActions", "said_first", "true");
     EXPECT_EQ(store.postPlayerReply(open.id, ctx), ""); // answered: nothing posted
     EXPECT_EQ(store.postCount("t_old"), 4);
     EXPECT_EQ(store.findOpenReplyPrompt("t_old", ctx).flag, "said_second");
