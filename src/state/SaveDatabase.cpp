@@ -506,18 +506,17 @@ bool SaveDatabase::openCommit() {
     // later goes in before it. A change whose row's insert stays out waits
     // behind it. One that a table refuses again (no retry passes that) was
     // said when it was first refused: it stays held, and the rest goes on.
-    for (UnsavedWrites::Entry& entry : unsaved_.entries()) {
-        if (entry.inCommit || (!entry.after.empty() && unsaved_.heldOut(entry.after, entry.sequence))) continue;
-        std::string message;
-        const int rc = inSavepoint(entry.step, message);
-        if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
-            entry.inCommit = true;
-        } else if (transactionLost(rc)) {
-            refuseCommit(message);
-            return false;
-        }
-    }
-    return true;
+    bool refused = false;
+    std::string reason;
+    unsaved_.writeAgain([this, &refused, &reason](const UnsavedWrites::Entry& entry) {
+        const int rc = inSavepoint(entry.step, reason);
+        if (rc == SQLITE_DONE || rc == SQLITE_ROW) return UnsavedWrites::Replay::Written;
+        if (!transactionLost(rc)) return UnsavedWrites::Replay::Held;
+        refused = true;
+        return UnsavedWrites::Replay::Stop;
+    });
+    if (refused) refuseCommit(reason);
+    return !refused;
 }
 
 bool SaveDatabase::apply(const char* part, std::vector<Change> changes, Kind kind, const UnsavedWrites::Step& all) {
@@ -575,16 +574,6 @@ bool SaveDatabase::store(const char* part, Change change) {
     std::vector<Change> one;
     one.push_back(std::move(change));
     return apply(part, std::move(one));
-}
-
-bool SaveDatabase::writeUnsavedAgain() {
-    if (unsaved_.empty()) return true;
-    if (!db_ || readOnly_ || together_.depth > 0) return false;
-    // One commit: on a disk that stays full it is one refusal, one line.
-    beginTogether();
-    openCommit();
-    endTogether();
-    return unsaved_.nothingHeld();
 }
 
 void SaveDatabase::beginTogether() {

@@ -192,9 +192,6 @@ public:
     // is full)". Empty when everything written since the open went in.
     std::string unsaved() const { return unsaved_.describe(); }
     bool allSaved() const { return unsaved_.nothingHeld(); }
-    // Writes again, in one commit, everything held out of the save, in its
-    // order. True when nothing is held afterwards.
-    bool writeUnsavedAgain();
     // The writes from beginTogether() to endTogether() go into the save in
     // one commit, after everything held out of it, or none of it does: a
     // kill before the commit leaves the save as it was. Nothing is begun

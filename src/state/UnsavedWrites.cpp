@@ -37,6 +37,15 @@ void UnsavedWrites::hold(Entry& entry, const std::string& reason) {
     }
 }
 
+void UnsavedWrites::writeAgain(const std::function<Replay(const Entry&)>& write) {
+    for (Entry& entry : entries_) {
+        if (entry.inCommit || (!entry.after.empty() && heldOut(entry.after, entry.sequence))) continue;
+        const Replay done = write(entry);
+        if (done == Replay::Stop) return;
+        entry.inCommit = done == Replay::Written;
+    }
+}
+
 void UnsavedWrites::rollBack(const std::string& reason) {
     for (Entry& entry : entries_)
         if (entry.inCommit) hold(entry, reason);

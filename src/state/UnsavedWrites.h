@@ -40,6 +40,16 @@ public:
     int add(Entry entry, const std::vector<std::string>& replaced);
     // The write made under that number is gone: the game took it back.
     void drop(int sequence);
+    // What became of a held write written again.
+    enum class Replay {
+        Written,  // it is in the open commit
+        Held,     // it stays out of the save
+        Stop,     // nothing more is tried
+    };
+    // Each write held out of the save, in its order, except a change whose
+    // row's own insert stays out: it waits behind it, passed over. `write`
+    // writes it again and says what became of it.
+    void writeAgain(const std::function<Replay(const Entry&)>& write);
     // Every write of the open commit is held out of the save, refused for
     // `reason` (each keeps the reason of an earlier refusal).
     void rollBack(const std::string& reason);
@@ -62,7 +72,6 @@ public:
         const Entry* entry = shown(target);
         return entry && (sequence == 0 || entry->sequence < sequence);
     }
-    std::list<Entry>& entries() { return entries_; }
     // "the mail (mail refused), the files (database or disk is full)": each
     // part held once, in the order first refused, with its first reason.
     std::string describe() const;

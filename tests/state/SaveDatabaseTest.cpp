@@ -105,6 +105,13 @@ int lineCount(const std::string& text) {
     return n;
 }
 
+// A write of the game: everything held goes in with it, or stays held with
+// it. True when nothing is held after it.
+bool nextWrite(SaveDatabase& db) {
+    db.setGameState("next_write", "1");
+    return db.allSaved();
+}
+
 class SaveDatabaseTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -1510,7 +1517,7 @@ TEST_F(SaveDatabaseTest, ARefusedWriteStaysOutUntilTheSameWriteGoesIn) {
 }
 
 // A refused write is played on: reads give its latest value and a refused
-// release or delivery counts as made; writeUnsavedAgain() writes the latest
+// release or delivery counts as made; the next write writes the latest
 // of each, and a change of a row whose own insert is still out goes in
 // after that insert.
 TEST_F(SaveDatabaseTest, ARefusedWriteIsPlayedOnAndWrittenAgainAtItsLatestValue) {
@@ -1549,14 +1556,14 @@ TEST_F(SaveDatabaseTest, ARefusedWriteIsPlayedOnAndWrittenAgainAtItsLatestValue)
 
     // Refused again: still out, and still played on.
     CaptureStderr();
-    EXPECT_FALSE(db.writeUnsavedAgain());
+    EXPECT_FALSE(nextWrite(db));
     GetCapturedStderr();
     EXPECT_EQ(db.unsaved(), "the settings and story flags (refused), the game's progress (refused), "
                             "the forums (refused), the mail (refused)");
     EXPECT_EQ(db.getRegistry("Story", "flag", ""), "2");
 
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(db.exec("DROP TRIGGER no_" + std::to_string(i)));
-    EXPECT_TRUE(db.writeUnsavedAgain());
+    EXPECT_TRUE(nextWrite(db));
     EXPECT_EQ(db.unsaved(), "");
     db.close();
     EXPECT_EQ(query(path, "SELECT value FROM registry WHERE key = 'flag'"), std::vector<std::string>{"2"});
@@ -1639,7 +1646,7 @@ TEST_F(SaveDatabaseTest, AWriteATableRefusesKeepsNothingElseOut) {
     EXPECT_FALSE(db.allSaved());
 
     ASSERT_TRUE(db.exec("DROP TRIGGER no_flag"));
-    EXPECT_TRUE(db.writeUnsavedAgain());
+    EXPECT_TRUE(nextWrite(db));
     EXPECT_EQ(query(path, "SELECT key || '=' || value FROM registry WHERE section = 'Story' ORDER BY key"),
               (std::vector<std::string>{"a=1", "refused=during"}));
 }
@@ -1657,7 +1664,7 @@ TEST_F(SaveDatabaseTest, AHeldDeleteOfAMailIsEndedByALaterWriteOfIt) {
     ASSERT_TRUE(db.exec("DROP TRIGGER no_delete"));
     mail.subject = "New";
     ASSERT_TRUE(db.insertMail(mail));
-    EXPECT_TRUE(db.writeUnsavedAgain());
+    EXPECT_TRUE(nextWrite(db));
     EXPECT_EQ(query(path, "SELECT subject FROM mail_messages WHERE id = 'm1'"), std::vector<std::string>{"New"});
 }
 
@@ -1682,7 +1689,7 @@ TEST_F(SaveDatabaseTest, AMailThatIsGoneIsNoLongerOutOfTheSave) {
         EXPECT_EQ(db.unsaved(), "the mail (mail refused)") << c.what;
         EXPECT_TRUE(c.remove(db)) << c.what;
         EXPECT_EQ(db.unsaved(), "") << c.what;
-        EXPECT_TRUE(db.writeUnsavedAgain()) << c.what;
+        EXPECT_TRUE(nextWrite(db)) << c.what;
         ASSERT_TRUE(db.exec("DROP TRIGGER no_read"));
     }
 }
@@ -1695,13 +1702,13 @@ TEST_F(SaveOnASmallDisk, WritingAgainOnAFullDiskIsOneLine) {
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(db.setRegistry("S", "k" + std::to_string(i), std::string(20000, 'r')));
     GetCapturedStderr();
     CaptureStderr();
-    EXPECT_FALSE(db.writeUnsavedAgain());
+    EXPECT_FALSE(nextWrite(db));
     const std::string err = GetCapturedStderr();
     EXPECT_EQ(err, "[save] Could not save: database or disk is full\n");
     EXPECT_EQ(db.getRegistry("S", "k4", ""), std::string(20000, 'r'));
 
     disk.unfill();
-    EXPECT_TRUE(db.writeUnsavedAgain());
+    EXPECT_TRUE(nextWrite(db));
     db.close();
     EXPECT_EQ(query(path, "SELECT COUNT(*) FROM registry WHERE length(value) = 20000"),
               std::vector<std::string>{"5"});
@@ -1855,7 +1862,7 @@ TEST_F(SaveDatabaseTest, TheNightsStartTakesBackWhatItsTryCouldNotWrite) {
     EXPECT_EQ(db.getRegistry("Story", "cam3_lost", "?"), "");
     EXPECT_EQ(db.getRegistry("Desktop", "BgColor", ""), "5");
     EXPECT_EQ(db.unsaved(), "");
-    EXPECT_TRUE(db.writeUnsavedAgain());
+    EXPECT_TRUE(nextWrite(db));
     EXPECT_EQ(db.getRegistry("Story", "cam3_lost", "?"), "");
     ASSERT_EQ(db.getDeliveredMail().size(), 1u);
     EXPECT_FALSE(db.getDeliveredMail()[0].read);
