@@ -415,15 +415,34 @@ void unsavedMark(sqlite3_context* context, int, sqlite3_value** args) {
     sqlite3_result_int(context, held);
 }
 
-// The authorizer of a script's SQL text: a statement that would begin,
-// end or mark a transaction is refused, since the game's own commits are
-// not the script's to end. `named` takes the statement's word.
-int refuseTransactionControl(void* named, int action, const char* what, const char*, const char*, const char*) {
-    if (action != SQLITE_TRANSACTION && action != SQLITE_SAVEPOINT) return SQLITE_OK;
+// The authorizer of a script's SQL text: it reads and writes the save's
+// rows and nothing else. A statement that would begin, end or mark a
+// transaction (the game's own commits are not the script's to end), attach
+// or detach a file, or run a pragma (the save's own settings and marks) is
+// refused; `refused` takes what it would have done.
+int refuseOutsideRows(void* refused, int action, const char* what, const char*, const char*, const char*) {
     std::string word = what ? what : "";
-    if (action == SQLITE_SAVEPOINT) word = word == "BEGIN" ? "SAVEPOINT" : word == "ROLLBACK" ? "ROLLBACK TO" : word;
-    *static_cast<std::string*>(named) = word;
-    return SQLITE_DENY;
+    std::string& said = *static_cast<std::string*>(refused);
+    switch (action) {
+    case SQLITE_TRANSACTION:
+        said = "begin or end a transaction (" + word + ")";
+        return SQLITE_DENY;
+    case SQLITE_SAVEPOINT:
+        word = word == "BEGIN" ? "SAVEPOINT" : word == "ROLLBACK" ? "ROLLBACK TO" : word;
+        said = "begin or end a transaction (" + word + ")";
+        return SQLITE_DENY;
+    case SQLITE_ATTACH:
+        said = "attach or detach a file (ATTACH)";
+        return SQLITE_DENY;
+    case SQLITE_DETACH:
+        said = "attach or detach a file (DETACH)";
+        return SQLITE_DENY;
+    case SQLITE_PRAGMA:
+        said = "set a pragma (" + word + ")";
+        return SQLITE_DENY;
+    default:
+        return SQLITE_OK;
+    }
 }
 
 }  // namespace
@@ -451,6 +470,7 @@ std::string SaveDatabase::newRowTarget(const char* kind) {
 }
 
 const std::string* SaveDatabase::heldValue(const std::string& target) const {
+    showHeld();
     const UnsavedWrites::Entry* entry = unsaved_.shown(target);
     return entry && entry->value ? &*entry->value : nullptr;
 }
@@ -476,10 +496,49 @@ int SaveDatabase::inSavepoint(const UnsavedWrites::Step& step, std::string& mess
     return rc;
 }
 
-bool SaveDatabase::transactionLost(int rc) const {
-    // The disk's refusal, or a failure that took the whole transaction
-    // with it (a table's own ROLLBACK): the commit cannot go in.
-    return isStorageFailure(rc) || sqlite3_get_autocommit(db_);
+void SaveDatabase::showHeld() const {
+    if (!db_ || view_ != View::Closed || (together_.begun && !together_.refused) || unsaved_.nothingHeld() ||
+        !sqlite3_get_autocommit(db_))
+        return;
+    // Reads are const to their callers; the transaction they open for it is
+    // the save's own bookkeeping, ended before anything else is written.
+    auto* self = const_cast<SaveDatabase*>(this);
+    self->leftOut_.clear();
+    std::string reason;
+    if (self->beginWithHeld(reason)) {
+        self->view_ = View::Open;
+        return;
+    }
+    // Not even that: what is held shows over the save as it is, until the
+    // next write tries again.
+    if (!sqlite3_get_autocommit(db_)) execQuiet(db_, "ROLLBACK");
+    self->unsaved_.reopen();
+    self->view_ = View::Failed;
+}
+
+sqlite3* SaveDatabase::reader() const {
+    showHeld();
+    return db_;
+}
+
+void SaveDatabase::closeView() {
+    if (view_ == View::Open) {
+        if (db_ && !sqlite3_get_autocommit(db_)) execQuiet(db_, "ROLLBACK");
+        unsaved_.reopen();
+    }
+    view_ = View::Closed;
+}
+
+SaveDatabase::Tried SaveDatabase::tryWrite(const UnsavedWrites::Step& step, std::string& message) {
+    const int rc = inSavepoint(step, message);
+    if (isStorageFailure(rc)) return Tried::DiskRefused;
+    // A failure that took the whole transaction with it, not the disk's: a
+    // conflict clause or a trigger's ROLLBACK.
+    if (sqlite3_get_autocommit(db_)) {
+        if (message.empty()) message = "the save's transaction ended before its commit";
+        return Tried::Lost;
+    }
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? Tried::Written : Tried::Refused;
 }
 
 void SaveDatabase::refuseCommit(const std::string& reason) {
@@ -495,28 +554,60 @@ void SaveDatabase::rollBackCommit(const std::string& reason) {
 }
 
 bool SaveDatabase::openCommit() {
-    if (together_.refused) return false;
-    if (together_.begun) return true;
-    together_.begun = true;
-    if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        refuseCommit(sqlite3_errmsg(db_));
+    if (together_.refused) {
+        closeView();
         return false;
     }
-    // What is held goes first, in the order it was made, so that nothing
-    // later goes in before it. A change whose row's insert stays out waits
-    // behind it. One that a table refuses again (no retry passes that) was
-    // said when it was first refused: it stays held, and the rest goes on.
-    bool refused = false;
+    if (together_.begun) return true;
+    together_.begun = true;
+    // The reads' view has written everything held again already.
+    if (view_ == View::Open) {
+        view_ = View::Closed;
+        return true;
+    }
+    view_ = View::Closed;
+    leftOut_.clear();
     std::string reason;
-    unsaved_.writeAgain([this, &refused, &reason](const UnsavedWrites::Entry& entry) {
-        const int rc = inSavepoint(entry.step, reason);
-        if (rc == SQLITE_DONE || rc == SQLITE_ROW) return UnsavedWrites::Replay::Written;
-        if (!transactionLost(rc)) return UnsavedWrites::Replay::Held;
-        refused = true;
-        return UnsavedWrites::Replay::Stop;
-    });
-    if (refused) refuseCommit(reason);
-    return !refused;
+    if (beginWithHeld(reason)) return true;
+    refuseCommit(reason);
+    return false;
+}
+
+bool SaveDatabase::beginWithHeld(std::string& reason) {
+    for (;;) {
+        if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            reason = sqlite3_errmsg(db_);
+            return false;
+        }
+        // What is held goes first, in the order it was made, so that nothing
+        // later goes in before it. A change whose row's insert stays out
+        // waits behind it. One that a table refuses again (no retry passes
+        // that) was said when it was first refused: it stays held, and the
+        // rest goes on.
+        Tried failed = Tried::Written;
+        int lost = 0;
+        bool lostText = false;
+        unsaved_.writeAgain([&](const UnsavedWrites::Entry& entry) {
+            if (leftOut_.count(entry.sequence)) return UnsavedWrites::Replay::Held;
+            const Tried tried = tryWrite(entry.step, reason);
+            if (tried == Tried::Written) return UnsavedWrites::Replay::Written;
+            if (tried == Tried::Refused) return UnsavedWrites::Replay::Held;
+            failed = tried;
+            lost = entry.sequence;
+            lostText = entry.scriptText;
+            return UnsavedWrites::Replay::Stop;
+        });
+        if (failed == Tried::Written) return true;
+        if (failed == Tried::DiskRefused) return false;
+        // A write that took the transaction with it is left out, and all of
+        // it begins again without it: a script's text is gone (it said its
+        // own fault), a write of the game stays held, said when it was made.
+        if (lostText)
+            unsaved_.drop(lost);
+        else
+            leftOut_.insert(lost);
+        unsaved_.reopen();
+    }
 }
 
 bool SaveDatabase::apply(const char* part, std::vector<Change> changes, Kind kind, const UnsavedWrites::Step& all) {
@@ -529,30 +620,36 @@ bool SaveDatabase::apply(const char* part, std::vector<Change> changes, Kind kin
     if (alone) beginTogether();
     bool wrote = false;
     bool waits = false;
+    bool lost = false;
     std::string refusal;
     if (openCommit()) {
         for (const Change& change : changes)
             waits = waits || (!change.after.empty() && unsaved_.heldOut(change.after));
         if (!waits) {
-            const int rc = inSavepoint(now, refusal);
-            wrote = rc == SQLITE_DONE || rc == SQLITE_ROW;
-            if (!wrote && transactionLost(rc)) refuseCommit(refusal);
+            const Tried tried = tryWrite(now, refusal);
+            wrote = tried == Tried::Written;
+            lost = tried == Tried::Lost;
+            if (tried == Tried::DiskRefused) refuseCommit(refusal);
         }
     }
-    const bool refusedByTable = !wrote && !together_.refused && !waits;
+    // A script's text that took the transaction with it is its own fault,
+    // said as such: it is left out, not held.
+    const bool dropped = lost && kind == Kind::ScriptText;
+    const bool refusedByTable = !wrote && !together_.refused && !waits && !dropped;
     // A file tree made alone is the file system's to take back when it is
     // refused: the game then never has it, and what is held stays as it was.
     const bool takenBack = kind == Kind::Tree && alone;
     int made = 0;
     for (Change& change : changes) {
-        if (!wrote && takenBack) continue;
+        if (!wrote && (takenBack || dropped)) continue;
         UnsavedWrites::Entry entry;
         entry.target = std::move(change.target);
         entry.part = part;
         entry.step = std::move(change.step);
         if (change.value) entry.value = *change.value;
         entry.after = std::move(change.after);
-        entry.readsSave = kind == Kind::ReadsSave;
+        entry.readsSave = kind == Kind::ReadsSave || kind == Kind::ScriptText;
+        entry.scriptText = kind == Kind::ScriptText;
         entry.inCommit = wrote;
         if (!wrote) {
             const UnsavedWrites::Entry* insert = waits ? unsaved_.shown(entry.after) : nullptr;
@@ -560,11 +657,20 @@ bool SaveDatabase::apply(const char* part, std::vector<Change> changes, Kind kin
         }
         if (!takenBack) change.replaces.push_back(entry.target);
         made = unsaved_.add(std::move(entry), takenBack ? std::vector<std::string>() : change.replaces);
+        // Written again in this transaction, it would end it again.
+        if (lost) leftOut_.insert(made);
     }
-    if (!wrote) together_.partial = true;
+    if (!wrote && !dropped) together_.partial = true;
+    // The transaction went with it: it begins again with everything held
+    // and all that went before in it, without this write.
+    if (lost) {
+        unsaved_.reopen();
+        std::string reason;
+        if (!beginWithHeld(reason)) refuseCommit(reason);
+    }
     // A table's refusal is said at once; the disk's once for the commit.
     if (refusedByTable) refusedWrite(refusal);
-    if (!alone) return wrote || kind == Kind::Tree;
+    if (!alone) return wrote || (kind == Kind::Tree && !together_.refused);
     const bool wentIn = endTogether() && wrote;
     if (!wentIn && made != 0 && takenBack) unsaved_.drop(made);
     return wentIn;
@@ -612,6 +718,7 @@ void SaveDatabase::checkpointWhenLogIsLong() {
 
 bool SaveDatabase::checkpoint() {
     if (!db_ || readOnly_) return false;
+    closeView();
     if (!sqlite3_get_autocommit(db_)) return false;
     bool emptied = false;
     const bool copied = copyLogIntoSave(emptied);
@@ -754,6 +861,7 @@ int SaveDatabase::openConnection(const std::string& path, sqlite3*& handle) {
 }
 
 void SaveDatabase::close() {
+    closeView();
     if (db_) {
         // At rest a save is one file: the log is copied in and removed.
         bool emptied = false;
@@ -806,6 +914,7 @@ bool SaveDatabase::openNew(const std::string& path) {
 
 void SaveDatabase::discard() {
     if (!db_) return;
+    closeView();
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     unpreparedStatements().erase(db_);
     sqlite3_close(db_);
@@ -828,7 +937,8 @@ bool SaveDatabase::exec(const std::string& sql) {
     std::vector<Change> text;
     // Made again at its place, should the commit it goes in with be refused.
     text.push_back({newRowTarget("sql"), [this, sql] { return scriptStep(sql, nullptr); }});
-    return apply(kStory, std::move(text), Kind::ReadsSave, [this, &sql, &faulty] { return scriptStep(sql, &faulty); }) &&
+    return apply(kStory, std::move(text), Kind::ScriptText,
+                 [this, &sql, &faulty] { return scriptStep(sql, &faulty); }) &&
            !faulty;
 }
 
@@ -838,29 +948,28 @@ int SaveDatabase::scriptStep(const std::string& sql, bool* faulty) {
     if (rc == SQLITE_OK) return SQLITE_DONE;
     if (isStorageFailure(rc)) return rc;
     // A fault of the text itself is the script's, said the first time: what
-    // it wrote before the fault goes in as it is.
-    if (faulty) {
-        reportSqlError(message.c_str());
-        *faulty = true;
-    }
+    // it wrote before the fault goes in as it is. One that took the game's
+    // transaction with it is left out whole (tryWrite), and said now.
+    if (faulty || sqlite3_get_autocommit(db_)) reportSqlError(message.c_str());
+    if (faulty) *faulty = true;
     return SQLITE_DONE;
 }
 
 int SaveDatabase::runScriptText(const std::string& sql, std::string& message) {
-    std::string control;
-    sqlite3_set_authorizer(db_, &refuseTransactionControl, &control);
+    std::string refused;
+    sqlite3_set_authorizer(db_, &refuseOutsideRows, &refused);
     char* err = nullptr;
     const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
     sqlite3_set_authorizer(db_, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        message = !control.empty() ? "a script's SQL cannot begin or end a transaction (" + control + ")"
-                                   : err ? err : sqlite3_errmsg(db_);
+        message = !refused.empty() ? "a script's SQL cannot " + refused : err ? err : sqlite3_errmsg(db_);
     sqlite3_free(err);
     return rc;
 }
 
 bool SaveDatabase::write(const std::string& sql) {
     if (!db_) return false;
+    closeView();
     const bool wasAutocommit = sqlite3_get_autocommit(db_) != 0;
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) == SQLITE_OK) {
@@ -905,7 +1014,7 @@ bool SaveDatabase::fileExists(const std::string& path) {
 std::string SaveDatabase::getGameState(const std::string& key, const std::string& def) const {
     if (const std::string* held = heldValue(rowTarget("game_state", key))) return *held;
     std::string result = def;
-    Statement st(db_, "SELECT value FROM game_state WHERE key = ?");
+    Statement st(reader(), "SELECT value FROM game_state WHERE key = ?");
     st.text(1, key);
     if (st.row() && !st.isNull(0)) result = st.colText(0);
     return result;
@@ -916,7 +1025,7 @@ SaveDatabase::Lookup SaveDatabase::findGameState(const std::string& key, std::st
         value = *held;
         return Lookup::Found;
     }
-    Statement st(db_, "SELECT value FROM game_state WHERE key = ? AND value IS NOT NULL");
+    Statement st(reader(), "SELECT value FROM game_state WHERE key = ? AND value IS NOT NULL");
     st.text(1, key);
     const int rc = st.step();
     if (rc == SQLITE_ROW) {
@@ -957,7 +1066,7 @@ std::string SaveDatabase::getRegistry(const std::string& section, const std::str
                                       const std::string& def) const {
     if (const std::string* held = heldValue(rowTarget("registry", section + '\x1f' + key))) return *held;
     std::string result = def;
-    Statement st(db_, "SELECT value FROM registry WHERE section = ? AND key = ?");
+    Statement st(reader(), "SELECT value FROM registry WHERE section = ? AND key = ?");
     st.text(1, section).text(2, key);
     if (st.row() && !st.isNull(0)) result = st.colText(0);
     return result;
@@ -1018,7 +1127,7 @@ bool SaveDatabase::saveVfs(const std::vector<VfsRow>& rows) {
 }
 
 std::vector<SaveDatabase::VfsRow> SaveDatabase::loadVfs() const {
-    Statement st(db_,
+    Statement st(reader(),
                  "SELECT path, type, content, date_str, protected FROM vfs "
                  "ORDER BY (LENGTH(path) - LENGTH(REPLACE(path, '/', ''))) ASC, sort_order ASC");
     return readList<VfsRow>(st, [](const Statement& s) {
@@ -1042,7 +1151,7 @@ std::vector<SaveDatabase::VfsRow> SaveDatabase::loadVfs() const {
 
 SaveDatabase::ForumSiteRow SaveDatabase::getForumSite(const std::string& siteId) const {
     ForumSiteRow r;
-    Statement st(db_,
+    Statement st(reader(),
                  "SELECT id, name, tagline, founded, registered_users, player_username "
                  "FROM forum_sites WHERE id = ?");
     st.text(1, siteId);
@@ -1058,7 +1167,7 @@ SaveDatabase::ForumSiteRow SaveDatabase::getForumSite(const std::string& siteId)
 }
 
 SaveDatabase::ForumThreadRow SaveDatabase::getForumThread(const std::string& threadId) const {
-    Statement st(db_,
+    Statement st(reader(),
                  "SELECT id, board_id, title, author, created_at, pinned, gate "
                  "FROM forum_threads WHERE id = ?");
     st.text(1, threadId);
@@ -1068,7 +1177,7 @@ SaveDatabase::ForumThreadRow SaveDatabase::getForumThread(const std::string& thr
 SaveDatabase::ForumUserRow SaveDatabase::getForumUser(const std::string& username,
                                                       const std::string& siteId) const {
     ForumUserRow r;
-    Statement st(db_,
+    Statement st(reader(),
                  "SELECT username, display_name, member_since, location, site_id "
                  "FROM forum_users WHERE username = ? AND site_id = ?");
     st.text(1, username).text(2, siteId);
@@ -1083,13 +1192,13 @@ SaveDatabase::ForumUserRow SaveDatabase::getForumUser(const std::string& usernam
 }
 
 bool SaveDatabase::forumThreadExists(const std::string& threadId) const {
-    Statement st(db_, "SELECT 1 FROM forum_threads WHERE id = ? LIMIT 1");
+    Statement st(reader(), "SELECT 1 FROM forum_threads WHERE id = ? LIMIT 1");
     st.text(1, threadId);
     return st.row();
 }
 
 SaveDatabase::ForumReplyPromptRow SaveDatabase::getForumReplyPrompt(int promptId) const {
-    Statement st(db_,
+    Statement st(reader(),
                  "SELECT id, thread_id, gate, prompt, post_author, post_body, post_date, flag, "
                  "min_day, max_day FROM forum_reply_prompts WHERE id = ?");
     st.integer(1, promptId);
@@ -1098,7 +1207,7 @@ SaveDatabase::ForumReplyPromptRow SaveDatabase::getForumReplyPrompt(int promptId
 
 SaveDatabase::BlogSiteRow SaveDatabase::getBlogSite(const std::string& siteId) const {
     BlogSiteRow r;
-    Statement st(db_, "SELECT id, name, tagline FROM blog_sites WHERE id = ?");
+    Statement st(reader(), "SELECT id, name, tagline FROM blog_sites WHERE id = ?");
     st.text(1, siteId);
     if (st.row()) {
         r.id = st.colText(0);
@@ -1109,7 +1218,7 @@ SaveDatabase::BlogSiteRow SaveDatabase::getBlogSite(const std::string& siteId) c
 }
 
 bool SaveDatabase::blogArticleExists(const std::string& articleId) const {
-    Statement st(db_, "SELECT 1 FROM blog_articles WHERE id = ? LIMIT 1");
+    Statement st(reader(), "SELECT 1 FROM blog_articles WHERE id = ? LIMIT 1");
     st.text(1, articleId);
     return st.row();
 }
@@ -1122,7 +1231,7 @@ bool SaveDatabase::blogArticleExists(const std::string& articleId) const {
     " WHERE " VH_POSTED("post posted", "p.") " AND " VH_POSTED("thread posted", "t.") " AND b.site_id = ?1"
 
 int SaveDatabase::countForumAuthorPosts(const std::string& siteId, const std::string& author) const {
-    Statement st(db_, "SELECT COUNT(*)" VH_SITE_POSTS " AND COALESCE(p.author, '') = ?2");
+    Statement st(reader(), "SELECT COUNT(*)" VH_SITE_POSTS " AND COALESCE(p.author, '') = ?2");
     st.text(1, siteId).text(2, author);
     return st.row() ? st.colInt(0) : 0;
 }
@@ -1130,7 +1239,7 @@ int SaveDatabase::countForumAuthorPosts(const std::string& siteId, const std::st
 std::map<std::string, SaveDatabase::ForumAuthorCard> SaveDatabase::getForumThreadAuthors(
     const std::string& siteId, const std::string& threadId) const {
     std::map<std::string, ForumAuthorCard> authors;
-    Statement st(db_,
+    Statement st(reader(),
                  "WITH authors(name) AS (SELECT DISTINCT COALESCE(author, '') FROM forum_posts"
                  " WHERE thread_id = ?2 AND " VH_POSTED("post posted", "") "),"
                  " counts(name, n) AS (SELECT COALESCE(p.author, ''), COUNT(*)" VH_SITE_POSTS
@@ -1157,23 +1266,23 @@ std::map<std::string, SaveDatabase::ForumAuthorCard> SaveDatabase::getForumThrea
 // ---- lists -------------------------------------------------------------------------
 
 std::vector<std::string> SaveDatabase::getForumSiteIds() const {
-    return readIds(db_, "SELECT id FROM forum_sites ORDER BY LENGTH(CAST(id AS BLOB)) DESC, id");
+    return readIds(reader(), "SELECT id FROM forum_sites ORDER BY LENGTH(CAST(id AS BLOB)) DESC, id");
 }
 
 std::vector<std::string> SaveDatabase::getBlogSiteIds() const {
-    return readIds(db_, "SELECT id FROM blog_sites ORDER BY LENGTH(CAST(id AS BLOB)) DESC, id");
+    return readIds(reader(), "SELECT id FROM blog_sites ORDER BY LENGTH(CAST(id AS BLOB)) DESC, id");
 }
 
 std::vector<std::string> SaveDatabase::getPostedForumThreadIds() const {
-    return readIds(db_, "SELECT id FROM forum_threads WHERE " VH_POSTED("thread posted", ""));
+    return readIds(reader(), "SELECT id FROM forum_threads WHERE " VH_POSTED("thread posted", ""));
 }
 
 std::vector<std::string> SaveDatabase::getMailIds() const {
-    return readIds(db_, "SELECT id FROM mail_messages");
+    return readIds(reader(), "SELECT id FROM mail_messages");
 }
 
 std::vector<SaveDatabase::ForumBoardRow> SaveDatabase::getForumBoards(const std::string& siteId) const {
-    Statement st(db_,
+    Statement st(reader(),
                  "SELECT id, site_id, name, description, sort_order FROM forum_boards "
                  "WHERE site_id = ? ORDER BY sort_order ASC");
     st.text(1, siteId);
@@ -1190,7 +1299,7 @@ std::vector<SaveDatabase::ForumBoardRow> SaveDatabase::getForumBoards(const std:
 
 std::vector<SaveDatabase::ForumThreadRow> SaveDatabase::getForumThreadsForBoard(
     const std::string& boardId) const {
-    Statement st(db_,
+    Statement st(reader(),
                  "SELECT id, board_id, title, author, created_at, pinned, gate FROM forum_threads "
                  "WHERE board_id = ? AND " VH_POSTED("thread posted", "") " ORDER BY pinned DESC, created_at DESC");
     st.text(1, boardId);
@@ -1199,7 +1308,7 @@ std::vector<SaveDatabase::ForumThreadRow> SaveDatabase::getForumThreadsForBoard(
 
 std::vector<SaveDatabase::ForumPostRow> SaveDatabase::getForumPostsForThread(
     const std::string& threadId) const {
-    Statement st(db_,
+    Statement st(reader(),
                  "SELECT id, thread_id, author, posted_at, body, gate FROM forum_posts "
                  "WHERE thread_id = ? AND " VH_POSTED("post posted", "") " ORDER BY posted_at ASC");
     st.text(1, threadId);
@@ -1208,7 +1317,7 @@ std::vector<SaveDatabase::ForumPostRow> SaveDatabase::getForumPostsForThread(
 
 std::vector<SaveDatabase::ForumReplyPromptRow> SaveDatabase::getReplyPromptsForThread(
     const std::string& threadId) const {
-    Statement st(db_,
+    Statement st(reader(),
                  "SELECT id, thread_id, gate, prompt, post_author, post_body, post_date, flag, "
                  "min_day, max_day FROM forum_reply_prompts WHERE thread_id = ? ORDER BY id ASC");
     st.text(1, threadId);
@@ -1217,7 +1326,7 @@ std::vector<SaveDatabase::ForumReplyPromptRow> SaveDatabase::getReplyPromptsForT
 
 std::vector<SaveDatabase::BlogArticleRow> SaveDatabase::getBlogArticlesForSite(
     const std::string& siteId) const {
-    Statement st(db_,
+    Statement st(reader(),
                  "SELECT id, site_id, title, author, date, summary, body, gate FROM blog_articles "
                  "WHERE site_id = ? AND " VH_POSTED("article posted", "") " ORDER BY date DESC");
     st.text(1, siteId);
@@ -1225,7 +1334,7 @@ std::vector<SaveDatabase::BlogArticleRow> SaveDatabase::getBlogArticlesForSite(
 }
 
 std::vector<SaveDatabase::MailRow> SaveDatabase::getDeliveredMail() const {
-    Statement st(db_,
+    Statement st(reader(),
                  "SELECT id, folder_id, from_addr, to_addr, subject, date, body, read, gate "
                  "FROM mail_messages WHERE " VH_DELIVERED("") " ORDER BY folder_id, date ASC");
     return readList<MailRow>(st, readMail);
@@ -1233,7 +1342,7 @@ std::vector<SaveDatabase::MailRow> SaveDatabase::getDeliveredMail() const {
 
 std::vector<SaveDatabase::ForumThreadRow> SaveDatabase::getPendingForumThreads(int day) const {
     return readPending<ForumThreadRow>(
-        db_,
+        reader(),
         "SELECT id, board_id, title, author, created_at, pinned, gate FROM forum_threads "
         "WHERE " VH_WAITING("thread posted") " AND (min_day = 0 OR min_day <= ?) AND (max_day = 0 OR max_day >= ?)",
         day, readThread);
@@ -1241,7 +1350,7 @@ std::vector<SaveDatabase::ForumThreadRow> SaveDatabase::getPendingForumThreads(i
 
 std::vector<SaveDatabase::ForumPostRow> SaveDatabase::getPendingForumPosts(int day) const {
     return readPending<ForumPostRow>(
-        db_,
+        reader(),
         "SELECT id, thread_id, author, posted_at, body, gate FROM forum_posts "
         "WHERE " VH_WAITING("post posted") " AND (min_day = 0 OR min_day <= ?) AND (max_day = 0 OR max_day >= ?)",
         day, readPost);
@@ -1249,7 +1358,7 @@ std::vector<SaveDatabase::ForumPostRow> SaveDatabase::getPendingForumPosts(int d
 
 std::vector<SaveDatabase::BlogArticleRow> SaveDatabase::getPendingBlogArticles(int day) const {
     return readPending<BlogArticleRow>(
-        db_,
+        reader(),
         "SELECT id, site_id, title, author, date, summary, body, gate FROM blog_articles "
         "WHERE " VH_WAITING("article posted") " AND (min_day = 0 OR min_day <= ?) AND (max_day = 0 OR max_day >= ?)",
         day, readArticle);
@@ -1257,7 +1366,7 @@ std::vector<SaveDatabase::BlogArticleRow> SaveDatabase::getPendingBlogArticles(i
 
 std::vector<SaveDatabase::MailRow> SaveDatabase::getPendingMail(int day) const {
     return readPending<MailRow>(
-        db_,
+        reader(),
         "SELECT id, folder_id, from_addr, to_addr, subject, date, body, read, gate "
         "FROM mail_messages "
         "WHERE delivered = 0 AND NOT unsaved_mark('mail delivered', id) "
@@ -1398,7 +1507,7 @@ bool SaveDatabase::clearMailFolder(const std::string& folderId) {
     // there later is not deleted with them when it is written again.
     std::vector<std::string> ids;
     {
-        Statement st(db_, "SELECT id FROM mail_messages WHERE folder_id = ? AND " VH_DELIVERED(""));
+        Statement st(reader(), "SELECT id FROM mail_messages WHERE folder_id = ? AND " VH_DELIVERED(""));
         st.text(1, folderId);
         while (st.row()) ids.push_back(st.colText(0));
     }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,19 +22,52 @@ struct sqlite3;
 // SQL text. Without an open database reads return their defaults and writes
 // do nothing, silently. A read that does not prepare is one "[save] SQL
 // error: ..." line (once per text and connection) and gives the default.
-// Every write checks its result: one that fails, for whatever reason (the
-// disk refused it, a constraint of the table, a statement that does not
-// prepare), is one "[save] Could not save: <reason>" line, counted in
-// failedWrites() and told to onWriteFailed. What it would have written is
-// held out of the save (unsaved()), and the game plays on with it: reads
-// give the latest value held, a held release or delivery counts as made.
-// While anything is held, every later write joins it: the next write goes
-// in in one commit after everything held, written again in the order the
-// game made it, or all of it stays held. So the save only ever moves
-// forward to a state the game was in. A write that a table refuses (no
-// retry passes that) is written again with every later commit, silently,
-// and does not keep the rest out. Only exec() tells a fault of the SQL
-// text it was given apart, as one "[save] SQL error: ..." line.
+// Writes that are not in the save yet are kept in one log (UnsavedWrites),
+// in the order the game made them. The rules of it:
+// - Every write goes through apply(): inside the commit of the writes that
+//   go together (beginTogether), or in a commit of its own. A commit first
+//   writes again everything held, in its order, then the new write; so the
+//   next write after the disk has room brings all of it in ahead of itself,
+//   and nothing newer ever goes in before something older.
+// - The disk's refusal (full, read-only, locked, I/O) of any write of a
+//   commit rolls the whole commit back: every write of it is held, in
+//   order, and the refusal is one "[save] Could not save: <reason>" line
+//   for the commit, counted in failedWrites() and told to onWriteFailed.
+// - A table's refusal (a constraint, a trigger's ABORT or FAIL, a statement
+//   that does not prepare) undoes that write alone, in a savepoint: it is
+//   said once, when made, and held; later commits write it again without
+//   a line, and it keeps nothing else out. A change of a row whose own
+//   insert is held waits behind that insert, held without a write.
+// - A write that ends the transaction itself, not by the disk (a trigger's
+//   RAISE(ROLLBACK), a conflict clause such as OR ROLLBACK): the
+//   transaction begins again without it, with everything held and all the
+//   commit had written before it. A write of the game is then held and said
+//   once, as a table's refusal is, and left out of every later transaction
+//   it would end again; a script's text is dropped (below).
+// - A held write keeps its meaning: a step that reads the save (the night's
+//   copy, a script's text) is made again at its place in the order, and
+//   nothing made before it is merged into a later write. Otherwise a later
+//   write of the same target (a key, one mark of a row, a whole mail row
+//   or its delete) replaces the earlier ones.
+// - A file tree refused on its own is not held: the caller (VirtualFS)
+//   takes the change back. Among writes that go together it is held.
+// - The game plays on with what is held. While anything is held, reads see
+//   the game as it will go in: everything held is written again into a
+//   transaction of their own (the view), kept open for the reads until the
+//   next write, whose commit it becomes, or a checkpoint or close, which
+//   roll it back. Where the view cannot be made (a read-only save), reads
+//   give a key's latest held value and count a held release or delivery
+//   as made, over the save as it is. A write a table refuses is played on
+//   that way too.
+// - A script's SQL text (exec) reads and writes the save's rows and
+//   nothing else: a statement that would begin or end a transaction,
+//   attach or detach a file, or run a pragma is refused. Any fault of the
+//   text is one "[save] SQL error: ..." line, said once: what it wrote
+//   before the fault stays, unless the fault ended the transaction; then
+//   the text is left out whole and never held, and the rest of the step
+//   goes in without it.
+// Every operation checks its result; nothing a refused write leaves out is
+// reported as saved (allSaved(), unsaved()).
 //
 // The log (the -wal file) is copied into the save file only by checkpoint(),
 // at open and at close, so a closed save is one file. Every log begins by
@@ -190,8 +224,8 @@ public:
     // of the game in the order first refused, each with the reason of its
     // first refusal: "the mail (mail refused), the files (database or disk
     // is full)". Empty when everything written since the open went in.
-    std::string unsaved() const { return unsaved_.describe(); }
-    bool allSaved() const { return unsaved_.nothingHeld(); }
+    std::string unsaved() const { return unsaved_.describe(view_ == View::Open); }
+    bool allSaved() const { return view_ != View::Open && unsaved_.nothingHeld(); }
     // The writes from beginTogether() to endTogether() go into the save in
     // one commit, after everything held out of it, or none of it does: a
     // kill before the commit leaves the save as it was. Nothing is begun
@@ -228,10 +262,10 @@ public:
     // False when a part of it could not be written. The mail folders go in
     // only once the tables have.
     bool createSchema();
-    // Runs SQL text (a script's seed file); a fault of the text itself is an
-    // "SQL error" line (what went before it stays), a refusal of the disk a
-    // failed write. A text may not begin, end or mark a transaction: the
-    // game's own commits are not its to end.
+    // Runs a script's SQL text (a seed file) as a write: a fault of the text
+    // itself is an "SQL error" line and false, a refusal of the disk a
+    // failed write. It may read and write the save's rows and nothing else
+    // (the rules above).
     bool exec(const std::string& sql);
     bool runSqlFile(const std::string& path);
     static bool fileExists(const std::string& path);
@@ -375,7 +409,29 @@ private:
     // the caller when refused on its own), a write whose result depends on
     // what the save holds (a copy, a script's text: nothing before it is
     // written over), or any other.
-    enum class Kind { Plain, Tree, ReadsSave };
+    enum class Kind { Plain, Tree, ReadsSave, ScriptText };
+    // What became of one write tried in the open transaction: written;
+    // refused by a table (its savepoint undone, the rest goes on); the
+    // transaction lost with it, not by the disk (a conflict clause, a
+    // trigger's ROLLBACK); refused by the disk.
+    enum class Tried { Written, Refused, Lost, DiskRefused };
+    Tried tryWrite(const UnsavedWrites::Step& step, std::string& message);
+    // Begins a transaction and writes again everything held, in its order.
+    // A held write that ends the transaction (not the disk) is left out and
+    // it all begins again without it: a script's text is gone, a write of
+    // the game stays held. False, with `reason`, once the disk refuses; the
+    // transaction is then still to be rolled back.
+    bool beginWithHeld(std::string& reason);
+    // While writes are held out of the save, reads see the game as it will
+    // go in: everything held is written again into a transaction (the
+    // view) that stays open for them until the next write (whose commit
+    // it becomes), a checkpoint or the close, and is rolled back. Where
+    // even that is refused (a read-only save, a disk that refuses it),
+    // reads see what is held over the save as it is, until the next write.
+    void showHeld() const;
+    // The connection for a read, the view open when anything is held.
+    sqlite3* reader() const;
+    void closeView();
     // A failed write: one line, counted and told (silent on a read-only
     // save, said once at open).
     void refusedWrite(const std::string& reason);
@@ -399,17 +455,17 @@ private:
     // Runs a step inside a savepoint, undone when it fails; its result, the
     // reason of a failure in `message`.
     int inSavepoint(const UnsavedWrites::Step& step, std::string& message);
-    // A failure with that result loses the open transaction.
-    bool transactionLost(int rc) const;
     // The game's own SQL text: any failure is a failed write, and nothing
     // is held (its own bookkeeping, the schema).
     bool write(const std::string& sql);
     // A script's text as a write's step: done also when the text itself is
-    // at fault (said, and `faulty` set, when given); the disk's refusal as
-    // it is.
+    // at fault (said, and `faulty` set, when given; said also when it ended
+    // the transaction, since it is then dropped); the disk's refusal as it
+    // is.
     int scriptStep(const std::string& sql, bool* faulty);
-    // A script's text, with statements that begin or end a transaction
-    // refused; SQLite's result, the reason of a failure in `message`.
+    // A script's text, with statements that begin or end a transaction,
+    // attach or detach a file or run a pragma refused; SQLite's result, the
+    // reason of a failure in `message`.
     int runScriptText(const std::string& sql, std::string& message);
     // The target of a write whose row has no key of its own (a new row, a
     // script's text): no later write is the same one.
@@ -443,6 +499,10 @@ private:
         bool partial = false;
     };
     Together together_;
+    enum class View { Closed, Open, Failed };
+    View view_ = View::Closed;
+    // The held writes that ended the open transaction: left out of it.
+    std::set<int> leftOut_;
     bool readOnly_ = false;
     bool heldElsewhere_ = false;
     SaveLock lock_;

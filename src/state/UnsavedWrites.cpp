@@ -48,7 +48,11 @@ void UnsavedWrites::writeAgain(const std::function<Replay(const Entry&)>& write)
 
 void UnsavedWrites::rollBack(const std::string& reason) {
     for (Entry& entry : entries_)
-        if (entry.inCommit) hold(entry, reason);
+        if (entry.inCommit || entry.order == 0) hold(entry, reason);
+}
+
+void UnsavedWrites::reopen() {
+    for (Entry& entry : entries_) entry.inCommit = false;
 }
 
 void UnsavedWrites::committed() {
@@ -76,10 +80,10 @@ const UnsavedWrites::Entry* UnsavedWrites::shown(const std::string& target) cons
     return it == latest_.end() || it->second->inCommit ? nullptr : &*it->second;
 }
 
-std::string UnsavedWrites::describe() const {
+std::string UnsavedWrites::describe(bool withOpen) const {
     std::vector<const Entry*> held;
     for (const Entry& entry : entries_)
-        if (!entry.inCommit) held.push_back(&entry);
+        if (withOpen || !entry.inCommit) held.push_back(&entry);
     std::stable_sort(held.begin(), held.end(), [](const Entry* a, const Entry* b) { return a->order < b->order; });
     std::string text;
     std::vector<std::string> said;

@@ -8,12 +8,14 @@
 #include <vector>
 
 // The writes of the open save that are not in it yet, in the order the game
-// made them: those inside the commit that is open (they go in with it) and
-// those a refusal holds out of the save (they go in, in their order, with
-// the next commit that goes in). Replayed in that order, they bring the
-// save to the game's state as it is now, so nothing later ever goes in
-// ahead of them. Meanwhile the game plays on with what is held: reads give
-// a key's latest value held, and a held mark counts as made.
+// made them: those written in the transaction that is open (they go in with
+// its commit) and those a refusal holds out of the save (written again, in
+// their order, at the start of every later transaction). Replayed in that
+// order, they bring the save to the game's state as it is now, so nothing
+// later ever goes in ahead of them. The log keeps its own rules: which
+// writes a later one replaces, which wait behind a row's insert, what a
+// refusal or a lost transaction makes of them. SaveDatabase says when they
+// are written (its header has the rules of the whole).
 class UnsavedWrites {
 public:
     // Runs the write again; SQLite's step result.
@@ -27,6 +29,7 @@ public:
         std::optional<std::string> value;  // a key's value, for the reads meanwhile
         std::string after;     // the target of its row's own insert, which goes in first
         bool readsSave = false;  // what it writes depends on what the save holds (a copy, a script's text)
+        bool scriptText = false;  // a script's SQL text: a failure of it is its own, never held
         bool inCommit = false;   // written inside the commit that is open
         int order = 0;           // of the first refusal: the order in which parts are named
         int sequence = 0;        // the order made
@@ -50,9 +53,14 @@ public:
     // row's own insert stays out: it waits behind it, passed over. `write`
     // writes it again and says what became of it.
     void writeAgain(const std::function<Replay(const Entry&)>& write);
-    // Every write of the open commit is held out of the save, refused for
-    // `reason` (each keeps the reason of an earlier refusal).
+    // Every write of the open commit, and every one not yet refused, is
+    // held out of the save, refused for `reason` (each keeps the reason of
+    // an earlier refusal).
     void rollBack(const std::string& reason);
+    // The open transaction ended without its commit, through no refusal of
+    // the disk: its writes are out of the save again, each as it was before
+    // (one never refused stays so, to be written again at once).
+    void reopen();
     // The open commit went in: its writes are in the save.
     void committed();
     void hold(Entry& entry, const std::string& reason);
@@ -74,7 +82,9 @@ public:
     }
     // "the mail (mail refused), the files (database or disk is full)": each
     // part held once, in the order first refused, with its first reason.
-    std::string describe() const;
+    // With `withOpen`, the writes of the open transaction count as held too
+    // (it is rolled back, not committed).
+    std::string describe(bool withOpen = false) const;
 
 private:
     void reindex();

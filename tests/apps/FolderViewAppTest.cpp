@@ -241,9 +241,9 @@ TEST_F(FolderViewAppTest, AFolderCopyTheSaveRefusesLeavesNothingAndIsReported)
     launch("Copy");
     app->view->focusItem = indexOf("Docs");
     app->copySelected();
-    save.db.exec("PRAGMA query_only = ON");
+    save.refuseFiles(true);
     app->paste();
-    save.db.exec("PRAGMA query_only = OFF");
+    save.refuseFiles(false);
     frame();
     EXPECT_EQ(labels(), (Names{"Docs"}));
     EXPECT_EQ(fs().resolve("Copy/Docs (2)"), nullptr);

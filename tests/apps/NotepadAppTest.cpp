@@ -146,7 +146,7 @@ TEST_F(NotepadAppTest, ARefusedWriteKeepsTheDocumentModifiedAndTheWindowOpen)
     fs().writeFile("letters/reply.txt", "Dear Sir");
     launch("letters/reply.txt");
     type("!");
-    save.db.exec("PRAGMA query_only = ON");
+    save.refuseFiles(true);
 
     menu(0, "&Save");
     ASSERT_NE(box(), nullptr) << "no error box";
@@ -166,7 +166,7 @@ TEST_F(NotepadAppTest, ARefusedWriteKeepsTheDocumentModifiedAndTheWindowOpen)
     EXPECT_EQ(fs().resolve("other.txt"), nullptr);
     clickButton(box(), "OK");
 
-    save.db.exec("PRAGMA query_only = OFF");
+    save.refuseFiles(false);
     menu(0, "&Save");
     EXPECT_EQ(fs().readFile("letters/reply.txt"), "!Dear Sir");
     EXPECT_EQ(barText(), "reply.txt");

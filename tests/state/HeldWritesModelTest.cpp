@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -22,6 +23,11 @@
 // refuses, the save, as a kill or a close leaves it, must hold the game as it
 // was at one moment of the run, never older than a moment an earlier look
 // found; once the disk has room and one more save goes in, the game as it is.
+// Meanwhile the game, read back through the save, is the game as it will go
+// in. Among the writes are a script's SQL texts (one that works, one that
+// fails part-way, one that may end the transaction) and a key that a
+// trigger of the save refuses: played on, and never in the save while the
+// trigger is there.
 
 namespace fs = std::filesystem;
 using testing::internal::CaptureStderr;
@@ -31,9 +37,13 @@ namespace {
 
 struct Mail {
     std::string subject;
+    std::string folder = "inbox";
     bool read = false;
     bool delivered = false;
 };
+
+// The key a trigger of the save refuses, while it is there.
+const char* const kRefusedKey = "Story/odd";
 
 // What the game has: the tables it writes, and the night's copy of the
 // story's part of them.
@@ -41,36 +51,44 @@ struct Game {
     std::map<std::string, std::string> registry;  // "section/key"
     std::map<std::string, std::string> gameState;
     std::map<std::string, Mail> mail;
+    std::vector<std::string> posts;  // the bodies of the player's posts, in the order made
     std::vector<SaveDatabase::VfsRow> tree;
     std::map<std::string, std::string> copyRegistry;
     std::map<std::string, std::string> copyGameState;
     std::map<std::string, Mail> copyMail;
+    std::vector<std::string> copyPosts;
+    bool refusing = true;  // the trigger refuses kRefusedKey
 
     // The story's part, as the night's copy takes it.
     void keepNightStart(int day) {
         copyRegistry.clear();
         for (const auto& [key, value] : registry)
             for (const char* section : {"PlayerActions/", "Story/", "Forum/"})
-                if (key.rfind(section, 0) == 0) copyRegistry[key] = value;
+                if (key.rfind(section, 0) == 0 && !(refusing && key == kRefusedKey)) copyRegistry[key] = value;
         copyGameState.clear();
         for (const auto& [key, value] : gameState)
             for (const char* prefix : {"email_read_at:", "thread_read:", "thread_read_at:", "thread_seen:",
                                        "browsed_last:"})
                 if (key.rfind(prefix, 0) == 0) copyGameState[key] = value;
         copyMail = mail;
+        copyPosts = posts;
         gameState["night_start_day"] = std::to_string(day);
     }
 
-    // One line a row, sorted: as readSave() gives a save.
+    // One line a row, sorted: as readSave() gives a save. The refused key
+    // is never in the save while the trigger is there.
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
         const auto mailLine = [](const char* table, const std::string& id, const Mail& m) {
-            return std::string(table) + " " + id + " " + m.subject + " read=" + (m.read ? "1" : "0") +
+            return std::string(table) + " " + id + " " + m.subject + " " + m.folder + " read=" + (m.read ? "1" : "0") +
                    " delivered=" + (m.delivered ? "1" : "0");
         };
-        for (const auto& [key, value] : registry) out.push_back("registry " + key + "=" + value);
+        for (const auto& [key, value] : registry)
+            if (!(refusing && key == kRefusedKey)) out.push_back("registry " + key + "=" + value);
         for (const auto& [key, value] : gameState) out.push_back("game_state " + key + "=" + value);
         for (const auto& [id, m] : mail) out.push_back(mailLine("mail", id, m));
+        for (const std::string& body : posts) out.push_back("post " + body);
+        for (const std::string& body : copyPosts) out.push_back("copy post " + body);
         for (std::size_t i = 0; i < tree.size(); ++i)
             out.push_back("vfs " + std::to_string(i) + " " + tree[i].path + " " + tree[i].type + " " +
                           tree[i].content);
@@ -105,12 +123,14 @@ std::vector<std::string> readSave(const std::string& path) {
         sqlite3_finalize(st);
     };
     const auto mail = [](const char* head, const char* table) {
-        return std::string("SELECT '") + head + " ' || id || ' ' || subject || ' read=' || read || ' delivered=' || " +
-               "delivered FROM " + table;
+        return std::string("SELECT '") + head + " ' || id || ' ' || subject || ' ' || folder_id || ' read=' || read || " +
+               "' delivered=' || delivered FROM " + table;
     };
     rows("SELECT 'registry ' || section || '/' || key || '=' || value FROM registry", false);
     rows("SELECT 'game_state ' || key || '=' || value FROM game_state", false);
     rows(mail("mail", "mail_messages"), false);
+    rows("SELECT 'post ' || body FROM forum_posts", false);
+    rows("SELECT 'copy post ' || body FROM night_start_forum_posts", true);
     rows("SELECT 'vfs ' || (row_number() OVER (ORDER BY sort_order) - 1) || ' ' || path || ' ' || type || ' ' || "
          "ifnull(CAST(content AS TEXT), '') FROM vfs",
          false);
@@ -146,15 +166,28 @@ public:
     // Empty when the save kept to the game throughout; else what went wrong.
     std::string play(int steps) {
         if (!db_.open(path_)) return "the save did not open";
+        // A trigger of the save that refuses one key: by ending the whole
+        // transaction, or the statement alone.
+        const char* how = seed_ % 2 == 0 ? "ROLLBACK" : "ABORT";
+        if (!db_.exec(std::string("CREATE TRIGGER odd BEFORE INSERT ON registry WHEN NEW.section || '/' || "
+                                  "NEW.key = '") +
+                      kRefusedKey + "' BEGIN SELECT RAISE(" + how + ", 'odd refused'); END"))
+            return "the trigger was not made";
+        note(std::string("trigger refusing ") + kRefusedKey + " by " + how);
         remember();
         for (int i = 0; i < steps && failure_.empty(); ++i) {
             step();
             remember();
+            checkReads();
         }
         if (!failure_.empty()) return failure_;
-        // Room, and one more clock save: everything the game has goes in.
+        // Room, the trigger gone, and one more clock save: everything the
+        // game has goes in.
         disk_.unfill();
         note("unfill");
+        if (!db_.exec("DROP TRIGGER odd")) fail("the trigger was not dropped");
+        game_.refusing = false;
+        note("trigger dropped");
         saveClock();
         note("clock save" + refusedMark(!refused_));
         const std::vector<std::string> save = lookAtKill();
@@ -181,26 +214,28 @@ private:
 
     void step() {
         const int which = pick(100);
-        if (which < 18) return setRegistry("");
-        if (which < 26) return setGameState();
-        if (which < 36) {
+        if (which < 16) return setRegistry("");
+        if (which < 22) return setGameState();
+        if (which < 30) {
             saveClock();
             return note("clock save" + refusedMark(!refused_));
         }
-        if (which < 50) return mailWrite();
-        if (which < 58) return treeChange();
-        if (which < 62) return nightStart();
-        if (which < 66) return storyStep();
-        if (which < 70) return saveGame();
-        if (which < 78) {
+        if (which < 42) return mailWrite();
+        if (which < 48) return treeChange();
+        if (which < 52) return nightStart();
+        if (which < 56) return storyStep();
+        if (which < 59) return saveGame();
+        if (which < 64) return scriptText();
+        if (which < 67) return forumReply();
+        if (which < 75) {
             disk_.fill();
             return note("fill");
         }
-        if (which < 86) {
+        if (which < 83) {
             disk_.unfill();
             return note("unfill");
         }
-        if (which < 96) {
+        if (which < 95) {
             note("kill");
             return checkKill();
         }
@@ -212,7 +247,7 @@ private:
     void setRegistry(const char* section) {
         static const char* const sections[] = {"PlayerActions", "Story", "Forum", "Desktop"};
         const std::string s = *section ? section : sections[pick(4)];
-        const std::string key = "k" + std::to_string(pick(3));
+        const std::string key = s == "Story" && pick(6) == 0 ? "odd" : "k" + std::to_string(pick(3));
         const std::string value = fresh();
         const bool ok = db_.setRegistry(s, key, value);
         game_.registry[s + "/" + key] = value;
@@ -240,12 +275,25 @@ private:
 
     void mailWrite() {
         const std::string id = "m" + std::to_string(pick(4));
-        const int kind = pick(3);
+        const std::string folder = pick(2) == 0 ? "inbox" : "trash";
+        const int kind = pick(5);
+        if (kind == 3) {
+            const bool ok = db_.moveMail(id, folder);
+            if (game_.mail.count(id)) game_.mail[id].folder = folder;
+            return note("mail " + id + " moved to " + folder + refusedMark(ok));
+        }
+        if (kind == 4) {
+            // The delivered mail of the folder; mail still waiting stays.
+            const bool ok = db_.clearMailFolder(folder);
+            for (auto it = game_.mail.begin(); it != game_.mail.end();)
+                it = it->second.folder == folder && it->second.delivered ? game_.mail.erase(it) : std::next(it);
+            return note("folder " + folder + " emptied" + refusedMark(ok));
+        }
         if (kind == 0) {
-            SaveDatabase::MailRow row{id, "inbox", "a@b", "c@d", fresh(), "1999-11-08", "text", false, "",
+            SaveDatabase::MailRow row{id, folder, "a@b", "c@d", fresh(), "1999-11-08", "text", false, "",
                                       pick(2) == 0, 0, 0};
             const bool ok = db_.insertMail(row);
-            game_.mail[id] = {row.subject, false, row.delivered};
+            game_.mail[id] = {row.subject, folder, false, row.delivered};
             return note("mail " + id + " " + row.subject + (row.delivered ? " delivered" : "") + refusedMark(ok));
         }
         if (kind == 1) {
@@ -293,11 +341,12 @@ private:
         db_.beginTogether();
         const int before = 1 + pick(3);
         for (int i = 0; i < before; ++i) {
-            const int kind = pick(4);
+            const int kind = pick(5);
             if (kind == 0) setRegistry("Story");
             if (kind == 1) mailWrite();
             if (kind == 2) treeChange();
             if (kind == 3) setGameState();
+            if (kind == 4) scriptText();
         }
         db_.keepNightStart(day);
         game_.keepNightStart(day);
@@ -323,15 +372,63 @@ private:
         SaveDatabase::MailRow row{"s" + std::to_string(pick(3)), "inbox", "a@b", "c@d", fresh(), "1999-11-08",
                                   "text", false, "", true, 0, 0};
         db_.insertMail(row);
-        game_.mail[row.id] = {row.subject, false, true};
+        game_.mail[row.id] = {row.subject, "inbox", false, true};
         note("  mail " + row.id + " " + row.subject);
         if (pick(2) == 0) treeChange();
+        if (pick(3) == 0) scriptText();
         if (pick(3) == 0) {
             note("  kill part-way");
             checkKill();
         }
         const bool ok = db_.endTogether();
         note("} story step" + refusedMark(ok));
+    }
+
+    // A script's SQL text: one that works, one whose second statement is at
+    // fault (what the first wrote stays), or one that ends the transaction
+    // when its key is there already (it is then left out whole).
+    void scriptText() {
+        const std::string value = fresh();
+        const std::string set = "INSERT OR REPLACE INTO game_state (key, value) VALUES ('sql', '" + value + "')";
+        const int kind = pick(3);
+        std::string text;
+        if (kind == 0) {
+            text = set + "; UPDATE registry SET value = value || '+' WHERE section = 'Story' AND key = 'k0'";
+            game_.gameState["sql"] = value;
+            const auto k0 = game_.registry.find("Story/k0");
+            if (k0 != game_.registry.end()) k0->second += "+";
+        } else if (kind == 1) {
+            text = set + "; INSERT INTO no_such_table VALUES (1)";
+            game_.gameState["sql"] = value;
+        } else {
+            text = "INSERT OR ROLLBACK INTO game_state (key, value) VALUES ('sql', '" + value + "')";
+            game_.gameState.emplace("sql", value);
+        }
+        const bool ok = db_.exec(text);
+        note("sql text " + std::to_string(kind) + " " + value + (ok ? "" : " (failed)"));
+    }
+
+    // The player's reply on a forum: the post and the flag that closes its
+    // prompt, in one commit. A kill may come part-way.
+    void forumReply() {
+        const std::string body = fresh();
+        SaveDatabase::ForumPostRow post;
+        post.thread_id = "t1";
+        post.author = "me";
+        post.body = body;
+        post.posted = true;
+        note("forum reply {");
+        db_.beginTogether();
+        db_.insertForumPost(post);
+        game_.posts.push_back(body);
+        if (pick(4) == 0) {
+            note("  kill part-way");
+            checkKill();
+        }
+        db_.setRegistry("Forum", "replied", body);
+        game_.registry["Forum/replied"] = body;
+        const bool ok = db_.endTogether();
+        note("} forum reply " + body + refusedMark(ok));
     }
 
     // As the shell's save: the tree and the clock together, then the log
@@ -375,6 +472,51 @@ private:
 
     void checkKill() { matchMoment(lookAtKill()); }
 
+    // The game read back through the save, as the game reads it, against
+    // what the game has.
+    void checkReads() {
+        std::vector<std::string> read, has;
+        for (const char* section : {"PlayerActions", "Story", "Forum", "Desktop"})
+            for (const char* key : {"k0", "k1", "k2", "odd", "replied"}) {
+                const std::string name = std::string(section) + "/" + key;
+                const auto it = game_.registry.find(name);
+                read.push_back("registry " + name + "=" + db_.getRegistry(section, key, "-"));
+                has.push_back("registry " + name + "=" + (it == game_.registry.end() ? "-" : it->second));
+            }
+        std::set<std::string> keys{"sql", "email_read_at:m1", "thread_seen:t2", "browsed_last:h", "clock_rate",
+                                   "elapsed_seconds", "clock_minute", "night_start_day"};
+        for (const auto& [key, value] : game_.gameState) keys.insert(key);
+        for (const std::string& key : keys) {
+            const auto it = game_.gameState.find(key);
+            read.push_back("game_state " + key + "=" + db_.getGameState(key, "-"));
+            has.push_back("game_state " + key + "=" + (it == game_.gameState.end() ? "-" : it->second));
+        }
+        std::vector<std::string> mail;
+        for (const SaveDatabase::MailRow& row : db_.getDeliveredMail())
+            mail.push_back("mail " + row.id + " " + row.subject + " " + row.folder_id + (row.read ? " read" : ""));
+        for (const SaveDatabase::MailRow& row : db_.getPendingMail(1))
+            mail.push_back("waiting " + row.id + " " + row.subject + " " + row.folder_id + (row.read ? " read" : ""));
+        for (const SaveDatabase::ForumPostRow& row : db_.getForumPostsForThread("t1"))
+            mail.push_back("post " + row.body);
+        std::sort(mail.begin(), mail.end());
+        read.insert(read.end(), mail.begin(), mail.end());
+        std::vector<std::string> hasMail;
+        for (const auto& [id, m] : game_.mail)
+            hasMail.push_back(std::string(m.delivered ? "mail " : "waiting ") + id + " " + m.subject + " " + m.folder +
+                              (m.read ? " read" : ""));
+        for (const std::string& body : game_.posts) hasMail.push_back("post " + body);
+        std::sort(hasMail.begin(), hasMail.end());
+        has.insert(has.end(), hasMail.begin(), hasMail.end());
+        const std::vector<SaveDatabase::VfsRow> tree = db_.loadVfs();
+        for (std::size_t i = 0; i < tree.size(); ++i)
+            read.push_back("vfs " + std::to_string(i) + " " + tree[i].path + " " + tree[i].content);
+        for (std::size_t i = 0; i < game_.tree.size(); ++i)
+            has.push_back("vfs " + std::to_string(i) + " " + game_.tree[i].path + " " + game_.tree[i].content);
+        if (read != has)
+            fail("after step " + std::to_string(steps_.size()) + " the game reads through the save what it does not "
+                 "have\n  read:\n" + joined(read) + "  has:\n" + joined(has));
+    }
+
     // The game quits without saving and is started again: it goes on from
     // the save as it is then.
     void closeAndOpen() {
@@ -384,6 +526,8 @@ private:
         if (!failure_.empty()) return;
         if (!db_.open(path_)) return fail("the save did not open again");
         game_ = moments_[at].first;
+        // What the trigger refuses was never in the save.
+        if (game_.refusing) game_.registry.erase(kRefusedKey);
         moments_.clear();
         matched_ = 0;
         note("open: moment " + std::to_string(at));

@@ -256,27 +256,163 @@ TEST_F(SaveDatabaseTest, FailedSeedScriptDoesNotLeaveItsTransactionOpen) {
 // that go together it is refused with a clear line, and what goes together
 // goes in as it would have (what the text wrote before the refused
 // statement with it).
-TEST_F(SaveDatabaseTest, AScriptsTextCannotBeginOrEndTheGamesTransaction) {
-    const char* const texts[] = {"COMMIT", "END", "ROLLBACK", "BEGIN", "SAVEPOINT s", "RELEASE s", "ROLLBACK TO s",
-                                 "INSERT INTO game_state VALUES ('text', 'in'); COMMIT"};
-    for (const char* text : texts) {
+// A script's SQL text reads and writes the save's rows and nothing else: a
+// statement that would begin or end the game's transaction, attach or
+// detach a file or run a pragma is refused with one line, and the step it
+// is made in goes in whole around it. A kill after it leaves the save and
+// its log as the save's own (no mark of the file is changed).
+TEST_F(SaveDatabaseTest, AScriptsTextReadsAndWritesTheSavesRowsAndNothingElse) {
+    const std::string outside = dir.file("outside.db");
+    const struct {
+        std::string text;
+        std::string said;
+    } cases[] = {
+        {"COMMIT", "begin or end a transaction (COMMIT)"},
+        {"END", "begin or end a transaction (COMMIT)"},
+        {"ROLLBACK", "begin or end a transaction (ROLLBACK)"},
+        {"BEGIN", "begin or end a transaction (BEGIN)"},
+        {"SAVEPOINT s", "begin or end a transaction (SAVEPOINT)"},
+        {"RELEASE s", "begin or end a transaction (RELEASE)"},
+        {"ROLLBACK TO s", "begin or end a transaction (ROLLBACK TO)"},
+        {"INSERT INTO game_state VALUES ('text', 'in'); COMMIT", "begin or end a transaction (COMMIT)"},
+        {"PRAGMA user_version = 7", "set a pragma (user_version)"},
+        {"PRAGMA application_id = 7", "set a pragma (application_id)"},
+        {"PRAGMA wal_checkpoint(TRUNCATE)", "set a pragma (wal_checkpoint)"},
+        {"PRAGMA journal_mode = DELETE", "set a pragma (journal_mode)"},
+        {"ATTACH DATABASE '" + outside + "' AS o; CREATE TABLE o.t (a); INSERT INTO o.t VALUES (1)",
+         "attach or detach a file (ATTACH)"},
+        {"DETACH DATABASE main", "attach or detach a file (DETACH)"},
+        {"VACUUM INTO '" + outside + "'", "cannot VACUUM from within a transaction"},
+    };
+    const std::string killed = dir.file("killed.db");
+    const std::string marks = "SELECT user_version || ' ' || application_id FROM pragma_user_version, "
+                              "pragma_application_id";
+    for (const auto& c : cases) {
+        // Each on a save of its own.
+        db.close();
+        SaveDatabase::removeSaveFiles(path);
+        fs::remove(outside);
+        CaptureStderr();
+        ASSERT_TRUE(db.open(path));
+        GetCapturedStderr();
+        const std::vector<std::string> marked = query(path, marks);
+
         db.beginTogether();
-        ASSERT_TRUE(db.setGameState("before", text));
+        EXPECT_TRUE(db.setGameState("before", c.text));
+        CaptureStderr();
+        EXPECT_FALSE(db.exec(c.text)) << c.text;
+        const std::string err = GetCapturedStderr();
+        EXPECT_EQ(lineCount(err), 1) << c.text;
+        EXPECT_NE(err.find("[save] SQL error: "), std::string::npos) << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        EXPECT_NE(query(path, "SELECT value FROM game_state WHERE key = 'before'"), std::vector<std::string>{c.text})
+            << "went in before the commit: " << c.text;
+        EXPECT_TRUE(db.setGameState("after", c.text));
+        EXPECT_TRUE(db.endTogether()) << c.text;
+        EXPECT_TRUE(db.allSaved());
+        EXPECT_FALSE(fs::exists(outside)) << c.text;
+        EXPECT_EQ(query(path, marks), marked) << c.text;
+        if (c.text.rfind("INSERT", 0) == 0) {
+            EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key = 'text'"), std::vector<std::string>{"in"});
+        }
+
+        // Killed now: the next open replays the log as the save's own.
+        SaveDatabase::removeSaveFiles(killed);
+        fs::copy_file(path, killed);
+        if (fs::exists(path + "-wal")) fs::copy_file(path + "-wal", killed + "-wal");
+        SaveDatabase again;
+        CaptureStderr();
+        EXPECT_TRUE(again.open(killed)) << c.text;
+        const std::string opened = GetCapturedStderr();
+        EXPECT_EQ(opened.find("Set aside"), std::string::npos) << c.text << ": " << opened;
+        EXPECT_EQ(again.getGameState("after", ""), c.text);
+        again.close();
+    }
+}
+
+// A script's text that loses the game's transaction some other way (a
+// conflict clause, a trigger's ROLLBACK) is its own failure: said once as
+// an SQL error and left out; the step goes in without it, nothing twice.
+TEST_F(SaveDatabaseTest, AScriptsTextThatEndsTheTransactionIsLeftOutOfItsStep) {
+    ASSERT_TRUE(db.setGameState("k0", "old"));
+    ASSERT_TRUE(db.exec("CREATE TRIGGER no_sites BEFORE INSERT ON blog_sites BEGIN SELECT RAISE(ROLLBACK, 'no'); END"));
+    const char* const texts[] = {
+        "INSERT OR ROLLBACK INTO game_state (key, value) VALUES ('k0', 'x')",
+        "UPDATE game_state SET value = 'y' WHERE key = 'k0'; INSERT INTO blog_sites (id) VALUES ('b')",
+    };
+    SaveDatabase::ForumPostRow post;
+    post.thread_id = "t1";
+    post.author = "me";
+    post.body = "hello";
+    post.posted = true;
+    int step = 0;
+    for (const char* text : texts) {
+        const std::string n = std::to_string(++step);
+        ASSERT_TRUE(db.exec("DELETE FROM forum_posts"));
+        db.beginTogether();
+        ASSERT_TRUE(db.setGameState("before", n));
+        ASSERT_TRUE(db.insertForumPost(post));
         CaptureStderr();
         EXPECT_FALSE(db.exec(text)) << text;
         const std::string err = GetCapturedStderr();
-        EXPECT_EQ(lineCount(err), 1) << text;
-        EXPECT_NE(err.find("[save] SQL error: a script's SQL cannot begin or end a transaction"), std::string::npos)
-            << err;
-        EXPECT_NE(query(path, "SELECT value FROM game_state WHERE key = 'before'"), std::vector<std::string>{text})
-            << "went in before the commit: " << text;
-        ASSERT_TRUE(db.setGameState("after", text));
+        EXPECT_EQ(lineCount(err), 1) << err;
+        EXPECT_EQ(err.rfind("[save] SQL error: ", 0), 0u) << err;
+        // The game reads the step as it will go in.
+        EXPECT_EQ(db.getGameState("before", ""), n) << text;
+        EXPECT_EQ(db.getGameState("k0", ""), "old") << text;
+        ASSERT_TRUE(db.setRegistry("Story", "after", n));
+        CaptureStderr();
         EXPECT_TRUE(db.endTogether()) << text;
-        EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key IN ('before', 'after')"),
-                  (std::vector<std::string>{text, text}));
-        EXPECT_TRUE(db.allSaved());
+        EXPECT_EQ(GetCapturedStderr(), "") << text;
+        EXPECT_TRUE(db.allSaved()) << text;
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(db.setGameState("later", std::to_string(i)));
+        EXPECT_EQ(query(path, "SELECT key || '=' || value FROM game_state WHERE key IN ('before', 'k0') ORDER BY key"),
+                  (std::vector<std::string>{"before=" + n, "k0=old"}))
+            << text;
+        EXPECT_EQ(query(path, "SELECT value FROM registry WHERE key = 'after'"), std::vector<std::string>{n}) << text;
+        EXPECT_EQ(query(path, "SELECT COUNT(*) FROM forum_posts"), std::vector<std::string>{"1"}) << text;
     }
-    EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key = 'text'"), std::vector<std::string>{"in"});
+}
+
+// A write of the game that a trigger of the save refuses by rolling back
+// the transaction (one the save carries, opened without a word) is said
+// once and held, played on; every later write goes in as it would, and it
+// goes in itself once the trigger is gone.
+TEST_F(SaveDatabaseTest, AWriteATriggerRollsBackKeepsNothingElseOut) {
+    db.close();
+    sqlite3* plain = openPlain(path);
+    ASSERT_EQ(sqlite3_exec(plain,
+                           "CREATE TRIGGER own BEFORE INSERT ON registry WHEN NEW.key = 'odd' "
+                           "BEGIN SELECT RAISE(ROLLBACK, 'own trigger'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(plain);
+    CaptureStderr();
+    ASSERT_TRUE(db.open(path));
+    EXPECT_EQ(GetCapturedStderr(), "[save] Opened " + path + "\n");
+
+    CaptureStderr();
+    EXPECT_FALSE(db.setRegistry("Story", "odd", "1"));
+    EXPECT_EQ(GetCapturedStderr(), "[save] Could not save: own trigger\n");
+    EXPECT_EQ(db.getRegistry("Story", "odd", ""), "1");
+
+    CaptureStderr();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(db.setGameState("k" + std::to_string(i), "v"));
+    db.beginTogether();
+    EXPECT_TRUE(db.setGameState("step", "a"));
+    EXPECT_TRUE(db.setRegistry("Story", "mark", "b"));
+    EXPECT_TRUE(db.endTogether());
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(query(path, "SELECT key FROM game_state WHERE value = 'v' ORDER BY key"),
+              (std::vector<std::string>{"k0", "k1", "k2"}));
+    EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key = 'step'"), std::vector<std::string>{"a"});
+    EXPECT_EQ(query(path, "SELECT value FROM registry WHERE key = 'mark'"), std::vector<std::string>{"b"});
+    EXPECT_TRUE(query(path, "SELECT value FROM registry WHERE key = 'odd'").empty());
+    EXPECT_EQ(db.unsaved(), "the settings and story flags (own trigger)");
+
+    ASSERT_TRUE(db.exec("DROP TRIGGER own"));
+    EXPECT_TRUE(nextWrite(db));
+    EXPECT_EQ(query(path, "SELECT value FROM registry WHERE key = 'odd'"), std::vector<std::string>{"1"});
 }
 
 TEST_F(SaveDatabaseTest, SeedFiles) {
@@ -420,7 +556,7 @@ TEST(SaveDatabaseReliability, DamagedFilesFailToOpenWithOneLine) {
         for (int i = 0; i < 300; ++i)
             tree.push_back({"file" + std::to_string(i), "file", std::string(300, 'a' + i % 26), "", false});
         ASSERT_TRUE(db.saveVfs(tree));
-        ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        ASSERT_TRUE(db.checkpoint());
         GetCapturedStderr();
     }
     std::ifstream in(good, std::ios::binary);
@@ -1696,6 +1832,40 @@ TEST_F(SaveDatabaseTest, AMailThatIsGoneIsNoLongerOutOfTheSave) {
 
 // On a disk that stays full, writing again what is out of the save is one
 // commit: one line, however much is out.
+// A folder emptied while writes into it are held out of the save empties
+// what the folder held in the game at that moment: a mail moved there and
+// one filed there go with it, a mail filed there after it stays. Meanwhile
+// the game reads the mail as it will go in.
+TEST_F(SaveOnASmallDisk, AHeldFolderClearEmptiesWhatTheGameHadInIt) {
+    const auto mail = [](const char* id, const char* folder) {
+        return SaveDatabase::MailRow{id, folder, "a@b", "c@d", id, "1999-11-08", "text", false, "", true, 0, 0};
+    };
+    ASSERT_TRUE(db.insertMail(mail("m1", "inbox")));
+    ASSERT_TRUE(db.insertMail(mail("t1", "trash")));
+    ASSERT_TRUE(db.checkpoint());
+    disk.fill();
+    CaptureStderr();
+    EXPECT_FALSE(db.moveMail("m1", "trash"));
+    EXPECT_FALSE(db.insertMail(mail("n1", "trash")));
+    EXPECT_FALSE(db.clearMailFolder("trash"));
+    EXPECT_FALSE(db.insertMail(mail("n2", "trash")));
+    GetCapturedStderr();
+    const auto delivered = [this] {
+        std::vector<std::string> ids;
+        for (const SaveDatabase::MailRow& row : db.getDeliveredMail()) ids.push_back(row.folder_id + "/" + row.id);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(delivered(), std::vector<std::string>{"trash/n2"});
+    EXPECT_FALSE(db.allSaved());
+
+    disk.unfill();
+    EXPECT_TRUE(nextWrite(db));
+    EXPECT_EQ(query(path, "SELECT folder_id || '/' || id FROM mail_messages ORDER BY id"),
+              std::vector<std::string>{"trash/n2"});
+    EXPECT_EQ(delivered(), std::vector<std::string>{"trash/n2"});
+}
+
 TEST_F(SaveOnASmallDisk, WritingAgainOnAFullDiskIsOneLine) {
     disk.fill();
     CaptureStderr();

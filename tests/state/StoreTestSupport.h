@@ -31,4 +31,10 @@ struct FreshSave {
         db.close();
         SaveDatabase::removeSaveFiles(path);
     }
+    // While on, the save's table of files refuses every change of the tree.
+    void refuseFiles(bool on) {
+        EXPECT_TRUE(db.exec(on ? "CREATE TRIGGER refuse_files BEFORE INSERT ON vfs "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"
+                               : "DROP TRIGGER refuse_files"));
+    }
 };

@@ -241,7 +241,7 @@ TEST_F(VirtualFSTest, ChangesTheSaveRefusesAreUndoneAndReported) {
     fs.create("Empty", VirtualFS::Folder);
     const Paths stored = storedPaths();
     int before = changes;
-    save.db.exec("PRAGMA query_only = ON"); // every write of the save now fails
+    save.refuseFiles(true); // every change of the tree is now refused
 
     EXPECT_FALSE(fs.writeFile("Documents/a.txt", "new"));
     EXPECT_FALSE(fs.writeFile("Documents/b.txt", "b"));
@@ -264,7 +264,7 @@ TEST_F(VirtualFSTest, ChangesTheSaveRefusesAreUndoneAndReported) {
     EXPECT_FALSE(fs.resolve("Documents/a.txt")->isProtected);
     EXPECT_EQ(fs.resolve("Documents/a.txt")->date, "");
 
-    save.db.exec("PRAGMA query_only = OFF");
+    save.refuseFiles(false);
     EXPECT_TRUE(fs.writeFile("Documents/a.txt", "new"));
     EXPECT_EQ(changes, before + 1);
 }
