@@ -355,8 +355,8 @@ bool Shell::writeSave(bool markNewGameWhole)
 {
     if (!saveOpen() || database->readOnly()) return false;
     const int failedBefore = database->failedWrites();
-    // One commit: what refused writes left out, at its latest value, then
-    // the file tree and the clock over it.
+    // One commit, after everything held out of the save: the file tree and
+    // the clock.
     database->beginTogether();
     vfs.save();
     saveClock();
@@ -380,9 +380,8 @@ bool Shell::writeSave(bool markNewGameWhole)
 void Shell::saveClock()
 {
     // One statement: a save never holds the clock of one night with the
-    // date, the reminders or the marks of another. It goes in together
-    // with what refused writes left out of the save before it, or stays out
-    // with it: the clock never goes in ahead of the story.
+    // date, the reminders or the marks of another. It goes in after
+    // everything held out of the save before it, or is held with it.
     std::vector<std::pair<std::string, std::string>> state = clock->savedState();
     state.insert(state.end(), {{"clock_rate", formatClockRate(clock->rate)},
                                {"clock_date", clock->date},

@@ -91,9 +91,9 @@ public:
     // returned. Otherwise the new save is removed (no save is open) and
     // false comes back.
     bool keepNewGame();
-    // Writes what refused writes left out, the file tree and the clock
-    // state (see saveClock) in one commit and copies the log into the save
-    // file; "[save] Game saved" and true only when
+    // Writes the file tree and the clock state (see saveClock) in one
+    // commit, after everything held out of the save, and copies the log
+    // into the save file; "[save] Game saved" and true only when
     // all of that was written and no write refused earlier in this game is
     // still out of the save ("[save] Not saved: ..." names what is).
     // Nothing (false) without an open save or with a read-only one.
@@ -182,8 +182,8 @@ private:
     // The clock with its date and rate, the reminders shown, and the
     // winding-down and shut-down marks and the night's start: everything a
     // load needs to go on with the same night, in one statement. Written
-    // every 5 seconds of play and by every save, in one commit with what
-    // refused writes left out of the save before it, or not at all.
+    // every 5 seconds of play and by every save, in one commit after
+    // everything held out of the save, or held with it.
     void saveClock();
     std::string nightStart_;                  // see dayStarted
 
