@@ -476,13 +476,15 @@ private:
     // what the game has.
     void checkReads() {
         std::vector<std::string> read, has;
+        std::vector<std::string> names{kRefusedKey, "Forum/replied"};
         for (const char* section : {"PlayerActions", "Story", "Forum", "Desktop"})
-            for (const char* key : {"k0", "k1", "k2", "odd", "replied"}) {
-                const std::string name = std::string(section) + "/" + key;
-                const auto it = game_.registry.find(name);
-                read.push_back("registry " + name + "=" + db_.getRegistry(section, key, "-"));
-                has.push_back("registry " + name + "=" + (it == game_.registry.end() ? "-" : it->second));
-            }
+            for (const char* key : {"k0", "k1", "k2"}) names.push_back(std::string(section) + "/" + key);
+        for (const std::string& name : names) {
+            const std::size_t slash = name.find('/');
+            const auto it = game_.registry.find(name);
+            read.push_back("registry " + name + "=" + db_.getRegistry(name.substr(0, slash), name.substr(slash + 1), "-"));
+            has.push_back("registry " + name + "=" + (it == game_.registry.end() ? "-" : it->second));
+        }
         std::set<std::string> keys{"sql", "email_read_at:m1", "thread_seen:t2", "browsed_last:h", "clock_rate",
                                    "elapsed_seconds", "clock_minute", "night_start_day"};
         for (const auto& [key, value] : game_.gameState) keys.insert(key);
