@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -415,14 +416,23 @@ void unsavedMark(sqlite3_context* context, int, sqlite3_value** args) {
     sqlite3_result_int(context, held);
 }
 
+// Whether `name` is one of the game's own tables: those the create script
+// makes and the copies of a night's start (names without regard to case).
+bool isGameTable(const char* name);
+
 // The authorizer of a script's SQL text: it reads and writes the save's
-// rows and nothing else. A statement that would begin, end or mark a
-// transaction (the game's own commits are not the script's to end), attach
-// or detach a file, or run a pragma (the save's own settings and marks) is
-// refused; `refused` takes what it would have done.
-int refuseOutsideRows(void* refused, int action, const char* what, const char*, const char*, const char*) {
+// rows and nothing else of the game's. A statement that would begin, end or
+// mark a transaction (the game's own commits are not the script's to end),
+// attach or detach a file, run a pragma (the save's own settings and
+// marks), drop, rename or alter one of the game's tables or drop an index
+// of one, or make a temporary table or view that hides one of them is
+// refused; `refused` takes what it would have done. Tables a script makes
+// itself are its own to make and drop.
+int refuseOutsideRows(void* refused, int action, const char* what, const char* more, const char* database,
+                      const char*) {
     std::string word = what ? what : "";
     std::string& said = *static_cast<std::string*>(refused);
+    const bool inMain = database && sqlite3_stricmp(database, "main") == 0;
     switch (action) {
     case SQLITE_TRANSACTION:
         said = "begin or end a transaction (" + word + ")";
@@ -438,7 +448,24 @@ int refuseOutsideRows(void* refused, int action, const char* what, const char*, 
         said = "attach or detach a file (DETACH)";
         return SQLITE_DENY;
     case SQLITE_PRAGMA:
-        said = "set a pragma (" + word + ")";
+        said = "run a pragma (" + word + ")";
+        return SQLITE_DENY;
+    case SQLITE_DROP_TABLE:
+        if (!inMain || !isGameTable(what)) return SQLITE_OK;
+        said = "drop, rename or alter a table of the game's (" + word + ")";
+        return SQLITE_DENY;
+    case SQLITE_ALTER_TABLE:  // the database, then the table
+        if (!(what && sqlite3_stricmp(what, "main") == 0) || !isGameTable(more)) return SQLITE_OK;
+        said = "drop, rename or alter a table of the game's (" + std::string(more) + ")";
+        return SQLITE_DENY;
+    case SQLITE_DROP_INDEX:  // the index, then its table
+        if (!inMain || !isGameTable(more)) return SQLITE_OK;
+        said = "drop an index of a table of the game's (" + word + ")";
+        return SQLITE_DENY;
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_VIEW:
+        if (!isGameTable(what)) return SQLITE_OK;
+        said = "hide a table of the game's (" + word + ")";
         return SQLITE_DENY;
     default:
         return SQLITE_OK;
@@ -825,6 +852,11 @@ bool SaveDatabase::openClaimed(const std::string& path, bool fresh) {
     unsaved_.clear();
     sqlite3_create_function_v2(db_, "unsaved_mark", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, &unsaved_, &unsavedMark,
                                nullptr, nullptr, nullptr);
+    // What a transaction writes stays in memory until its commit, however
+    // much it is (SQLite would otherwise spill pages past its cache into the
+    // log, and statement journals and temporary tables into files): the
+    // reads' view of what is held never needs room on the disk.
+    execQuiet(db_, "PRAGMA cache_spill = OFF; PRAGMA temp_store = MEMORY");
     readOnly_ = sqlite3_db_readonly(db_, "main") == 1;
     if (!readOnly_) {
         // The log is copied into the file only here, at checkpoint() and at
@@ -1488,12 +1520,13 @@ bool SaveDatabase::markMailRead(const std::string& mailId) {
 }
 
 bool SaveDatabase::moveMail(const std::string& mailId, const std::string& folderId) {
+    // Held, it names its folder: a folder emptied meanwhile takes it along.
     return store(kMail, {rowTarget("mail moved", mailId),
                          [this, mailId, folderId] {
                              Statement st(db_, "UPDATE mail_messages SET folder_id = ? WHERE id = ?", Statement::Write);
                              return st.text(1, folderId).text(2, mailId).step();
                          },
-                         nullptr, rowTarget("mail_messages", mailId)});
+                         &folderId, rowTarget("mail_messages", mailId)});
 }
 
 bool SaveDatabase::deleteMail(const std::string& mailId) {
@@ -1504,20 +1537,31 @@ bool SaveDatabase::deleteMail(const std::string& mailId) {
 
 bool SaveDatabase::clearMailFolder(const std::string& folderId) {
     // Held, it is the deletion of each mail it held, so that mail filed
-    // there later is not deleted with them when it is written again.
+    // there later is not deleted with them when it is written again. A mail
+    // the game moved by a move a table refused (held, played on) is where
+    // that move put it.
     std::vector<std::string> ids;
     {
-        Statement st(reader(), "SELECT id FROM mail_messages WHERE folder_id = ? AND " VH_DELIVERED(""));
+        Statement st(reader(), "SELECT id, folder_id = ? FROM mail_messages WHERE " VH_DELIVERED(""));
         st.text(1, folderId);
-        while (st.row()) ids.push_back(st.colText(0));
+        while (st.row()) {
+            const std::string id = st.colText(0);
+            const std::string* heldMove = heldValue(rowTarget("mail moved", id));
+            if (heldMove ? *heldMove == folderId : st.colInt(1) != 0) ids.push_back(id);
+        }
     }
+    std::vector<UnsavedWrites::Step> deletes;
     std::vector<Change> changes;
-    for (const std::string& id : ids)
-        changes.push_back({rowTarget("mail deleted", id), keyedStep(db_, "DELETE FROM mail_messages WHERE id = ?", id),
-                           nullptr, std::string(), mailWrites(id)});
-    Statement st(db_, "DELETE FROM mail_messages WHERE folder_id = ? AND " VH_DELIVERED(""), Statement::Write);
-    st.text(1, folderId);
-    return apply(kMail, std::move(changes), Kind::Plain, [&st] { return st.step(); });
+    for (const std::string& id : ids) {
+        deletes.push_back(keyedStep(db_, "DELETE FROM mail_messages WHERE id = ?", id));
+        changes.push_back({rowTarget("mail deleted", id), deletes.back(), nullptr, std::string(), mailWrites(id)});
+    }
+    return apply(kMail, std::move(changes), Kind::Plain, [&deletes] {
+        int rc = SQLITE_DONE;
+        for (const UnsavedWrites::Step& gone : deletes)
+            if (rc == SQLITE_DONE) rc = gone();
+        return rc;
+    });
 }
 
 // ---- the night's start -----------------------------------------------------------
@@ -1558,6 +1602,24 @@ const std::vector<NightStartPart>& nightStartParts() {
          {"site_id", "title", "author", "date", "summary", "body", "gate", "min_day", "max_day", "posted"}, nullptr},
     };
     return parts;
+}
+
+bool isGameTable(const char* name) {
+    static const std::set<std::string> tables = [] {
+        std::set<std::string> names;
+        const std::string script = kCreateScript;
+        const std::string head = "CREATE TABLE IF NOT EXISTS ";
+        for (std::size_t at = script.find(head); at != std::string::npos; at = script.find(head, at)) {
+            at += head.size();
+            names.insert(script.substr(at, script.find(' ', at) - at));
+        }
+        for (const NightStartPart& part : nightStartParts()) names.insert(part.copy);
+        return names;
+    }();
+    if (!name) return false;
+    std::string lower(name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tables.count(lower) > 0;
 }
 
 // Whether a refused write's target lies in what the night's start puts

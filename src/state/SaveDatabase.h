@@ -55,17 +55,22 @@ struct sqlite3;
 //   the game as it will go in: everything held is written again into a
 //   transaction of their own (the view), kept open for the reads until the
 //   next write, whose commit it becomes, or a checkpoint or close, which
-//   roll it back. Where the view cannot be made (a read-only save), reads
-//   give a key's latest held value and count a held release or delivery
-//   as made, over the save as it is. A write a table refuses is played on
-//   that way too.
+//   roll it back. A transaction keeps what it writes in memory until its
+//   commit, however much it is, so the view needs no room on the disk.
+//   Where it cannot be made all the same (a read-only save, or a save the
+//   disk will not even read), reads give a key's latest held value and
+//   count a held release or delivery as made, over the save as it is; a
+//   held insert, move, delete or script's text is then not seen. A write a
+//   table refuses is played on that way too.
 // - A script's SQL text (exec) reads and writes the save's rows and
-//   nothing else: a statement that would begin or end a transaction,
-//   attach or detach a file, or run a pragma is refused. Any fault of the
-//   text is one "[save] SQL error: ..." line, said once: what it wrote
-//   before the fault stays, unless the fault ended the transaction; then
-//   the text is left out whole and never held, and the rest of the step
-//   goes in without it.
+//   nothing else of the game's: a statement that would begin or end a
+//   transaction, attach or detach a file, run a pragma, drop, rename or
+//   alter one of the game's tables or drop an index of one, or make a
+//   temporary table or view that hides one is refused. Tables the script
+//   makes itself are its own. Any fault of the text is one "[save] SQL
+//   error: ..." line, said once: what it wrote before the fault stays,
+//   unless the fault ended the transaction; then the text is left out
+//   whole and never held, and the rest of the step goes in without it.
 // Every operation checks its result; nothing a refused write leaves out is
 // reported as saved (allSaved(), unsaved()).
 //
@@ -202,9 +207,9 @@ public:
     // logging, creates the missing tables and checkpoints. A file that is not
     // a database, is corrupt or truncated, or has a table the game cannot
     // write (a column missing, one of its own that must be filled, a virtual
-    // table, a table the game writes by key that is not keyed so) fails the
-    // open with one "[save] Failed to open ..." line and is left as it was,
-    // its log too. A file that cannot be written opens read-only, said once
+    // table, a table the game writes by key that is not keyed so), or holds
+    // a played game that has lost its day, fails the open with one "[save]
+    // Failed to open ..." line and is left as it was, its log too. A file that cannot be written opens read-only, said once
     // with "[save] The save is read-only ...".
     // The save stays claimed for this object until it closes: a save that
     // another object or another running copy of the game holds is refused
@@ -426,7 +431,7 @@ private:
     // go in: everything held is written again into a transaction (the
     // view) that stays open for them until the next write (whose commit
     // it becomes), a checkpoint or the close, and is rolled back. Where
-    // even that is refused (a read-only save, a disk that refuses it),
+    // even that is refused (a read-only save, a save that cannot be read),
     // reads see what is held over the save as it is, until the next write.
     void showHeld() const;
     // The connection for a read, the view open when anything is held.
@@ -463,9 +468,8 @@ private:
     // the transaction, since it is then dropped); the disk's refusal as it
     // is.
     int scriptStep(const std::string& sql, bool* faulty);
-    // A script's text, with statements that begin or end a transaction,
-    // attach or detach a file or run a pragma refused; SQLite's result, the
-    // reason of a failure in `message`.
+    // A script's text, with what it may not do refused (the rules above);
+    // SQLite's result, the reason of a failure in `message`.
     int runScriptText(const std::string& sql, std::string& message);
     // The target of a write whose row has no key of its own (a new row, a
     // script's text): no later write is the same one.

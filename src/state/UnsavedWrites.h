@@ -13,9 +13,11 @@
 // their order, at the start of every later transaction). Replayed in that
 // order, they bring the save to the game's state as it is now, so nothing
 // later ever goes in ahead of them. The log keeps its own rules: which
-// writes a later one replaces, which wait behind a row's insert, what a
-// refusal or a lost transaction makes of them. SaveDatabase says when they
-// are written (its header has the rules of the whole).
+// writes a later one replaces, which wait behind a row's insert, and which
+// are held or written again once a commit is refused or its transaction
+// ends without it. SaveDatabase says when they are written, and what
+// becomes of a write that ends the transaction itself (left out of it, or
+// dropped); its header has the rules of the whole.
 class UnsavedWrites {
 public:
     // Runs the write again; SQLite's step result.

@@ -24,10 +24,10 @@
 // was at one moment of the run, never older than a moment an earlier look
 // found; once the disk has room and one more save goes in, the game as it is.
 // Meanwhile the game, read back through the save, is the game as it will go
-// in. Among the writes are a script's SQL texts (one that works, one that
-// fails part-way, one that may end the transaction) and a key that a
-// trigger of the save refuses: played on, and never in the save while the
-// trigger is there.
+// in, and the save says it is all saved only when it is. Among the writes
+// are a script's SQL texts (one that works, one that fails part-way, one
+// that may end the transaction) and a key that a trigger of the save
+// refuses: played on, and never in the save while the trigger is there.
 
 namespace fs = std::filesystem;
 using testing::internal::CaptureStderr;
@@ -178,6 +178,7 @@ public:
         for (int i = 0; i < steps && failure_.empty(); ++i) {
             step();
             remember();
+            checkSaid();
             checkReads();
         }
         if (!failure_.empty()) return failure_;
@@ -194,6 +195,8 @@ public:
         if (save != game_.lines())
             fail("after room and one more save, the save is not the game as it is\n  save:\n" + joined(save) +
                  "  game:\n" + joined(game_.lines()));
+        if (!db_.allSaved() || !db_.unsaved().empty())
+            fail("after room and one more save, the save says something is out of it: " + db_.unsaved());
         return failure_;
     }
 
@@ -471,6 +474,21 @@ private:
     }
 
     void checkKill() { matchMoment(lookAtKill()); }
+
+    // What the save says of itself: everything saved, and nothing named as
+    // out of it, only when the save, as a kill leaves it, is the game.
+    void checkSaid() {
+        const bool all = db_.allSaved();
+        const std::string out = db_.unsaved();
+        if (all != out.empty())
+            return fail("after step " + std::to_string(steps_.size()) + " allSaved() is " + (all ? "true" : "false") +
+                        " and unsaved() says \"" + out + "\"");
+        if (!all) return;
+        const std::vector<std::string> save = lookAtKill();
+        if (save != game_.lines())
+            fail("after step " + std::to_string(steps_.size()) + " the save says all is saved, but it is not the "
+                 "game\n  save:\n" + joined(save) + "  game:\n" + joined(game_.lines()));
+    }
 
     // The game read back through the save, as the game reads it, against
     // what the game has.

@@ -252,15 +252,14 @@ TEST_F(SaveDatabaseTest, FailedSeedScriptDoesNotLeaveItsTransactionOpen) {
 
 }
 
-// A script's text cannot begin, end or mark a transaction: among writes
-// that go together it is refused with a clear line, and what goes together
-// goes in as it would have (what the text wrote before the refused
-// statement with it).
 // A script's SQL text reads and writes the save's rows and nothing else: a
 // statement that would begin or end the game's transaction, attach or
-// detach a file or run a pragma is refused with one line, and the step it
-// is made in goes in whole around it. A kill after it leaves the save and
-// its log as the save's own (no mark of the file is changed).
+// detach a file, run a pragma, drop, rename or alter a table of the game's
+// or hide one behind a temporary one is refused with one line, and the
+// step it is made in goes in whole around it (what the text wrote before
+// the refused statement with it). A kill after it leaves the save and its
+// log as the save's own (no mark of the file is changed). Tables a script
+// makes itself are its own to make and drop.
 TEST_F(SaveDatabaseTest, AScriptsTextReadsAndWritesTheSavesRowsAndNothingElse) {
     const std::string outside = dir.file("outside.db");
     const struct {
@@ -275,15 +274,26 @@ TEST_F(SaveDatabaseTest, AScriptsTextReadsAndWritesTheSavesRowsAndNothingElse) {
         {"RELEASE s", "begin or end a transaction (RELEASE)"},
         {"ROLLBACK TO s", "begin or end a transaction (ROLLBACK TO)"},
         {"INSERT INTO game_state VALUES ('text', 'in'); COMMIT", "begin or end a transaction (COMMIT)"},
-        {"PRAGMA user_version = 7", "set a pragma (user_version)"},
-        {"PRAGMA application_id = 7", "set a pragma (application_id)"},
-        {"PRAGMA wal_checkpoint(TRUNCATE)", "set a pragma (wal_checkpoint)"},
-        {"PRAGMA journal_mode = DELETE", "set a pragma (journal_mode)"},
+        {"PRAGMA user_version = 7", "run a pragma (user_version)"},
+        {"PRAGMA application_id = 7", "run a pragma (application_id)"},
+        {"PRAGMA wal_checkpoint(TRUNCATE)", "run a pragma (wal_checkpoint)"},
+        {"PRAGMA journal_mode = DELETE", "run a pragma (journal_mode)"},
+        {"SELECT * FROM pragma_table_info('registry')", "run a pragma (table_info)"},
+        {"DROP TABLE registry", "drop, rename or alter a table of the game's (registry)"},
+        {"DROP TABLE IF EXISTS Game_State", "drop, rename or alter a table of the game's (game_state)"},
+        {"ALTER TABLE game_state RENAME COLUMN value TO v", "drop, rename or alter a table of the game's (game_state)"},
+        {"ALTER TABLE main.vfs RENAME TO files", "drop, rename or alter a table of the game's (vfs)"},
+        {"ALTER TABLE mail_messages ADD COLUMN x", "drop, rename or alter a table of the game's (mail_messages)"},
+        {"CREATE INDEX mine ON registry (value); DROP INDEX mine", "drop an index of a table of the game's (mine)"},
+        {"CREATE TEMP TABLE registry (section, key, value)", "hide a table of the game's (registry)"},
         {"ATTACH DATABASE '" + outside + "' AS o; CREATE TABLE o.t (a); INSERT INTO o.t VALUES (1)",
          "attach or detach a file (ATTACH)"},
         {"DETACH DATABASE main", "attach or detach a file (DETACH)"},
         {"VACUUM INTO '" + outside + "'", "cannot VACUUM from within a transaction"},
     };
+    const char* const tables = "SELECT m.name || '.' || p.name FROM sqlite_master m, pragma_table_info(m.name) p "
+                               "WHERE m.type = 'table' ORDER BY 1";
+    const std::vector<std::string> shape = query(path, tables);
     const std::string killed = dir.file("killed.db");
     const std::string marks = "SELECT user_version || ' ' || application_id FROM pragma_user_version, "
                               "pragma_application_id";
@@ -312,6 +322,7 @@ TEST_F(SaveDatabaseTest, AScriptsTextReadsAndWritesTheSavesRowsAndNothingElse) {
         EXPECT_TRUE(db.allSaved());
         EXPECT_FALSE(fs::exists(outside)) << c.text;
         EXPECT_EQ(query(path, marks), marked) << c.text;
+        EXPECT_EQ(query(path, tables), shape) << c.text;
         if (c.text.rfind("INSERT", 0) == 0) {
             EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key = 'text'"), std::vector<std::string>{"in"});
         }
@@ -328,6 +339,11 @@ TEST_F(SaveDatabaseTest, AScriptsTextReadsAndWritesTheSavesRowsAndNothingElse) {
         EXPECT_EQ(again.getGameState("after", ""), c.text);
         again.close();
     }
+    CaptureStderr();
+    EXPECT_TRUE(db.exec("CREATE TABLE mine (a); CREATE INDEX mine_a ON mine (a); ALTER TABLE mine ADD COLUMN b; "
+                        "DROP INDEX mine_a; DROP TABLE mine; CREATE TEMP TABLE notes (a); DROP TABLE notes"));
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(query(path, tables), shape);
 }
 
 // A script's text that loses the game's transaction some other way (a
@@ -1830,42 +1846,90 @@ TEST_F(SaveDatabaseTest, AMailThatIsGoneIsNoLongerOutOfTheSave) {
     }
 }
 
-// On a disk that stays full, writing again what is out of the save is one
-// commit: one line, however much is out.
 // A folder emptied while writes into it are held out of the save empties
 // what the folder held in the game at that moment: a mail moved there and
 // one filed there go with it, a mail filed there after it stays. Meanwhile
-// the game reads the mail as it will go in.
-TEST_F(SaveOnASmallDisk, AHeldFolderClearEmptiesWhatTheGameHadInIt) {
+// the game reads the game as it will go in, a forum reply among it, also
+// with more held than SQLite keeps in its page cache (the view then needs
+// no room on the disk either).
+TEST(SaveOnAFullDisk, ReadsWhileHeldAndAHeldFolderClearHoldHoweverMuchIsHeld) {
     const auto mail = [](const char* id, const char* folder) {
         return SaveDatabase::MailRow{id, folder, "a@b", "c@d", id, "1999-11-08", "text", false, "", true, 0, 0};
     };
-    ASSERT_TRUE(db.insertMail(mail("m1", "inbox")));
-    ASSERT_TRUE(db.insertMail(mail("t1", "trash")));
-    ASSERT_TRUE(db.checkpoint());
-    disk.fill();
-    CaptureStderr();
-    EXPECT_FALSE(db.moveMail("m1", "trash"));
-    EXPECT_FALSE(db.insertMail(mail("n1", "trash")));
-    EXPECT_FALSE(db.clearMailFolder("trash"));
-    EXPECT_FALSE(db.insertMail(mail("n2", "trash")));
-    GetCapturedStderr();
-    const auto delivered = [this] {
-        std::vector<std::string> ids;
-        for (const SaveDatabase::MailRow& row : db.getDeliveredMail()) ids.push_back(row.folder_id + "/" + row.id);
-        std::sort(ids.begin(), ids.end());
-        return ids;
-    };
-    EXPECT_EQ(delivered(), std::vector<std::string>{"trash/n2"});
-    EXPECT_FALSE(db.allSaved());
+    for (const int heldKeys : {0, 30}) {
+        SCOPED_TRACE(heldKeys);
+        TempFolder dir;
+        FullDisk disk{dir.file("disk"), 16 << 20};
+        GTEST_SKIP_WITHOUT_FULL_DISK(disk);
+        const std::string path = disk.folder() + "/save_0.db";
+        SaveDatabase db;
+        CaptureStderr();
+        ASSERT_TRUE(db.open(path));
+        GetCapturedStderr();
+        ASSERT_TRUE(db.insertForumThread({"t", "b", "A thread", "someone", "1999-11-08 21:00", false, "", 0, 0, true}));
+        ASSERT_TRUE(db.insertMail(mail("m1", "inbox")));
+        ASSERT_TRUE(db.insertMail(mail("t1", "trash")));
+        ASSERT_TRUE(db.checkpoint());
+        disk.fill();
+        CaptureStderr();
+        // 100 KB a key: 30 of them are more than the page cache's 2 MB.
+        for (int i = 0; i < heldKeys; ++i)
+            EXPECT_FALSE(db.setRegistry("Files", "k" + std::to_string(i), std::string(100000, 'r')));
+        SaveDatabase::ForumPostRow reply;
+        reply.thread_id = "t";
+        reply.author = "deskbird";
+        reply.posted_at = "1999-11-08 23:00";
+        reply.body = "mine";
+        reply.posted = true;
+        EXPECT_FALSE(db.insertForumPost(reply));
+        EXPECT_FALSE(db.moveMail("m1", "trash"));
+        EXPECT_FALSE(db.insertMail(mail("n1", "trash")));
+        EXPECT_FALSE(db.clearMailFolder("trash"));
+        EXPECT_FALSE(db.insertMail(mail("n2", "trash")));
+        GetCapturedStderr();
+        const auto delivered = [&db] {
+            std::vector<std::string> ids;
+            for (const SaveDatabase::MailRow& row : db.getDeliveredMail()) ids.push_back(row.folder_id + "/" + row.id);
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        EXPECT_EQ(delivered(), std::vector<std::string>{"trash/n2"});
+        EXPECT_EQ(db.getForumPostsForThread("t").size(), 1u);
+        if (heldKeys > 0) EXPECT_EQ(db.getRegistry("Files", "k0", ""), std::string(100000, 'r'));
+        EXPECT_FALSE(db.allSaved());
 
-    disk.unfill();
-    EXPECT_TRUE(nextWrite(db));
-    EXPECT_EQ(query(path, "SELECT folder_id || '/' || id FROM mail_messages ORDER BY id"),
-              std::vector<std::string>{"trash/n2"});
-    EXPECT_EQ(delivered(), std::vector<std::string>{"trash/n2"});
+        disk.unfill();
+        EXPECT_TRUE(nextWrite(db));
+        EXPECT_EQ(query(path, "SELECT folder_id || '/' || id FROM mail_messages ORDER BY id"),
+                  std::vector<std::string>{"trash/n2"});
+        EXPECT_EQ(query(path, "SELECT body FROM forum_posts"), std::vector<std::string>{"mine"});
+        EXPECT_EQ(query(path, "SELECT COUNT(*) FROM registry WHERE section = 'Files'"),
+                  std::vector<std::string>{std::to_string(heldKeys)});
+        EXPECT_EQ(delivered(), std::vector<std::string>{"trash/n2"});
+    }
 }
 
+// A move that a trigger refuses is played on: a folder emptied after it
+// takes the moved mail with it, and so does the save once the trigger is
+// gone.
+TEST_F(SaveDatabaseTest, AFolderEmptiedAfterARefusedMoveTakesTheMovedMail) {
+    for (const char* id : {"m1", "t1"})
+        ASSERT_TRUE(db.insertMail({id, id[0] == 'm' ? "inbox" : "trash", "a@b", "c@d", id, "1999-11-08", "text", false,
+                                   "", true, 0, 0}));
+    ASSERT_TRUE(db.exec("CREATE TRIGGER no_move BEFORE UPDATE OF folder_id ON mail_messages "
+                        "BEGIN SELECT RAISE(ABORT, 'move refused'); END"));
+    CaptureStderr();
+    EXPECT_FALSE(db.moveMail("m1", "trash"));
+    db.clearMailFolder("trash");
+    GetCapturedStderr();
+    EXPECT_TRUE(db.getDeliveredMail().empty());
+    ASSERT_TRUE(db.exec("DROP TRIGGER no_move"));
+    EXPECT_TRUE(nextWrite(db));
+    EXPECT_EQ(query(path, "SELECT folder_id || '/' || id FROM mail_messages"), std::vector<std::string>{});
+}
+
+// On a disk that stays full, writing again what is out of the save is one
+// commit: one line, however much is out.
 TEST_F(SaveOnASmallDisk, WritingAgainOnAFullDiskIsOneLine) {
     disk.fill();
     CaptureStderr();
