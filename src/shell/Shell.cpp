@@ -38,6 +38,7 @@
 #include "shell/Taskbar.h"
 #include "state/GameClock.h"
 #include "state/GateContext.h"
+#include "state/SaveFileCheck.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ constexpr std::int32_t ReminderBalloonMs = 10000;
 
 // Held as "false" by a new game's save until every write of the new game
 // went in, then "true". Saves from before it was written have none.
-constexpr const char* NewGameWholeKey = "new_game_whole";
+constexpr const char* NewGameWholeKey = SaveFileCheck::kNewGameWholeKey;
 
 // The date and time at which the current night started ("YYYY-MM-DD
 // HH:MM"), or started again; empty when not known.
@@ -55,7 +56,8 @@ constexpr const char* NightStartKey = "night_start";
 
 // The save holds a new game cut short (the program ended while it was
 // made): it has no day yet, or its new game was never marked whole. A save
-// that cannot be read is not taken for one.
+// that cannot be read is not taken for one, nor is a played game that has
+// lost its day (the save refuses to open it).
 bool newGameCutShort(const SaveDatabase& db)
 {
     std::string value;

@@ -333,7 +333,37 @@ SaveFileCheck::SaveFileCheck(const char* createScript) {
 int SaveFileCheck::checkSave(sqlite3* db, std::string& problem) const {
     const int rc = checkDatabase(db, problem);
     if (rc != SQLITE_OK) return rc;
-    return tablesTakeTheGamesWrites(db, problem) ? SQLITE_OK : SQLITE_ERROR;
+    return tablesTakeTheGamesWrites(db, problem) && keepsItsDay(db, problem) ? SQLITE_OK : SQLITE_ERROR;
+}
+
+// A game that was played holds its day. One that was played is one whose
+// new game went in whole, or (a save from before that mark, or one whose
+// game_state is gone) one that holds the copy of a night's start, which is
+// made only after its day. A new game cut short before its day went in is
+// no damage: the game makes a new one in its place.
+bool SaveFileCheck::keepsItsDay(sqlite3* db, std::string& problem) {
+    std::string kind;
+    if (!kindOf(db, "game_state", kind, problem)) return false;
+    bool played = false;
+    if (!kind.empty()) {
+        const Query day = prepare(db, "SELECT 1 FROM game_state WHERE key = ? AND value IS NOT NULL", kDayKey);
+        int rc = step(day);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) {
+            const Query mark = prepare(db, "SELECT value FROM game_state WHERE key = ?", kNewGameWholeKey);
+            rc = step(mark);
+            played = rc == SQLITE_ROW && columnText(mark, 0) == "true";
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            problem = sqlite3_errmsg(db);
+            return false;
+        }
+    } else {
+        if (!kindOf(db, "night_start_game_state", kind, problem)) return false;
+        played = !kind.empty();
+    }
+    if (played) problem = "its game was played, but it holds no day (game_state current_day is gone)";
+    return !played;
 }
 
 // True when the save's tables take every write of the game: each table in

@@ -26,12 +26,18 @@ public:
         bool key = false;  // part of the primary key
     };
 
+    // The game_state key of the night the game is in.
+    static constexpr const char* kDayKey = "current_day";
+    // Held as "false" by a new game's save until every write of the new game
+    // went in, then "true". Saves from before it was written have none.
+    static constexpr const char* kNewGameWholeKey = "new_game_whole";
+
     // Checks against the tables that `createScript` makes: the columns and
     // keys of those the game reads or writes.
     explicit SaveFileCheck(const char* createScript);
 
     // The whole check of an open connection: a sound database whose tables
-    // take the game's writes. SQLITE_OK, else the failure with `problem`
+    // take the game's writes, and whose game, once played, holds its day. SQLITE_OK, else the failure with `problem`
     // saying what is wrong.
     int checkSave(sqlite3* db, std::string& problem) const;
     // Checks the save file as it is without its log, and so without reading
@@ -51,6 +57,8 @@ public:
 private:
     // True when the save's tables take every write of the game.
     bool tablesTakeTheGamesWrites(sqlite3* db, std::string& problem) const;
+    // False when a played game has lost its day (the save is damaged).
+    static bool keepsItsDay(sqlite3* db, std::string& problem);
 
     // The columns of the tables in use as the create script makes them.
     std::map<std::string, std::vector<Column>> gameTables_;

@@ -600,6 +600,71 @@ TEST_F(GameFlowTest, ANewGameCutShortIsMadeAgainByContinueAndTheDeveloperStart)
     }
 }
 
+// A played game whose day is gone (its row deleted, or its game_state
+// dropped, by hand) is a damaged save, not a new game cut short: Continue
+// and the developer start refuse it as they refuse any damaged save, in one
+// line and a box, and leave it as it was.
+TEST_F(GameFlowTest, APlayedSaveThatLostItsDayIsRefusedNotReplaced)
+{
+    tracingScripts();
+    const struct {
+        const char* what;
+        const char* spoil;
+    } spoils[] = {
+        {"its day deleted", "DELETE FROM game_state WHERE key = 'current_day'"},
+        {"its game_state dropped", "DROP TABLE game_state"},
+    };
+    struct Start {
+        const char* what;
+        std::function<void()> choose;
+    } starts[] = {
+        {"Continue",
+         [&] {
+             flow.showTitleScreen();
+             flow.onTitleChoice(TitleScreen::Continue);
+         }},
+        {"--dev",
+         [&] {
+             options.fresh = false;
+             flow.developerStart();
+         }},
+    };
+    for (const auto& spoil : spoils)
+        for (const Start& start : starts) {
+            SCOPED_TRACE(std::string(spoil.what) + ", " + start.what);
+            options.dev = options.fresh = true;
+            scripts.resetVM();
+            flow.developerStart();
+            ASSERT_TRUE(shell.database) << scripts.errorText;
+            ASSERT_GT(shell.database->nightStartDay(), 0);
+            shell.registry.set("Trace", "played", "yes");
+            ASSERT_TRUE(shell.saveGame());
+            shell.closeSave();
+            scripts.resetVM();
+            sqlite3* db = nullptr;
+            sqlite3_open(Shell::savePath(0).c_str(), &db);
+            ASSERT_EQ(sqlite3_exec(db, spoil.spoil, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            const std::string before = saveBytes();
+            testing::internal::CaptureStderr();
+            start.choose();
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_FALSE(shell.database);
+            Window* box = visibleWindow("Continue");
+            ASSERT_TRUE(box);
+            EXPECT_EQ(label(box), "The save could not be loaded. Nothing was changed.");
+            EXPECT_EQ(saveBytes(), before);
+            EXPECT_FALSE(fs::exists(Shell::savePath(0) + "-wal"));
+            EXPECT_NE(err.find("[save] Failed to open " + Shell::savePath(0) +
+                               ": its game was played, but it holds no day"),
+                      std::string::npos)
+                << err;
+            EXPECT_EQ(err.find("cut short"), std::string::npos) << err;
+            EXPECT_EQ(err.find("New game created"), std::string::npos) << err;
+            wm.closeWindow(box);
+        }
+}
+
 TEST_F(GameFlowTest, ADeveloperStartWithARefusedSaveSaysSoOnTheScreenAndInOneLine)
 {
     tracingScripts();
