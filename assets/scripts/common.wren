@@ -89,11 +89,10 @@ class Night {
   static begin(number, date, hour, minute, again, tasks, next, farewell) {
     __number = number
     __again = again
-    __date = date
     __tasks = tasks
     __next = next
     __farewell = farewell
-    watchMidnight()
+    watchMidnight(date)
     // The play time of the night's start, kept in the save: what comes a
     // while into the night (Night.after) still comes when the night is
     // continued. A night that starts again after an early shut down has had
@@ -252,14 +251,15 @@ class Night {
     Game.log("night %(__number) winds down")
     Game.after(windDownSeconds) { Game.shutdown() }
   }
-  // Every night that runs past midnight gets the next day's date.
-  static watchMidnight() {
+  // Every night that runs past midnight gets the next day's date; so does
+  // the closed desk after the last night, from that night's date.
+  static watchMidnight(date) {
     Game.after(2) {
-      if (Game.hour() < 12 && Game.date() == __date) {
+      if (Game.hour() < 12 && Game.date() == date) {
         Game.setDate(Game.dateOffset(1))
         Game.log("the date turns: %(Game.date())")
       }
-      watchMidnight()
+      watchMidnight(date)
     }
   }
 }

@@ -1547,6 +1547,13 @@ TEST_F(GameFlowTest, ShippedThirdNightEndsEitherWay)
         frames(40); // the closed desk speaks once the boot screen has gone
         EXPECT_TRUE(shell.windingDown);
         EXPECT_TRUE(shell.nightOwl.reminders.empty());
+        // Its date turns at midnight, as on every night.
+        EXPECT_EQ(clock.date, "1999-11-10");
+        clock.setTime(23, 59);
+        frames(40);
+        EXPECT_EQ(clock.date, "1999-11-11");
+        EXPECT_NE(scripts.servePage("works.korvel/cams").find("Night desk view. Thursday 1999-11-11, 00:"),
+                  std::string::npos);
         shell.shutdownHandler(Shell::ShutDown);
         EXPECT_TRUE(top<ShutdownScreen>());
         const std::string err = testing::internal::GetCapturedStderr();

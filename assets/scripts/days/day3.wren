@@ -6,10 +6,11 @@
 import "game" for Blog, FS, Game, Mail, NightOwl, Registry, Web, Webcam
 import "common" for Cameras, Desk, Night
 
+var date = "1999-11-10"
 var again = Desk.story("day3_seeded") == "true"
 if (!again) {
   Desk.setStory("day3_seeded", "true")
-  Game.setDate("1999-11-10")
+  Game.setDate(date)
   Game.setClock(22, 5)
   // Somebody tidied the desktop.
   FS.remove("My Documents/shift notes.txt")
@@ -121,6 +122,8 @@ if (Ending.over) {
   NightOwl.windDown = true
   NightOwl.setTimes([])
   Ending.refuseReboots(true)
+  // Its clock runs on from the last night: past midnight it is the next day.
+  Night.watchMidnight(date)
   // The machine went off before the wind-down could leave the handover.
   if (Desk.story("ending") == "operator" && Desk.story("handover_written") != "true") Ending.writeHandover()
   Game.after(7) { // once the boot screen has gone
@@ -129,7 +132,7 @@ if (Ending.over) {
 } else {
   // Marguerite's letter decides the night: the reminders name it while it
   // is unread, though the night can end without it.
-  Night.begin(3, "1999-11-10", 22, 5, again, [
+  Night.begin(3, date, 22, 5, again, [
     ["read_vance", "Read Marguerite's mail, \"About L.\".", "read Marguerite's mail \"About L.\"", false],
     ["rebooted_cam4", "Read Marguerite's mail, \"About L.\". Then either reboot CAM04 from the TERMINAL\n" +
       "  (camctl reboot 4), or shut the machine down and go home.",
