@@ -27,8 +27,8 @@ std::string tempPath(const char* name)
 
 bool seed(SaveDatabase& db)
 {
-    std::string sql = "BEGIN;"
-                      "INSERT INTO forum_sites (id, name, tagline, registered_users, player_username) VALUES"
+    // One script text: it goes into the save in one commit of its own.
+    std::string sql = "INSERT INTO forum_sites (id, name, tagline, registered_users, player_username) VALUES"
                       " ('lateshift', 'The Late Shift', 'for people who work while you sleep', 1184, 'deskbird');"
                       "INSERT INTO forum_boards (id, site_id, name, sort_order) VALUES"
                       " ('lateshift_gatehouse', 'lateshift', 'Gatehouse', 0), ('lateshift_other', 'lateshift', 'Other', 1);"
@@ -54,7 +54,6 @@ bool seed(SaveDatabase& db)
                "', '<p>Walked the floor again. The relay clicked twice and the camera stayed up. Writing it "
                "down anyway, as the last one said to.</p>', 1);";
     }
-    sql += "COMMIT;";
     return db.exec(sql);
 }
 
