@@ -11,6 +11,7 @@
 #include "script/ScriptBinder.h"
 #include "script/ScriptFiles.h"
 #include "state/GameClock.h"
+#include "state/StoreTestSupport.h"
 #include "webcam/SceneRenderer.h"
 #include "wren_vm.h"
 
@@ -464,7 +465,7 @@ TEST_F(ScriptTest, BlogAddArticleSaysWhetherTheArticleWasStored)
     EXPECT_EQ(reg("T", "r"), "false") << "no content stores";
     engine->contentScheduler = scheduler.get();
     // A save whose table is gone: one line, and the call says it failed.
-    ASSERT_TRUE(shell->database->exec("DROP TABLE blog_articles"));
+    ASSERT_TRUE(changeSaveByHand(shell->database->path(), "DROP TABLE blog_articles"));
     testing::internal::CaptureStderr();
     ASSERT_TRUE(run(add)) << engine->errorText;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[save] Could not save: no such table: blog_articles\n");

@@ -275,34 +275,44 @@ TEST_F(ShellTest, NewGameAfterAnotherKeepsNothingOfIt)
     EXPECT_EQ(clock.date, "");
 }
 
+// A new game cut short is made again; a game whose new game went in whole
+// and that then lost its day is a damaged save, refused as one.
 TEST_F(ShellTest, ASaveIsTakenForAGameOnceItsNewGameWentInWhole)
 {
+    enum Outcome { Loaded, CutShort, Damaged };
     struct Case {
         const char* what;
         std::function<void()> make;
-        bool cutShort;
+        Outcome outcome;
     } cases[] = {
-        {"a new game whose seed never ended", [&] { ASSERT_TRUE(shell->initNewGame(0)); }, true},
-        {"a save without its day",
+        {"a new game whose seed never ended", [&] { ASSERT_TRUE(shell->initNewGame(0)); }, CutShort},
+        {"a whole new game without its day",
          [&] {
              ASSERT_TRUE(shell->initNewGame(0));
              ASSERT_TRUE(shell->keepNewGame());
              ASSERT_TRUE(shell->database->exec("DELETE FROM game_state WHERE key = 'current_day'"));
          },
-         true},
+         Damaged},
         {"a whole new game",
          [&] {
              ASSERT_TRUE(shell->initNewGame(0));
              ASSERT_TRUE(shell->keepNewGame());
          },
-         false},
+         Loaded},
         {"a game saved before new games were marked whole",
          [&] {
              ASSERT_TRUE(shell->initNewGame(0));
              ASSERT_TRUE(shell->keepNewGame());
              ASSERT_TRUE(shell->database->exec("DELETE FROM game_state WHERE key = 'new_game_whole'"));
          },
-         false},
+         Loaded},
+        {"a save from before the mark without its day",
+         [&] {
+             ASSERT_TRUE(shell->initNewGame(0));
+             ASSERT_TRUE(shell->keepNewGame());
+             ASSERT_TRUE(shell->database->exec("DELETE FROM game_state WHERE key IN ('new_game_whole', 'current_day')"));
+         },
+         CutShort},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
@@ -312,14 +322,18 @@ TEST_F(ShellTest, ASaveIsTakenForAGameOnceItsNewGameWentInWhole)
         testing::internal::CaptureStderr();
         const bool loaded = shell->loadSave(0);
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(loaded, !c.cutShort) << c.what << ": " << log;
-        EXPECT_EQ(shell->saveUnfinished, c.cutShort) << c.what;
-        EXPECT_EQ(shell->database != nullptr, !c.cutShort) << c.what;
+        EXPECT_EQ(loaded, c.outcome == Loaded) << c.what << ": " << log;
+        EXPECT_EQ(shell->saveUnfinished, c.outcome == CutShort) << c.what;
+        EXPECT_EQ(shell->database != nullptr, c.outcome == Loaded) << c.what;
         EXPECT_EQ(count(log, "[save] The save holds a new game that was cut short before it was whole; a new game "
                              "is made in its place: " + Shell::savePath(0) + "\n"),
-                  c.cutShort ? 1 : 0)
+                  c.outcome == CutShort ? 1 : 0)
             << c.what << ": " << log;
-        EXPECT_EQ(count(log, "[save] Loaded save: "), c.cutShort ? 0 : 1) << c.what << ": " << log;
+        EXPECT_EQ(count(log, "[save] Failed to open " + Shell::savePath(0) + ": its game was played, but it holds "
+                             "no day"),
+                  c.outcome == Damaged ? 1 : 0)
+            << c.what << ": " << log;
+        EXPECT_EQ(count(log, "[save] Loaded save: "), c.outcome == Loaded ? 1 : 0) << c.what << ": " << log;
     }
 }
 

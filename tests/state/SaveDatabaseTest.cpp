@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "state/StoreTestSupport.h"
 #include "support/DiskFaults.h"
 #include "support/TempFolder.h"
 
@@ -1583,7 +1584,7 @@ TEST(SaveDatabaseSchema, TablesThatCannotTakeTheGamesWritesAreRefusedAtOpenAndLe
 // ---- failed writes -------------------------------------------------------------------------
 
 TEST_F(SaveDatabaseTest, AStatementThatDoesNotPrepareIsOneLineForAReadAndAFailedWriteEachTime) {
-    ASSERT_TRUE(db.exec("DROP TABLE blog_articles"));
+    ASSERT_TRUE(changeSaveByHand(path, "DROP TABLE blog_articles"));
     SaveDatabase::BlogArticleRow row;
     row.id = "a1";
     row.site_id = "b1";
@@ -2008,7 +2009,7 @@ TEST_F(SaveDatabaseTest, TheNightsStartIsPutBackAsItWasKept) {
                   "SELECT 'article ' || id || ' posted=' || posted FROM blog_articles ORDER BY 1");
         return rows;
     };
-    ASSERT_TRUE(db.exec("ALTER TABLE mail_messages ADD COLUMN note TEXT"));
+    ASSERT_TRUE(changeSaveByHand(path, "ALTER TABLE mail_messages ADD COLUMN note TEXT"));
     EXPECT_EQ(db.nightStartDay(), 0);
     EXPECT_FALSE(db.restoreNightStart());
     for (const char* section : {"PlayerActions", "Story", "Forum", "Desktop"})

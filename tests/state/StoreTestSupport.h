@@ -3,6 +3,7 @@
 #include "state/SaveDatabase.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <string>
@@ -18,6 +19,16 @@ inline std::string freshSavePath(const std::string& suffix = "") {
                        ".db";
     SaveDatabase::removeSaveFiles(path);
     return path;
+}
+
+// Changes the save's tables as a hand would, through a connection of its
+// own (a script's text may not drop or alter them). True when it ran.
+inline bool changeSaveByHand(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    const bool ran = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                     sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ran;
 }
 
 // Opens a fresh save for the running test.

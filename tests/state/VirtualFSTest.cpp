@@ -223,7 +223,7 @@ TEST_F(VirtualFSTest, LoadSkipsRowsBelowFilesAndFillsMissingFolders) {
 TEST_F(VirtualFSTest, SaveReportsTheStoresResult) {
     fs.writeFile("a.txt", "a");
     EXPECT_TRUE(fs.save());
-    save.db.exec("DROP TABLE vfs");
+    ASSERT_TRUE(changeSaveByHand(save.path, "DROP TABLE vfs"));
     EXPECT_FALSE(fs.save());
 
     VirtualFS detached;
