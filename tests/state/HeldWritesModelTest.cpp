@@ -185,6 +185,7 @@ public:
         // Room, the trigger gone, and one more clock save: everything the
         // game has goes in.
         disk_.unfill();
+        full_ = false;
         note("unfill");
         if (!db_.exec("DROP TRIGGER odd")) fail("the trigger was not dropped");
         game_.refusing = false;
@@ -217,6 +218,9 @@ private:
 
     void step() {
         const int which = pick(100);
+        // Every step below 67 writes: with room on the disk, everything the
+        // game has then goes in (the key the trigger refuses aside).
+        if (which < 67) settled_ = !full_;
         if (which < 16) return setRegistry("");
         if (which < 22) return setGameState();
         if (which < 30) {
@@ -232,10 +236,13 @@ private:
         if (which < 67) return forumReply();
         if (which < 75) {
             disk_.fill();
+            full_ = true;
+            settled_ = false;
             return note("fill");
         }
         if (which < 83) {
             disk_.unfill();
+            full_ = false;
             return note("unfill");
         }
         if (which < 95) {
@@ -476,15 +483,20 @@ private:
     void checkKill() { matchMoment(lookAtKill()); }
 
     // What the save says of itself: everything saved, and nothing named as
-    // out of it, only when the save, as a kill leaves it, is the game.
+    // out of it, only when the save (read through a connection of its own)
+    // is the game; and so, once a write was made with room on the disk.
     void checkSaid() {
         const bool all = db_.allSaved();
         const std::string out = db_.unsaved();
         if (all != out.empty())
             return fail("after step " + std::to_string(steps_.size()) + " allSaved() is " + (all ? "true" : "false") +
                         " and unsaved() says \"" + out + "\"");
+        const bool refusedKeyHeld = game_.refusing && game_.registry.count(kRefusedKey) != 0;
+        if (!all && settled_ && !refusedKeyHeld)
+            return fail("after step " + std::to_string(steps_.size()) + ", a write made with room on the disk, the "
+                        "save says it holds out " + out);
         if (!all) return;
-        const std::vector<std::string> save = lookAtKill();
+        const std::vector<std::string> save = readSave(path_);
         if (save != game_.lines())
             fail("after step " + std::to_string(steps_.size()) + " the save says all is saved, but it is not the "
                  "game\n  save:\n" + joined(save) + "  game:\n" + joined(game_.lines()));
@@ -568,6 +580,9 @@ private:
     int values_ = 0;
     int day_ = 0;
     bool refused_ = false;
+    // The disk is full; a write has been made since it last had room.
+    bool full_ = false;
+    bool settled_ = false;
     std::string failure_;
 };
 
