@@ -209,8 +209,9 @@ public:
     // write (a column missing, one of its own that must be filled, a virtual
     // table, a table the game writes by key that is not keyed so), or holds
     // a played game that has lost its day, fails the open with one "[save]
-    // Failed to open ..." line and is left as it was, its log too. A file that cannot be written opens read-only, said once
-    // with "[save] The save is read-only ...".
+    // Failed to open ..." line and is left as it was, its log too. A file
+    // that cannot be written opens read-only, said once with "[save] The
+    // save is read-only ...".
     // The save stays claimed for this object until it closes: a save that
     // another object or another running copy of the game holds is refused
     // with one "[save] Failed to open ...: the save is in use ..." line and
