@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -1605,8 +1604,14 @@ const std::vector<NightStartPart>& nightStartParts() {
 }
 
 bool isGameTable(const char* name) {
-    static const std::set<std::string> tables = [] {
-        std::set<std::string> names;
+    // Ordered as SQLite compares names.
+    struct NoCase {
+        bool operator()(const std::string& a, const std::string& b) const {
+            return sqlite3_stricmp(a.c_str(), b.c_str()) < 0;
+        }
+    };
+    static const std::set<std::string, NoCase> tables = [] {
+        std::set<std::string, NoCase> names;
         const std::string script = kCreateScript;
         const std::string head = "CREATE TABLE IF NOT EXISTS ";
         for (std::size_t at = script.find(head); at != std::string::npos; at = script.find(head, at)) {
@@ -1616,10 +1621,7 @@ bool isGameTable(const char* name) {
         for (const NightStartPart& part : nightStartParts()) names.insert(part.copy);
         return names;
     }();
-    if (!name) return false;
-    std::string lower(name);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tables.count(lower) > 0;
+    return name && tables.count(name) > 0;
 }
 
 // Whether a refused write's target lies in what the night's start puts

@@ -280,38 +280,24 @@ TEST_F(ShellTest, NewGameAfterAnotherKeepsNothingOfIt)
 TEST_F(ShellTest, ASaveIsTakenForAGameOnceItsNewGameWentInWhole)
 {
     enum Outcome { Loaded, CutShort, Damaged };
+    // A whole new game whose game_state then loses the keys `gone` names.
+    const auto wholeGameWithout = [this](const char* gone) {
+        return [this, gone] {
+            ASSERT_TRUE(shell->initNewGame(0));
+            ASSERT_TRUE(shell->keepNewGame());
+            ASSERT_TRUE(shell->database->exec(std::string("DELETE FROM game_state WHERE key IN (") + gone + ")"));
+        };
+    };
     struct Case {
         const char* what;
         std::function<void()> make;
         Outcome outcome;
     } cases[] = {
         {"a new game whose seed never ended", [&] { ASSERT_TRUE(shell->initNewGame(0)); }, CutShort},
-        {"a whole new game without its day",
-         [&] {
-             ASSERT_TRUE(shell->initNewGame(0));
-             ASSERT_TRUE(shell->keepNewGame());
-             ASSERT_TRUE(shell->database->exec("DELETE FROM game_state WHERE key = 'current_day'"));
-         },
-         Damaged},
-        {"a whole new game",
-         [&] {
-             ASSERT_TRUE(shell->initNewGame(0));
-             ASSERT_TRUE(shell->keepNewGame());
-         },
-         Loaded},
-        {"a game saved before new games were marked whole",
-         [&] {
-             ASSERT_TRUE(shell->initNewGame(0));
-             ASSERT_TRUE(shell->keepNewGame());
-             ASSERT_TRUE(shell->database->exec("DELETE FROM game_state WHERE key = 'new_game_whole'"));
-         },
-         Loaded},
-        {"a save from before the mark without its day",
-         [&] {
-             ASSERT_TRUE(shell->initNewGame(0));
-             ASSERT_TRUE(shell->keepNewGame());
-             ASSERT_TRUE(shell->database->exec("DELETE FROM game_state WHERE key IN ('new_game_whole', 'current_day')"));
-         },
+        {"a whole new game without its day", wholeGameWithout("'current_day'"), Damaged},
+        {"a whole new game", wholeGameWithout("''"), Loaded},
+        {"a game saved before new games were marked whole", wholeGameWithout("'new_game_whole'"), Loaded},
+        {"a save from before the mark without its day", wholeGameWithout("'new_game_whole', 'current_day'"),
          CutShort},
     };
     for (const Case& c : cases) {
