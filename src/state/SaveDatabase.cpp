@@ -419,18 +419,27 @@ void unsavedMark(sqlite3_context* context, int, sqlite3_value** args) {
 // makes and the copies of a night's start (names without regard to case).
 bool isGameTable(const char* name);
 
+// What the authorizer of a script's SQL text saw of one statement: what it
+// refused, and whether the statement changes a schema.
+struct ScriptStatement {
+    std::string refused;
+    bool changesSchema = false;
+};
+
 // The authorizer of a script's SQL text: it reads and writes the save's
 // rows and nothing else of the game's. A statement that would begin, end or
 // mark a transaction (the game's own commits are not the script's to end),
 // attach or detach a file, run a pragma (the save's own settings and
 // marks), drop, rename or alter one of the game's tables or drop an index
-// of one, or make a temporary table or view that hides one of them is
-// refused; `refused` takes what it would have done. Tables a script makes
-// itself are its own to make and drop.
-int refuseOutsideRows(void* refused, int action, const char* what, const char* more, const char* database,
+// of one is refused; `refused` takes what it would have done. What any
+// other change of a schema leaves is judged once it has run
+// (SaveDatabase::runScriptText). Tables a script makes itself are its own
+// to make and drop.
+int refuseOutsideRows(void* seen, int action, const char* what, const char* more, const char* database,
                       const char*) {
     std::string word = what ? what : "";
-    std::string& said = *static_cast<std::string*>(refused);
+    ScriptStatement& statement = *static_cast<ScriptStatement*>(seen);
+    std::string& said = statement.refused;
     const bool inMain = database && sqlite3_stricmp(database, "main") == 0;
     switch (action) {
     case SQLITE_TRANSACTION:
@@ -450,25 +459,76 @@ int refuseOutsideRows(void* refused, int action, const char* what, const char* m
         said = "run a pragma (" + word + ")";
         return SQLITE_DENY;
     case SQLITE_DROP_TABLE:
+        statement.changesSchema = true;
         if (!inMain || !isGameTable(what)) return SQLITE_OK;
         said = "drop, rename or alter a table of the game's (" + word + ")";
         return SQLITE_DENY;
     case SQLITE_ALTER_TABLE:  // the database, then the table
+        statement.changesSchema = true;
         if (!(what && sqlite3_stricmp(what, "main") == 0) || !isGameTable(more)) return SQLITE_OK;
         said = "drop, rename or alter a table of the game's (" + std::string(more) + ")";
         return SQLITE_DENY;
     case SQLITE_DROP_INDEX:  // the index, then its table
+        statement.changesSchema = true;
         if (!inMain || !isGameTable(more)) return SQLITE_OK;
         said = "drop an index of a table of the game's (" + word + ")";
         return SQLITE_DENY;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
     case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
     case SQLITE_CREATE_TEMP_VIEW:
-        if (!isGameTable(what)) return SQLITE_OK;
-        said = "hide a table of the game's (" + word + ")";
-        return SQLITE_DENY;
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_VTABLE:
+        statement.changesSchema = true;
+        return SQLITE_OK;
     default:
         return SQLITE_OK;
     }
+}
+
+// What the schemas hold that decides where the game's writes go, beside
+// its tables themselves: every trigger on one of the game's tables (main or
+// temp), and anything in the temp schema under one of their names (it
+// hides the game's table from every statement that names it). Keyed by
+// what it is, with its SQL.
+std::map<std::string, std::string> gameTableHooks(sqlite3* db) {
+    std::map<std::string, std::string> hooks;
+    Statement st(db,
+                 "SELECT 'main', type, name, tbl_name, sql FROM main.sqlite_master WHERE type = 'trigger' "
+                 "UNION ALL SELECT 'temp', type, name, tbl_name, sql FROM temp.sqlite_master");
+    while (st.row()) {
+        const std::string type = st.colText(1), name = st.colText(2), table = st.colText(3);
+        if (type == "trigger" ? isGameTable(table.c_str())
+                              : (type == "table" || type == "view") && isGameTable(name.c_str()))
+            hooks[st.colText(0) + ' ' + type + ' ' + name] = st.colText(4);
+    }
+    return hooks;
+}
+
+// What a script's statement did with the game's tables that it may not:
+// hid one (a table or view of its name in temp) or made or changed a
+// trigger on one; empty when nothing.
+std::string hookMade(const std::map<std::string, std::string>& before,
+                     const std::map<std::string, std::string>& after) {
+    for (const auto& [what, sql] : after) {
+        const auto was = before.find(what);
+        if (was != before.end() && was->second == sql) continue;
+        const std::string name = what.substr(what.rfind(' ') + 1);
+        return what.find(" trigger ") != std::string::npos
+                   ? "make or change a trigger on a table of the game's (" + name + ")"
+                   : "hide a table of the game's (" + name + ")";
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -987,14 +1047,54 @@ int SaveDatabase::scriptStep(const std::string& sql, bool* faulty) {
 }
 
 int SaveDatabase::runScriptText(const std::string& sql, std::string& message) {
-    std::string refused;
-    sqlite3_set_authorizer(db_, &refuseOutsideRows, &refused);
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
-    sqlite3_set_authorizer(db_, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        message = !refused.empty() ? "a script's SQL cannot " + refused : err ? err : sqlite3_errmsg(db_);
-    sqlite3_free(err);
+    // One statement at a time. One that changes a schema runs in a
+    // savepoint of its own and is undone when what it leaves would take the
+    // game's writes away from its tables, however it is spelled: a temp
+    // table, view or virtual table of one of their names, a trigger made
+    // or changed on one, or a table that no longer takes the game's writes
+    // (a unique index of its own, say). What came before it stays.
+    ScriptStatement statement;
+    const char* next = sql.c_str();
+    int rc = SQLITE_OK;
+    while (rc == SQLITE_OK && *next) {
+        statement = ScriptStatement{};
+        sqlite3_stmt* st = nullptr;
+        sqlite3_set_authorizer(db_, &refuseOutsideRows, &statement);
+        rc = sqlite3_prepare_v2(db_, next, -1, &st, &next);
+        sqlite3_set_authorizer(db_, nullptr, nullptr);
+        if (rc != SQLITE_OK || !st) break;  // an error, or only a comment or white space was left
+        const bool judged = statement.changesSchema;
+        std::map<std::string, std::string> before;
+        if (judged) {
+            before = gameTableHooks(db_);
+            rc = sqlite3_exec(db_, "SAVEPOINT script_schema", nullptr, nullptr, nullptr);
+        }
+        if (rc == SQLITE_OK) {
+            sqlite3_set_authorizer(db_, &refuseOutsideRows, &statement);
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+            sqlite3_set_authorizer(db_, nullptr, nullptr);
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        }
+        if (rc != SQLITE_OK && statement.refused.empty()) message = sqlite3_errmsg(db_);
+        sqlite3_finalize(st);
+        if (!judged || sqlite3_get_autocommit(db_)) continue;
+        std::string problem;
+        if (rc == SQLITE_OK) {
+            statement.refused = hookMade(before, gameTableHooks(db_));
+            if (statement.refused.empty() && !fileCheck().tablesTakeTheGamesWrites(db_, problem))
+                statement.refused = "change how a table of the game's takes its writes (" + problem + ")";
+            if (!statement.refused.empty()) rc = SQLITE_AUTH;
+        }
+        if (rc != SQLITE_OK) execQuiet(db_, "ROLLBACK TO script_schema");
+        execQuiet(db_, "RELEASE script_schema");
+    }
+    if (rc != SQLITE_OK) {
+        if (!statement.refused.empty())
+            message = "a script's SQL cannot " + statement.refused;
+        else if (message.empty())
+            message = sqlite3_errmsg(db_);
+    }
     return rc;
 }
 

@@ -40,6 +40,8 @@ public:
     // take the game's writes, and whose game, once played, holds its day. SQLITE_OK, else the failure with `problem`
     // saying what is wrong.
     int checkSave(sqlite3* db, std::string& problem) const;
+    // True when the save's tables take every write of the game.
+    bool tablesTakeTheGamesWrites(sqlite3* db, std::string& problem) const;
     // Checks the save file as it is without its log, and so without reading
     // the log or making anything beside the file.
     bool fileAloneIsSound(const std::string& path, std::string& problem) const;
@@ -55,8 +57,6 @@ public:
     static std::uint32_t nextGeneration(std::uint32_t n);
 
 private:
-    // True when the save's tables take every write of the game.
-    bool tablesTakeTheGamesWrites(sqlite3* db, std::string& problem) const;
     // False when a played game has lost its day (the save is damaged).
     static bool keepsItsDay(sqlite3* db, std::string& problem);
 

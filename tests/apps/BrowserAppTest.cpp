@@ -4,6 +4,7 @@
 
 #include <stb/stb_image.h>
 
+#include "state/StoreTestSupport.h"
 #include "web/BrowserFixture.h"
 #include "shell/PauseScreen.h"
 #include "state/VirtualFS.h"
@@ -294,7 +295,7 @@ TEST_F(BrowserFixture, AVisitTheSaveRefusesIsRecordedOnceAndThePageIsNotLoadedAg
     pages["other/page"] = page("Other", "");
     auto b = open();
     step();
-    ASSERT_TRUE(shell->database->exec(
+    ASSERT_TRUE(changeSaveByHand(shell->database->path(),
         "CREATE TRIGGER no_setting BEFORE INSERT ON registry BEGIN SELECT RAISE(ABORT, 'refused'); END;"
         "CREATE TRIGGER no_state BEFORE INSERT ON game_state BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     testing::internal::CaptureStderr();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "state/StoreTestSupport.h"
 #include "ShellFixture.h"
 #include "gui/ButtonWidget.h"
 #include "gui/StaticTextWidget.h"
@@ -490,7 +491,7 @@ TEST_F(ShellTest, AnyWriteOfTheSaveThatFailsIsToldAndNotCalledSaved)
     ASSERT_TRUE(shell->initNewGame(0));
     ASSERT_TRUE(shell->keepNewGame());
     // Not the disk: the save's own table refuses the writes.
-    ASSERT_TRUE(shell->database->exec(
+    ASSERT_TRUE(changeSaveByHand(shell->database->path(),
         "CREATE TRIGGER kept BEFORE INSERT ON game_state BEGIN SELECT RAISE(ABORT, 'refused by the table'); END"));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(shell->saveGame());
@@ -531,7 +532,7 @@ TEST_F(ShellTest, AWriteRefusedInPlayKeepsTheGameFromBeingCalledSaved)
         if (disk)
             disk->fill();
         else
-            ASSERT_TRUE(shell->database->exec("CREATE TRIGGER no_read BEFORE UPDATE OF \"read\" ON mail_messages "
+            ASSERT_TRUE(changeSaveByHand(shell->database->path(), "CREATE TRIGGER no_read BEFORE UPDATE OF \"read\" ON mail_messages "
                                               "BEGIN SELECT RAISE(ABORT, 'mail refused'); END"));
         testing::internal::CaptureStderr();
         shell->mailStore.markRead("handover", 10.f);
@@ -580,7 +581,7 @@ TEST_F(ShellTest, AFailureThatLastsIsToldOnceUntilASaveGoesInAgain)
             if (disk)
                 disk->fill();
             else
-                ASSERT_TRUE(shell->database->exec("CREATE TRIGGER no_clock BEFORE INSERT ON game_state "
+                ASSERT_TRUE(changeSaveByHand(shell->database->path(), "CREATE TRIGGER no_clock BEFORE INSERT ON game_state "
                                                   "BEGIN SELECT RAISE(ABORT, 'clock refused'); END"));
         };
         auto mend = [&] {
@@ -631,10 +632,10 @@ TEST_F(ShellTest, AFailureOfAnotherKindIsToldAndADeletedMailLeavesTheList)
         ASSERT_TRUE(shell->initNewGame(0) && shell->keepNewGame()) << c.what;
         shelltest::addMail(*shell->database, "handover");
         shell->mailStore.deliver("handover");
-        ASSERT_TRUE(shell->database->exec("CREATE TRIGGER no_read BEFORE UPDATE OF \"read\" ON mail_messages "
+        ASSERT_TRUE(changeSaveByHand(shell->database->path(), "CREATE TRIGGER no_read BEFORE UPDATE OF \"read\" ON mail_messages "
                                           "BEGIN SELECT RAISE(ABORT, 'mail refused'); END"));
         if (!disk) {
-            ASSERT_TRUE(shell->database->exec("CREATE TRIGGER no_flag BEFORE INSERT ON registry WHEN NEW.key = 'flag' "
+            ASSERT_TRUE(changeSaveByHand(shell->database->path(), "CREATE TRIGGER no_flag BEFORE INSERT ON registry WHEN NEW.key = 'flag' "
                                               "BEGIN SELECT RAISE(ABORT, 'flag refused'); END"));
         }
         testing::internal::CaptureStderr();

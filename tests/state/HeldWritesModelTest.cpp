@@ -1,4 +1,5 @@
 #include "state/SaveDatabase.h"
+#include "state/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -169,7 +170,7 @@ public:
         // A trigger of the save that refuses one key: by ending the whole
         // transaction, or the statement alone.
         const char* how = seed_ % 2 == 0 ? "ROLLBACK" : "ABORT";
-        if (!db_.exec(std::string("CREATE TRIGGER odd BEFORE INSERT ON registry WHEN NEW.section || '/' || "
+        if (!changeSaveByHand(path_, std::string("CREATE TRIGGER odd BEFORE INSERT ON registry WHEN NEW.section || '/' || "
                                   "NEW.key = '") +
                       kRefusedKey + "' BEGIN SELECT RAISE(" + how + ", 'odd refused'); END"))
             return "the trigger was not made";

@@ -1,5 +1,6 @@
 #include "state/Registry.h"
 #include "state/SaveDatabase.h"
+#include "state/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -61,7 +62,7 @@ TEST_F(RegistryTest, ValuesLiveOnlyInTheSave) {
 // A flag the save refuses is played on: set again, it is no change, so its
 // watchers (a story event) run once, and its stamp is not taken again.
 TEST_F(RegistryTest, AFlagTheSaveRefusesIsAnnouncedOnce) {
-    ASSERT_TRUE(db.exec("CREATE TRIGGER no_flag BEFORE INSERT ON registry BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_TRUE(changeSaveByHand(path, "CREATE TRIGGER no_flag BEFORE INSERT ON registry BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     record("PlayerActions", "cam3_lost");
     testing::internal::CaptureStderr();
     reg.set("PlayerActions", "cam3_lost", "true");

@@ -342,9 +342,72 @@ TEST_F(SaveDatabaseTest, AScriptsTextReadsAndWritesTheSavesRowsAndNothingElse) {
     }
     CaptureStderr();
     EXPECT_TRUE(db.exec("CREATE TABLE mine (a); CREATE INDEX mine_a ON mine (a); ALTER TABLE mine ADD COLUMN b; "
-                        "DROP INDEX mine_a; DROP TABLE mine; CREATE TEMP TABLE notes (a); DROP TABLE notes"));
+                        "CREATE TRIGGER mine_t AFTER INSERT ON mine BEGIN SELECT 1; END; DROP INDEX mine_a; "
+                        "DROP TABLE mine; CREATE TEMP TABLE notes (a); DROP TABLE notes"));
     EXPECT_EQ(GetCapturedStderr(), "");
     EXPECT_EQ(query(path, tables), shape);
+}
+
+// A script's text is judged by what it leaves, however it is spelled: one
+// that would hide a table of the game's behind a temp one, put a trigger on
+// one, or key one otherwise is undone and said, what came before it in the
+// text stays, and the game's later writes go into its tables.
+TEST_F(SaveDatabaseTest, AScriptsTextCannotTakeTheGamesWritesFromItsTables) {
+    const struct {
+        const char* text;
+        const char* said;
+    } cases[] = {
+        {"CREATE TABLE temp.registry (section TEXT, key TEXT, value TEXT, PRIMARY KEY (section, key))",
+         "hide a table of the game's (registry)"},
+        {"CREATE TEMP TABLE x (section TEXT, key TEXT, value TEXT, PRIMARY KEY (section, key)); "
+         "ALTER TABLE temp.x RENAME TO registry",
+         "hide a table of the game's (registry)"},
+        {"CREATE VIRTUAL TABLE temp.registry USING fts4(section, key, value)", "hide a table of the game's (registry)"},
+        {"CREATE VIEW temp.game_state AS SELECT 'later' AS key, 'shown' AS value",
+         "hide a table of the game's (game_state)"},
+        {"CREATE TRIGGER quiet BEFORE INSERT ON registry BEGIN SELECT RAISE(IGNORE); END",
+         "make or change a trigger on a table of the game's (quiet)"},
+        {"CREATE TEMP TRIGGER quiet BEFORE INSERT ON registry BEGIN SELECT RAISE(IGNORE); END",
+         "make or change a trigger on a table of the game's (quiet)"},
+        {"CREATE TRIGGER quiet AFTER INSERT ON Registry BEGIN DELETE FROM registry WHERE rowid = NEW.rowid; END",
+         "make or change a trigger on a table of the game's (quiet)"},
+        {"CREATE UNIQUE INDEX one_value ON registry (value)",
+         "change how a table of the game's takes its writes (table registry has a key that is not the game's: "
+         "value)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        db.close();
+        SaveDatabase::removeSaveFiles(path);
+        CaptureStderr();
+        ASSERT_TRUE(db.open(path));
+        GetCapturedStderr();
+        ASSERT_TRUE(db.setRegistry("Story", "same", "v"));
+        CaptureStderr();
+        EXPECT_FALSE(db.exec("INSERT INTO game_state VALUES ('before', 'in'); " + std::string(c.text)));
+        const std::string err = GetCapturedStderr();
+        EXPECT_EQ(lineCount(err), 1) << err;
+        EXPECT_EQ(err.rfind("[save] SQL error: ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        // The game's writes go into its tables, and the game reads them there.
+        db.beginTogether();
+        EXPECT_TRUE(db.setRegistry("Story", "flag", "kept"));
+        EXPECT_TRUE(db.setRegistry("Story", "other", "v"));
+        EXPECT_TRUE(db.setGameState("later", "in"));
+        EXPECT_TRUE(db.endTogether());
+        EXPECT_TRUE(db.keepNightStart(1));
+        EXPECT_TRUE(db.allSaved());
+        EXPECT_EQ(db.getRegistry("Story", "flag", ""), "kept");
+        EXPECT_EQ(db.getGameState("later", ""), "in");
+        EXPECT_EQ(query(path, "SELECT key || '=' || value FROM registry ORDER BY key"),
+                  (std::vector<std::string>{"flag=kept", "other=v", "same=v"}));
+        EXPECT_EQ(query(path, "SELECT key FROM night_start_registry ORDER BY key"),
+                  (std::vector<std::string>{"flag", "other", "same"}));
+        EXPECT_EQ(query(path, "SELECT value FROM game_state WHERE key IN ('before', 'later')"),
+                  (std::vector<std::string>{"in", "in"}));
+        EXPECT_EQ(query(path, "SELECT name FROM sqlite_master WHERE type = 'trigger' OR name LIKE '%value%'"),
+                  std::vector<std::string>{});
+    }
 }
 
 // A script's text that loses the game's transaction some other way (a
@@ -352,7 +415,7 @@ TEST_F(SaveDatabaseTest, AScriptsTextReadsAndWritesTheSavesRowsAndNothingElse) {
 // an SQL error and left out; the step goes in without it, nothing twice.
 TEST_F(SaveDatabaseTest, AScriptsTextThatEndsTheTransactionIsLeftOutOfItsStep) {
     ASSERT_TRUE(db.setGameState("k0", "old"));
-    ASSERT_TRUE(db.exec("CREATE TRIGGER no_sites BEFORE INSERT ON blog_sites BEGIN SELECT RAISE(ROLLBACK, 'no'); END"));
+    ASSERT_TRUE(changeSaveByHand(path, "CREATE TRIGGER no_sites BEFORE INSERT ON blog_sites BEGIN SELECT RAISE(ROLLBACK, 'no'); END"));
     const char* const texts[] = {
         "INSERT OR ROLLBACK INTO game_state (key, value) VALUES ('k0', 'x')",
         "UPDATE game_state SET value = 'y' WHERE key = 'k0'; INSERT INTO blog_sites (id) VALUES ('b')",
@@ -1609,7 +1672,7 @@ TEST_F(SaveDatabaseTest, AStatementThatDoesNotPrepareIsOneLineForAReadAndAFailed
 TEST_F(SaveDatabaseTest, AWriteTheTableRefusesIsAFailedSave) {
     // Whatever refuses it: here the save's own trigger, on every write of
     // game_state and registry.
-    ASSERT_TRUE(db.exec("CREATE TRIGGER no_state BEFORE INSERT ON game_state BEGIN SELECT RAISE(ABORT, 'kept'); END;"
+    ASSERT_TRUE(changeSaveByHand(path, "CREATE TRIGGER no_state BEFORE INSERT ON game_state BEGIN SELECT RAISE(ABORT, 'kept'); END;"
                         "CREATE TRIGGER no_registry BEFORE INSERT ON registry BEGIN SELECT RAISE(ABORT, 'kept'); END"));
     std::vector<std::string> told;
     db.onWriteFailed = [&told](const std::string& reason) { told.push_back(reason); };
@@ -1630,7 +1693,7 @@ TEST_F(SaveDatabaseTest, AWriteTheTableRefusesIsAFailedSave) {
 TEST_F(SaveDatabaseTest, ARefusedWriteStaysOutUntilTheSameWriteGoesIn) {
     SaveDatabase::MailRow mail{"m1", "inbox", "a@b", "c@d", "Hi", "1999-11-08", "text", false, "", true, 0, 0};
     ASSERT_TRUE(db.insertMail(mail));
-    ASSERT_TRUE(db.exec("CREATE TRIGGER no_read BEFORE UPDATE OF \"read\" ON mail_messages "
+    ASSERT_TRUE(changeSaveByHand(path, "CREATE TRIGGER no_read BEFORE UPDATE OF \"read\" ON mail_messages "
                         "BEGIN SELECT RAISE(ABORT, 'mail refused'); END;"
                         "CREATE TRIGGER no_flag BEFORE INSERT ON registry WHEN NEW.key = 'flag' "
                         "BEGIN SELECT RAISE(ABORT, 'flag refused'); END"));
@@ -1657,7 +1720,7 @@ TEST_F(SaveDatabaseTest, ARefusedWriteStaysOutUntilTheSameWriteGoesIn) {
     EXPECT_EQ(db.unsaved(), "");
 
     // A save opened again starts with nothing out.
-    ASSERT_TRUE(db.exec("CREATE TRIGGER no_state BEFORE INSERT ON game_state BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    ASSERT_TRUE(changeSaveByHand(path, "CREATE TRIGGER no_state BEFORE INSERT ON game_state BEGIN SELECT RAISE(ABORT, 'kept'); END"));
     CaptureStderr();
     EXPECT_FALSE(db.setGameStates({{"clock_hour", "3"}, {"clock_minute", "4"}}));
     GetCapturedStderr();
@@ -1683,7 +1746,7 @@ TEST_F(SaveDatabaseTest, ARefusedWriteIsPlayedOnAndWrittenAgainAtItsLatestValue)
     const char* const refusals[] = {"INSERT ON registry", "INSERT ON game_state", "UPDATE ON forum_threads",
                                     "UPDATE ON mail_messages", "INSERT ON mail_messages"};
     for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(db.exec("CREATE TRIGGER no_" + std::to_string(i) + " BEFORE " + refusals[i] +
+        ASSERT_TRUE(changeSaveByHand(path, "CREATE TRIGGER no_" + std::to_string(i) + " BEFORE " + refusals[i] +
                             " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     CaptureStderr();
     EXPECT_FALSE(db.setRegistry("Story", "flag", "1"));
@@ -1777,7 +1840,7 @@ TEST_F(SaveOnASmallDisk, WritesThatGoTogetherGoInWholeOrAreHeldInTheirOrder) {
 // held, played on and written again with every later commit, silently; it
 // keeps nothing else out of the save.
 TEST_F(SaveDatabaseTest, AWriteATableRefusesKeepsNothingElseOut) {
-    ASSERT_TRUE(db.exec("CREATE TRIGGER no_flag BEFORE INSERT ON registry WHEN NEW.key = 'refused' "
+    ASSERT_TRUE(changeSaveByHand(path, "CREATE TRIGGER no_flag BEFORE INSERT ON registry WHEN NEW.key = 'refused' "
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     db.beginTogether();
     EXPECT_TRUE(db.setRegistry("Story", "a", "1"));
@@ -1809,7 +1872,7 @@ TEST_F(SaveDatabaseTest, AWriteATableRefusesKeepsNothingElseOut) {
 TEST_F(SaveDatabaseTest, AHeldDeleteOfAMailIsEndedByALaterWriteOfIt) {
     SaveDatabase::MailRow mail{"m1", "inbox", "a@b", "c@d", "Old", "1999-11-08", "text", false, "", true, 0, 0};
     ASSERT_TRUE(db.insertMail(mail));
-    ASSERT_TRUE(db.exec("CREATE TRIGGER no_delete BEFORE DELETE ON mail_messages "
+    ASSERT_TRUE(changeSaveByHand(path, "CREATE TRIGGER no_delete BEFORE DELETE ON mail_messages "
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     CaptureStderr();
     EXPECT_FALSE(db.deleteMail("m1"));
@@ -1834,7 +1897,7 @@ TEST_F(SaveDatabaseTest, AMailThatIsGoneIsNoLongerOutOfTheSave) {
     for (const auto& c : cases) {
         SaveDatabase::MailRow mail{"m1", "inbox", "a@b", "c@d", "Hi", "1999-11-08", "text", false, "", true, 0, 0};
         ASSERT_TRUE(db.insertMail(mail)) << c.what;
-        ASSERT_TRUE(db.exec("CREATE TRIGGER no_read BEFORE UPDATE OF \"read\" ON mail_messages "
+        ASSERT_TRUE(changeSaveByHand(path, "CREATE TRIGGER no_read BEFORE UPDATE OF \"read\" ON mail_messages "
                             "BEGIN SELECT RAISE(ABORT, 'mail refused'); END"));
         CaptureStderr();
         EXPECT_FALSE(db.markMailRead("m1")) << c.what;
@@ -1917,7 +1980,7 @@ TEST_F(SaveDatabaseTest, AFolderEmptiedAfterARefusedMoveTakesTheMovedMail) {
     for (const char* id : {"m1", "t1"})
         ASSERT_TRUE(db.insertMail({id, id[0] == 'm' ? "inbox" : "trash", "a@b", "c@d", id, "1999-11-08", "text", false,
                                    "", true, 0, 0}));
-    ASSERT_TRUE(db.exec("CREATE TRIGGER no_move BEFORE UPDATE OF folder_id ON mail_messages "
+    ASSERT_TRUE(changeSaveByHand(path, "CREATE TRIGGER no_move BEFORE UPDATE OF folder_id ON mail_messages "
                         "BEGIN SELECT RAISE(ABORT, 'move refused'); END"));
     CaptureStderr();
     EXPECT_FALSE(db.moveMail("m1", "trash"));
@@ -2081,7 +2144,7 @@ TEST_F(SaveDatabaseTest, TheNightsStartTakesBackWhatItsTryCouldNotWrite) {
     ASSERT_TRUE(db.insertMail(mail));
     ASSERT_TRUE(db.setRegistry("Story", "cam3_lost", ""));
     ASSERT_TRUE(db.keepNightStart(1));
-    ASSERT_TRUE(db.exec("CREATE TRIGGER no_read BEFORE UPDATE OF \"read\" ON mail_messages "
+    ASSERT_TRUE(changeSaveByHand(path, "CREATE TRIGGER no_read BEFORE UPDATE OF \"read\" ON mail_messages "
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
                         "CREATE TRIGGER no_set BEFORE INSERT ON registry BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     CaptureStderr();

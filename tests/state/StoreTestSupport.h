@@ -22,11 +22,12 @@ inline std::string freshSavePath(const std::string& suffix = "") {
 }
 
 // Changes the save's tables as a hand would, through a connection of its
-// own (a script's text may not drop or alter them). True when it ran.
-inline bool changeSaveByHand(const std::string& path, const char* sql) {
+// own (a script's text may not drop or alter them, nor make a trigger on
+// them). True when it ran.
+inline bool changeSaveByHand(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;
     const bool ran = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-                     sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+                     sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ran;
 }
@@ -44,8 +45,8 @@ struct FreshSave {
     }
     // While on, the save's table of files refuses every change of the tree.
     void refuseFiles(bool on) {
-        EXPECT_TRUE(db.exec(on ? "CREATE TRIGGER refuse_files BEFORE INSERT ON vfs "
-                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"
-                               : "DROP TRIGGER refuse_files"));
+        EXPECT_TRUE(on ? changeSaveByHand(path, "CREATE TRIGGER refuse_files BEFORE INSERT ON vfs "
+                                                "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                       : db.exec("DROP TRIGGER refuse_files"));
     }
 };

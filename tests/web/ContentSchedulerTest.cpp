@@ -141,7 +141,7 @@ TEST_F(ContentSchedulerTest, PostsAndArticlesReleaseOnTheirOwnGates) {
 // released again at the next run.
 TEST_F(ContentSchedulerTest, AReleaseTheSaveRefusesIsMadeOnce) {
     thread("t1", "", 0, 0);
-    ASSERT_TRUE(save.db.exec(
+    ASSERT_TRUE(changeSaveByHand(save.path,
         "CREATE TRIGGER no_post BEFORE UPDATE ON forum_threads BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     testing::internal::CaptureStderr();
     scheduler.publishDueContent();
