@@ -358,17 +358,17 @@ bool pathExists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Moves a log that does not belong to the save out of SQLite's way under a
-// name of its own ("<save>-wal.foreign", then ".foreign-2", ...), and drops
-// the index beside it. Returns the new name, empty on failure.
-std::string setLogAside(const std::string& path) {
-    const std::string wal = path + "-wal";
+// Moves a file beside the save that does not belong to it (its `-wal` log,
+// its `-journal`) out of SQLite's way under a name of its own
+// ("<save>-wal.foreign", then ".foreign-2", ...). Returns the new name,
+// empty on failure.
+std::string setAside(const std::string& path, const char* suffix) {
+    const std::string file = path + suffix;
     for (int n = 1; n < 1000; ++n) {
-        const std::string name = wal + ".foreign" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        const std::string name = file + ".foreign" + (n == 1 ? std::string() : "-" + std::to_string(n));
         struct stat st {};
         if (::lstat(name.c_str(), &st) == 0) continue;
-        if (::rename(wal.c_str(), name.c_str()) != 0) return std::string();
-        ::unlink((path + "-shm").c_str());
+        if (::rename(file.c_str(), name.c_str()) != 0) return std::string();
         return name;
     }
     return std::string();
@@ -862,6 +862,20 @@ bool SaveDatabase::openClaimed(const std::string& path, bool fresh) {
         std::fprintf(stderr, "[save] Failed to open %s: %s\n", path.c_str(), problem.c_str());
         return false;
     }
+    // SQLite plays a rollback journal beside a file back into it as it first
+    // reads it, before anything else. A save in write-ahead-log mode never
+    // writes one: one beside it is another file's, and is moved away first.
+    if (SaveFileCheck::foreignJournal(path)) {
+        const std::string aside = setAside(path, "-journal");
+        if (aside.empty()) {
+            std::fprintf(stderr,
+                         "[save] Failed to open %s: a journal beside it belongs to another file and cannot be "
+                         "moved: %s\n",
+                         path.c_str(), std::strerror(errno));
+            return false;
+        }
+        std::fprintf(stderr, "[save] Set aside a journal that does not belong to this save: %s\n", aside.c_str());
+    }
     // Decided from the two files before SQLite reads either: a log that is
     // not this save's is moved away before it could be replayed, once the
     // file is a sound save without it.
@@ -870,12 +884,14 @@ bool SaveDatabase::openClaimed(const std::string& path, bool fresh) {
             std::fprintf(stderr, "[save] Failed to open %s: %s\n", path.c_str(), problem.c_str());
             return false;
         }
-        const std::string aside = setLogAside(path);
+        const std::string aside = setAside(path, "-wal");
         if (aside.empty()) {
             std::fprintf(stderr, "[save] Failed to open %s: its log belongs to another save and cannot be moved: %s\n",
                          path.c_str(), std::strerror(errno));
             return false;
         }
+        // The log's index goes with it.
+        ::unlink((path + "-shm").c_str());
         std::fprintf(stderr, "[save] Set aside a log that does not belong to this save: %s\n", aside.c_str());
     }
     // Reading a save in write-ahead-log mode makes a log and its index

@@ -325,22 +325,52 @@ SaveFileCheck::SaveFileCheck(const char* createScript) {
     sqlite3* db = nullptr;
     std::string problem;
     if (sqlite3_open(":memory:", &db) == SQLITE_OK &&
-        sqlite3_exec(db, createScript, nullptr, nullptr, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, createScript, nullptr, nullptr, nullptr) == SQLITE_OK) {
         for (const char* table : kTablesInUse) readColumns(db, table, gameTables_[table], problem);
+        const Query tables = prepare(db, "SELECT name FROM sqlite_master WHERE type = ?", "table");
+        while (step(tables) == SQLITE_ROW) scriptTables_.push_back(columnText(tables, 0));
+    }
     sqlite3_close(db);
 }
 
 int SaveFileCheck::checkSave(sqlite3* db, std::string& problem) const {
     const int rc = checkDatabase(db, problem);
     if (rc != SQLITE_OK) return rc;
-    return tablesTakeTheGamesWrites(db, problem) && keepsItsDay(db, problem) ? SQLITE_OK : SQLITE_ERROR;
+    return tablesTakeTheGamesWrites(db, problem) && keepsItsDay(db, problem) && holdsTheGamesTables(db, problem)
+               ? SQLITE_OK
+               : SQLITE_ERROR;
+}
+
+// A new game cut short holds none of the tables yet, or some of the game's;
+// a file with tables of its own alone was made by another program, and is
+// not the game's to replace.
+bool SaveFileCheck::holdsTheGamesTables(sqlite3* db, std::string& problem) const {
+    for (const std::string& table : scriptTables_) {
+        std::string kind;
+        if (!kindOf(db, table, kind, problem)) return false;
+        if (!kind.empty()) return true;
+    }
+    const Query tables = prepare(db,
+                                 "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND "
+                                 "name NOT LIKE ? ESCAPE '\\' ORDER BY name LIMIT 1",
+                                 "sqlite\\_%");
+    const int rc = step(tables);
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) {
+        problem = sqlite3_errmsg(db);
+        return false;
+    }
+    problem = "it is not a save of the game: it holds tables of its own (" + columnText(tables, 0) +
+              ") and none of the game's";
+    return false;
 }
 
 // A game that was played holds its day. One that was played is one whose
-// new game went in whole, or (a save from before that mark, or one whose
-// game_state is gone) one that holds the copy of a night's start, which is
-// made only after its day. A new game cut short before its day went in is
-// no damage: the game makes a new one in its place.
+// new game went in whole (its game_state says so), or, where game_state is
+// gone, one that holds the copy of a night's start, which is made only
+// after its day. A new game cut short before its day went in is no damage:
+// the game makes a new one in its place. So is a save from before the mark
+// that has its game_state but no day.
 bool SaveFileCheck::keepsItsDay(sqlite3* db, std::string& problem) {
     std::string kind;
     if (!kindOf(db, "game_state", kind, problem)) return false;
@@ -461,6 +491,15 @@ bool SaveFileCheck::logBelongsToSave(const std::string& path) {
     // the log.
     return log.marks.valid && log.marks.saveId == file.saveId &&
            (log.marks.generation == file.generation || log.marks.generation == nextGeneration(file.generation));
+}
+
+bool SaveFileCheck::foreignJournal(const std::string& path) {
+    Header header;
+    // Both format version bytes are 2 in write-ahead-log mode.
+    if (readHeader(path, header) != 0 || !isDatabaseHeader(header) || header[18] != 2 || header[19] != 2)
+        return false;
+    struct stat st {};
+    return ::stat((path + "-journal").c_str(), &st) == 0 && st.st_size > 0;
 }
 
 std::uint32_t SaveFileCheck::nextGeneration(std::uint32_t n) {

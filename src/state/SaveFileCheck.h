@@ -37,8 +37,10 @@ public:
     explicit SaveFileCheck(const char* createScript);
 
     // The whole check of an open connection: a sound database whose tables
-    // take the game's writes, and whose game, once played, holds its day. SQLITE_OK, else the failure with `problem`
-    // saying what is wrong.
+    // take the game's writes, whose game, once played, holds its day, and
+    // that is the game's at all (a file with tables of its own and none of
+    // the game's is another program's). SQLITE_OK, else the failure with
+    // `problem` saying what is wrong.
     int checkSave(sqlite3* db, std::string& problem) const;
     // True when the save's tables take every write of the game.
     bool tablesTakeTheGamesWrites(sqlite3* db, std::string& problem) const;
@@ -53,13 +55,21 @@ public:
     static bool logHasFrames(const std::string& wal);
     // Whether the log beside the save at `path` may be replayed onto it.
     static bool logBelongsToSave(const std::string& path);
+    // A rollback journal beside the save at `path` that cannot be its own:
+    // the save is in write-ahead-log mode, which never writes one.
+    static bool foreignJournal(const std::string& path);
     // The generation after `n`, never 0 (0 is a save from before the marks).
     static std::uint32_t nextGeneration(std::uint32_t n);
 
 private:
     // False when a played game has lost its day (the save is damaged).
     static bool keepsItsDay(sqlite3* db, std::string& problem);
+    // False when the file holds tables, and none of them is one the create
+    // script makes: another program's database.
+    bool holdsTheGamesTables(sqlite3* db, std::string& problem) const;
 
     // The columns of the tables in use as the create script makes them.
     std::map<std::string, std::vector<Column>> gameTables_;
+    // Every table the create script makes.
+    std::vector<std::string> scriptTables_;
 };

@@ -203,7 +203,58 @@ protected:
         ASSERT_EQ(shell.registry.get("Story", "day2_seeded", ""), "true");
         ASSERT_EQ(savedValue("SELECT value FROM registry WHERE section = 'Story' AND key = 'day2_seeded'"), "-");
     }
+    // The starts that open the save there is: Continue on the title, and
+    // the developer start without --fresh.
+    struct SavedGameStart {
+        const char* what;
+        std::function<void()> choose;
+    };
+    std::vector<SavedGameStart> savedGameStarts()
+    {
+        return {{"Continue",
+                 [this] {
+                     flow.showTitleScreen();
+                     flow.onTitleChoice(TitleScreen::Continue);
+                 }},
+                {"--dev", [this] {
+                     options.dev = true;
+                     options.fresh = false;
+                     flow.developerStart();
+                 }}};
+    }
+    // A played game of the tracing scripts, saved and closed.
+    void playedTracingGame()
+    {
+        options.dev = options.fresh = true;
+        scripts.resetVM();
+        flow.developerStart();
+        ASSERT_TRUE(shell.database) << scripts.errorText;
+        ASSERT_GT(shell.database->nightStartDay(), 0);
+        shell.registry.set("Trace", "played", "yes");
+        ASSERT_TRUE(shell.saveGame());
+        shell.closeSave();
+        scripts.resetVM();
+    }
     std::string saveBytes() { return readAll(Shell::savePath(0)); }
+    // `start` refuses the save as a damaged or foreign one, in one line that
+    // says `why` and a box, and leaves it as it was.
+    void expectRefusedAsItWas(const SavedGameStart& start, const std::string& why)
+    {
+        const std::string before = saveBytes();
+        testing::internal::CaptureStderr();
+        start.choose();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(shell.database);
+        Window* box = visibleWindow("Continue");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(label(box), "The save could not be loaded. Nothing was changed.");
+        EXPECT_EQ(saveBytes(), before);
+        EXPECT_FALSE(fs::exists(Shell::savePath(0) + "-wal"));
+        EXPECT_NE(err.find("[save] Failed to open " + Shell::savePath(0) + why), std::string::npos) << err;
+        EXPECT_EQ(err.find("cut short"), std::string::npos) << err;
+        EXPECT_EQ(err.find("New game created"), std::string::npos) << err;
+        wm.closeWindow(box);
+    }
     Taskbar& taskbar() { return *dynamic_cast<Taskbar*>(shell.panel); }
     static std::string readAll(const fs::path& p)
     {
@@ -614,55 +665,86 @@ TEST_F(GameFlowTest, APlayedSaveThatLostItsDayIsRefusedNotReplaced)
         {"its day deleted", "DELETE FROM game_state WHERE key = 'current_day'"},
         {"its game_state dropped", "DROP TABLE game_state"},
     };
-    struct Start {
-        const char* what;
-        std::function<void()> choose;
-    } starts[] = {
-        {"Continue",
-         [&] {
-             flow.showTitleScreen();
-             flow.onTitleChoice(TitleScreen::Continue);
-         }},
-        {"--dev",
-         [&] {
-             options.fresh = false;
-             flow.developerStart();
-         }},
-    };
     for (const auto& spoil : spoils)
-        for (const Start& start : starts) {
+        for (const SavedGameStart& start : savedGameStarts()) {
             SCOPED_TRACE(std::string(spoil.what) + ", " + start.what);
-            options.dev = options.fresh = true;
-            scripts.resetVM();
-            flow.developerStart();
-            ASSERT_TRUE(shell.database) << scripts.errorText;
-            ASSERT_GT(shell.database->nightStartDay(), 0);
-            shell.registry.set("Trace", "played", "yes");
-            ASSERT_TRUE(shell.saveGame());
-            shell.closeSave();
-            scripts.resetVM();
+            playedTracingGame();
             sqlite3* db = nullptr;
             sqlite3_open(Shell::savePath(0).c_str(), &db);
             ASSERT_EQ(sqlite3_exec(db, spoil.spoil, nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(db);
-            const std::string before = saveBytes();
-            testing::internal::CaptureStderr();
-            start.choose();
-            const std::string err = testing::internal::GetCapturedStderr();
-            EXPECT_FALSE(shell.database);
-            Window* box = visibleWindow("Continue");
-            ASSERT_TRUE(box);
-            EXPECT_EQ(label(box), "The save could not be loaded. Nothing was changed.");
-            EXPECT_EQ(saveBytes(), before);
-            EXPECT_FALSE(fs::exists(Shell::savePath(0) + "-wal"));
-            EXPECT_NE(err.find("[save] Failed to open " + Shell::savePath(0) +
-                               ": its game was played, but it holds no day"),
-                      std::string::npos)
-                << err;
-            EXPECT_EQ(err.find("cut short"), std::string::npos) << err;
-            EXPECT_EQ(err.find("New game created"), std::string::npos) << err;
-            wm.closeWindow(box);
+            expectRefusedAsItWas(start, ": its game was played, but it holds no day");
         }
+}
+
+// A database of another program at the save's place (tables of its own,
+// none of the game's) is no new game cut short: it is refused as a foreign
+// save is, and left as it was.
+TEST_F(GameFlowTest, AnotherProgramsDatabaseAtTheSavesPlaceIsRefusedNotReplaced)
+{
+    tracingScripts();
+    fs::create_directories(fs::path(Shell::savePath(0)).parent_path());
+    for (const SavedGameStart& start : savedGameStarts()) {
+        SCOPED_TRACE(start.what);
+        SaveDatabase::removeSaveFiles(Shell::savePath(0));
+        sqlite3* db = nullptr;
+        sqlite3_open(Shell::savePath(0).c_str(), &db);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT); "
+                                   "INSERT INTO notes (text) VALUES ('mine')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        expectRefusedAsItWas(start, ": it is not a save of the game: it holds tables of its own (notes) and none "
+                                    "of the game's");
+    }
+}
+
+// A rollback journal beside a played save is another database's (a save
+// in write-ahead-log mode never writes one): it is set aside with one line
+// before SQLite could play it into the save, and the save opens as it was.
+TEST_F(GameFlowTest, AnotherDatabasesJournalBesideThePlayedSaveIsSetAside)
+{
+    tracingScripts();
+    const std::string journal = Shell::savePath(0) + "-journal";
+    for (const SavedGameStart& start : savedGameStarts()) {
+        SCOPED_TRACE(start.what);
+        playedTracingGame();
+        // Another program killed inside a transaction whose changes had
+        // spilled into its file leaves this journal, which SQLite would play
+        // back into its file.
+        const std::string other = (dir / "other.db").string();
+        SaveDatabase::removeSaveFiles(other);
+        sqlite3* db = nullptr;
+        sqlite3_open(other.c_str(), &db);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (a); "
+                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
+                                   "INSERT INTO t SELECT randomblob(3000) FROM n; "
+                                   "PRAGMA cache_size = 10; BEGIN; UPDATE t SET a = randomblob(3000)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        fs::copy_file(other + "-journal", journal, fs::copy_options::overwrite_existing);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+
+        testing::internal::CaptureStderr();
+        start.choose();
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(shell.database) << err;
+        EXPECT_EQ(trace("played"), "yes");
+        EXPECT_FALSE(visibleWindow("Continue"));
+        EXPECT_FALSE(fs::exists(journal));
+        EXPECT_TRUE(fs::exists(journal + ".foreign"));
+        EXPECT_NE(err.find("[save] Set aside a journal that does not belong to this save: " + journal + ".foreign\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("Set aside"), err.rfind("Set aside")) << err;
+        EXPECT_EQ(err.find("Failed to open"), std::string::npos) << err;
+        EXPECT_EQ(err.find("cut short"), std::string::npos) << err;
+        shell.closeSave();
+        fs::remove(journal + ".foreign");
+        // Nothing of the other file went into the save.
+        EXPECT_EQ(savedValue("PRAGMA integrity_check"), "ok");
+    }
 }
 
 TEST_F(GameFlowTest, ADeveloperStartWithARefusedSaveSaysSoOnTheScreenAndInOneLine)
