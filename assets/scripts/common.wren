@@ -185,12 +185,15 @@ class Night {
   }
   static refreshReminders() {
     if (__times == null || __tasks == null) return
+    // Once nothing is open, no reminder comes.
+    if (tasksLeft.count == 0) {
+      NightOwl.setTimes([])
+      return
+    }
     var open = []
     for (t in __tasks) if (!Desk.flag(t[0])) open.add(t.count > 2 ? t[2] : t[1].split("\n")[0])
-    if (tasksLeft.count == 0) open.clear()
     for (time in __times) {
-      NightOwl.setMessage(time, open.count == 0 ? "" :
-        "It is %(time). Your shift is not signed off. Still open: " + open.join("; ") + ".")
+      NightOwl.setMessage(time, "It is %(time). Your shift is not signed off. Still open: " + open.join("; ") + ".")
     }
   }
   static tasksLeft {
@@ -251,15 +254,27 @@ class Night {
     Game.log("night %(__number) winds down")
     Game.after(windDownSeconds) { Game.shutdown() }
   }
-  // Every night that runs past midnight gets the next day's date; so does
-  // the closed desk after the last night, from that night's date.
+  // The date turns at every midnight the clock passes, on a night and on
+  // the closed desk after the last one alike: the clock went from the
+  // evening to the morning since it was last looked at. date: the night's
+  // own; a night starts in its evening, so a morning on that date is one
+  // whose midnight passed before the watch began (a start just after it).
   static watchMidnight(date) {
+    __watch = __watch == null ? 1 : __watch + 1
+    __evening = null
+    watchMidnight(date, __watch)
+  }
+  static watchMidnight(date, watch) {
     Game.after(2) {
-      if (Game.hour() < 12 && Game.date() == date) {
+      if (watch != __watch) return
+      var evening = Game.hour() >= 12
+      if (__evening == null) __evening = Game.date() == date
+      if (__evening && !evening) {
         Game.setDate(Game.dateOffset(1))
         Game.log("the date turns: %(Game.date())")
       }
-      watchMidnight(date)
+      __evening = evening
+      watchMidnight(date, watch)
     }
   }
 }

@@ -1043,6 +1043,67 @@ TEST_F(GameFlowTest, ShippedNightsEndOnThePlayersActions)
     EXPECT_EQ(scripts.errorText, "");
 }
 
+// The date turns at every midnight the clock passes: a night left running
+// into a second day, and the closed desk after a last night that had
+// passed midnight already.
+TEST_F(GameFlowTest, ShippedNightsAndTheClosedDeskTurnTheDateAtEveryMidnight)
+{
+    newShippedGame();
+    for (const char* date : {"1999-11-09", "1999-11-10"}) {
+        clock.setTime(23, 59);
+        frames(40);
+        EXPECT_EQ(clock.date, date);
+    }
+
+    scripts.resetVM();
+    options.dev = options.fresh = true;
+    options.day = 3;
+    flow.developerStart();
+    ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+    shell.checkMailGates();
+    shell.mailStore.markRead("day3_vance", 0.f);
+    frames(48);
+    clock.setTime(23, 59);
+    frames(40);
+    ASSERT_EQ(clock.date, "1999-11-11");
+    ASSERT_TRUE(scripts.runCommand("camctl", {"camctl", "reboot", "4"}).has_value());
+    frames(4 * 120);
+    ASSERT_TRUE(shell.sessionEnded);
+    flow.onShutdownScreenChoice(ShutdownScreen::PowerOn);
+    ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+    frames(40);
+    EXPECT_EQ(clock.date, "1999-11-11");
+    for (const char* date : {"1999-11-12", "1999-11-13"}) {
+        clock.setTime(23, 59);
+        frames(40);
+        EXPECT_EQ(clock.date, date);
+    }
+    EXPECT_EQ(scripts.errorText, "");
+}
+
+// Once nothing of the night is open, no reminder comes, also one due in the
+// moments before the night winds down.
+TEST_F(GameFlowTest, ShippedNightWhoseWorkIsDoneRemindsOfNothing)
+{
+    shippedScripts();
+    options.dev = options.fresh = true;
+    options.day = 2;
+    flow.developerStart();
+    ASSERT_FALSE(top<ScriptErrorScreen>()) << scripts.errorText;
+    frames(40);
+    clock.setTime(22, 59);
+    ASSERT_NE(shell.nightOwl.messageFor("23:00").find("Still open"), std::string::npos);
+    testing::internal::CaptureStderr();
+    for (const char* flag : {"saw_cam4", "posted_cam4"}) shell.registry.set("PlayerActions", flag, "true");
+    frames(4 * 20);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_GE(clock.hour * 60 + clock.minute, 23 * 60 + 1);
+    EXPECT_TRUE(shell.windingDown);
+    EXPECT_NE(err.find("night 2 is done"), std::string::npos) << err;
+    EXPECT_EQ(err.find("[nightowl] Balloon: It is"), std::string::npos) << err;
+    EXPECT_TRUE(shell.nightOwl.reminders.empty());
+}
+
 // Nothing of a night comes out before the night starts: while a night winds
 // down, its windows still on the screen, none of the next night's forum
 // threads and posts, blog articles or mail is released, and nothing
