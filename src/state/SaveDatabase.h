@@ -65,12 +65,17 @@ struct sqlite3;
 // - A script's SQL text (exec) reads and writes the save's rows and
 //   nothing else of the game's: a statement that would begin or end a
 //   transaction, attach or detach a file, run a pragma, drop, rename or
-//   alter one of the game's tables or drop an index of one, or make a
-//   temporary table or view that hides one is refused. Tables the script
-//   makes itself are its own. Any fault of the text is one "[save] SQL
-//   error: ..." line, said once: what it wrote before the fault stays,
-//   unless the fault ended the transaction; then the text is left out
-//   whole and never held, and the rest of the step goes in without it.
+//   alter one of the game's tables or drop an index of one is refused.
+//   A statement that changes a schema otherwise is judged by what it
+//   leaves, however it is spelled: it is undone when a temp table, view or
+//   virtual table then bears the name of one of the game's tables (hiding
+//   it), when it made or changed a trigger on one of them (in main or
+//   temp), or when one no longer takes the game's writes (a unique index
+//   of its own). Tables the script makes itself are its own. Any fault of
+//   the text is one "[save] SQL error: ..." line, said once: what it wrote
+//   before the fault stays, unless the fault ended the transaction; then
+//   the text is left out whole and never held, and the rest of the step
+//   goes in without it.
 // Every operation checks its result; nothing a refused write leaves out is
 // reported as saved (allSaved(), unsaved()).
 //
@@ -83,7 +88,10 @@ struct sqlite3;
 // some other file; it is set aside under a name of its own (one "[save] Set
 // aside ..." line) and never replayed. A save from before these marks is
 // marked at its first open once it has passed its checks; until then a log
-// beside it is replayed unless it carries another save's marks.
+// beside it is replayed unless it carries another save's marks. A save in
+// write-ahead-log mode never writes a rollback journal: a -journal beside
+// one is another file's, set aside the same way before SQLite could play
+// it into the save.
 class SaveDatabase {
 public:
     // ---- row records: each holds every column of its table -----------------
@@ -201,17 +209,18 @@ public:
     SaveDatabase(const SaveDatabase&) = delete;
     SaveDatabase& operator=(const SaveDatabase&) = delete;
 
-    // Closes any open connection, checks the file, sets aside a log that is
-    // not this save's, opens or creates the file, checks that it is a sound
-    // database whose tables take the game's writes, switches on write-ahead
-    // logging, creates the missing tables and checkpoints. A file that is not
-    // a database, is corrupt or truncated, or has a table the game cannot
-    // write (a column missing, one of its own that must be filled, a virtual
-    // table, a table the game writes by key that is not keyed so), or holds
-    // a played game that has lost its day, fails the open with one "[save]
-    // Failed to open ..." line and is left as it was, its log too. A file
-    // that cannot be written opens read-only, said once with "[save] The
-    // save is read-only ...".
+    // Closes any open connection, checks the file, sets aside a log or a
+    // journal that is not this save's, opens or creates the file, checks
+    // that it is a sound database whose tables take the game's writes,
+    // switches on write-ahead logging, creates the missing tables and
+    // checkpoints. A file that is not a database, is corrupt or truncated,
+    // or has a table the game cannot write (a column missing, one of its own
+    // that must be filled, a virtual table, a table the game writes by key
+    // that is not keyed so), or holds a played game that has lost its day,
+    // or holds tables of its own and none of the game's (another program's),
+    // fails the open with one "[save] Failed to open ..." line and is left
+    // as it was, its log too. A file that cannot be written opens read-only,
+    // said once with "[save] The save is read-only ...".
     // The save stays claimed for this object until it closes: a save that
     // another object or another running copy of the game holds is refused
     // with one "[save] Failed to open ...: the save is in use ..." line and
