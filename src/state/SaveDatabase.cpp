@@ -496,37 +496,39 @@ int refuseOutsideRows(void* seen, int action, const char* what, const char* more
     }
 }
 
-// What the schemas hold that decides where the game's writes go, beside
-// its tables themselves: every trigger on one of the game's tables (main or
-// temp), and anything in the temp schema under one of their names (it
-// hides the game's table from every statement that names it). Keyed by
-// what it is, with its SQL.
-std::map<std::string, std::string> gameTableHooks(sqlite3* db) {
-    std::map<std::string, std::string> hooks;
+// One thing of the schemas that decides where the game's writes go.
+struct TableHook {
+    std::string schema, type, name, sql;
+};
+
+// The tables and views of the game's names (main or temp: one in temp
+// hides the game's table from every statement that names it), and every
+// trigger on one of them. Keyed by schema, type and name.
+std::map<std::string, TableHook> gameTableHooks(sqlite3* db) {
+    std::map<std::string, TableHook> hooks;
     Statement st(db,
-                 "SELECT 'main', type, name, tbl_name, sql FROM main.sqlite_master WHERE type = 'trigger' "
+                 "SELECT 'main', type, name, tbl_name, sql FROM main.sqlite_master "
                  "UNION ALL SELECT 'temp', type, name, tbl_name, sql FROM temp.sqlite_master");
     while (st.row()) {
-        const std::string type = st.colText(1), name = st.colText(2), table = st.colText(3);
-        if (type == "trigger" ? isGameTable(table.c_str())
-                              : (type == "table" || type == "view") && isGameTable(name.c_str()))
-            hooks[st.colText(0) + ' ' + type + ' ' + name] = st.colText(4);
+        TableHook hook{st.colText(0), st.colText(1), st.colText(2), st.colText(4)};
+        const std::string table = st.colText(3);
+        if (hook.type == "trigger" ? isGameTable(table.c_str())
+                                   : (hook.type == "table" || hook.type == "view") && isGameTable(hook.name.c_str()))
+            hooks[hook.schema + '\x1f' + hook.type + '\x1f' + hook.name] = std::move(hook);
     }
     return hooks;
 }
 
 // What a script's statement did with the game's tables that it may not:
-// hid one (a table or view of its name in temp) or made or changed a
-// trigger on one; empty when nothing.
-std::string hookMade(const std::map<std::string, std::string>& before,
-                     const std::map<std::string, std::string>& after) {
-    for (const auto& [what, sql] : after) {
-        const auto was = before.find(what);
-        if (was != before.end() && was->second == sql) continue;
-        const std::string name = what.substr(what.rfind(' ') + 1);
-        return what.find(" trigger ") != std::string::npos
-                   ? "make or change a trigger on a table of the game's (" + name + ")"
-                   : "hide a table of the game's (" + name + ")";
+// made or changed a table or view of one of their names (in temp, one that
+// hides the game's), or a trigger on one; empty when nothing.
+std::string hookMade(const std::map<std::string, TableHook>& before, const std::map<std::string, TableHook>& after) {
+    for (const auto& [key, hook] : after) {
+        const auto was = before.find(key);
+        if (was != before.end() && was->second.sql == hook.sql) continue;
+        if (hook.type == "trigger") return "make or change a trigger on a table of the game's (" + hook.name + ")";
+        if (hook.schema == "temp") return "hide a table of the game's (" + hook.name + ")";
+        return "make or change a table of the game's (" + hook.name + ")";
     }
     return std::string();
 }
@@ -1065,10 +1067,12 @@ int SaveDatabase::scriptStep(const std::string& sql, bool* faulty) {
 int SaveDatabase::runScriptText(const std::string& sql, std::string& message) {
     // One statement at a time. One that changes a schema runs in a
     // savepoint of its own and is undone when what it leaves would take the
-    // game's writes away from its tables, however it is spelled: a temp
-    // table, view or virtual table of one of their names, a trigger made
-    // or changed on one, or a table that no longer takes the game's writes
-    // (a unique index of its own, say). What came before it stays.
+    // game's writes away from its tables, however it is spelled: a table,
+    // view or virtual table of one of their names made or changed (in temp
+    // it hides the game's; in main only a night's copy can still be made
+    // so), a trigger made or changed on one, or a table that no longer
+    // takes the game's writes (a unique index of its own, say). What came
+    // before it stays.
     ScriptStatement statement;
     const char* next = sql.c_str();
     int rc = SQLITE_OK;
@@ -1080,7 +1084,7 @@ int SaveDatabase::runScriptText(const std::string& sql, std::string& message) {
         sqlite3_set_authorizer(db_, nullptr, nullptr);
         if (rc != SQLITE_OK || !st) break;  // an error, or only a comment or white space was left
         const bool judged = statement.changesSchema;
-        std::map<std::string, std::string> before;
+        std::map<std::string, TableHook> before;
         if (judged) {
             before = gameTableHooks(db_);
             rc = sqlite3_exec(db_, "SAVEPOINT script_schema", nullptr, nullptr, nullptr);

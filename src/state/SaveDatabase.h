@@ -67,11 +67,11 @@ struct sqlite3;
 //   transaction, attach or detach a file, run a pragma, drop, rename or
 //   alter one of the game's tables or drop an index of one is refused.
 //   A statement that changes a schema otherwise is judged by what it
-//   leaves, however it is spelled: it is undone when a temp table, view or
-//   virtual table then bears the name of one of the game's tables (hiding
-//   it), when it made or changed a trigger on one of them (in main or
-//   temp), or when one no longer takes the game's writes (a unique index
-//   of its own). Tables the script makes itself are its own. Any fault of
+//   leaves, however it is spelled: it is undone when it made or changed a
+//   table, view or virtual table of the name of one of the game's tables
+//   (in temp, one that hides it; in main, a night's copy made before the
+//   game's own) or a trigger on one of them (in main or temp), or when one
+//   no longer takes the game's writes (a unique index of its own). Tables the script makes itself are its own. Any fault of
 //   the text is one "[save] SQL error: ..." line, said once: what it wrote
 //   before the fault stays, unless the fault ended the transaction; then
 //   the text is left out whole and never held, and the rest of the step

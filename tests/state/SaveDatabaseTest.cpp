@@ -371,6 +371,7 @@ TEST_F(SaveDatabaseTest, AScriptsTextCannotTakeTheGamesWritesFromItsTables) {
          "make or change a trigger on a table of the game's (quiet)"},
         {"CREATE TRIGGER quiet AFTER INSERT ON Registry BEGIN DELETE FROM registry WHERE rowid = NEW.rowid; END",
          "make or change a trigger on a table of the game's (quiet)"},
+        {"CREATE TABLE night_start_registry (a)", "make or change a table of the game's (night_start_registry)"},
         {"CREATE UNIQUE INDEX one_value ON registry (value)",
          "change how a table of the game's takes its writes (table registry has a key that is not the game's: "
          "value)"},
