@@ -71,11 +71,11 @@ struct sqlite3;
 //   table, view or virtual table of the name of one of the game's tables
 //   (in temp, one that hides it; in main, a night's copy made before the
 //   game's own) or a trigger on one of them (in main or temp), or when one
-//   no longer takes the game's writes (a unique index of its own). Tables the script makes itself are its own. Any fault of
-//   the text is one "[save] SQL error: ..." line, said once: what it wrote
-//   before the fault stays, unless the fault ended the transaction; then
-//   the text is left out whole and never held, and the rest of the step
-//   goes in without it.
+//   no longer takes the game's writes (a unique index of its own). Tables
+//   the script makes itself are its own. Any fault of the text is one
+//   "[save] SQL error: ..." line, said once: what it wrote before the fault
+//   stays, unless the fault ended the transaction; then the text is left
+//   out whole and never held, and the rest of the step goes in without it.
 // Every operation checks its result; nothing a refused write leaves out is
 // reported as saved (allSaved(), unsaved()).
 //
