@@ -1731,13 +1731,8 @@ bool isGameTable(const char* name) {
         }
     };
     static const std::set<std::string, NoCase> tables = [] {
-        std::set<std::string, NoCase> names;
-        const std::string script = kCreateScript;
-        const std::string head = "CREATE TABLE IF NOT EXISTS ";
-        for (std::size_t at = script.find(head); at != std::string::npos; at = script.find(head, at)) {
-            at += head.size();
-            names.insert(script.substr(at, script.find(' ', at) - at));
-        }
+        const std::vector<std::string>& made = fileCheck().scriptTables();
+        std::set<std::string, NoCase> names(made.begin(), made.end());
         for (const NightStartPart& part : nightStartParts()) names.insert(part.copy);
         return names;
     }();

@@ -44,6 +44,8 @@ public:
     int checkSave(sqlite3* db, std::string& problem) const;
     // True when the save's tables take every write of the game.
     bool tablesTakeTheGamesWrites(sqlite3* db, std::string& problem) const;
+    // Every table the create script makes.
+    const std::vector<std::string>& scriptTables() const { return scriptTables_; }
     // Checks the save file as it is without its log, and so without reading
     // the log or making anything beside the file.
     bool fileAloneIsSound(const std::string& path, std::string& problem) const;
@@ -70,6 +72,5 @@ private:
 
     // The columns of the tables in use as the create script makes them.
     std::map<std::string, std::vector<Column>> gameTables_;
-    // Every table the create script makes.
     std::vector<std::string> scriptTables_;
 };
